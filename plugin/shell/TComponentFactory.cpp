@@ -1,0 +1,21 @@
+#include "TComponentFactory.h"
+
+#include "ComponentTable.h"
+
+void* TComponentFactory::findInterface(const MCGUID& iid) {
+  if (void* p = mcsdk::interfaceFromList<TComponentFactory, IMCClassFactory>(this, iid)) return p;
+  return TBasicUnknown::findInterface(iid);
+}
+
+MCErr TComponentFactory::CreateInstance(IMCUnknown* outer, const MCGUID& iid, void** out) {
+  IMCUnknown* created = createComponent(fClassId);
+  if (!created) return mcerr::kClassNotAvailable;
+  // The creation reference, dropped at the end: on success the caller holds
+  // the only reference, on failure the object goes with this release.
+  TMCCountedPtr<IMCUnknown> creation = TMCCountedPtr<IMCUnknown>::adopt(created);
+  TBasicUnknown* counting = static_cast<TBasicUnknown*>(created);
+  counting->setOuter(outer);
+  const MCErr result = created->QueryInterface(iid, out);
+  if (result != mcerr::kNoErr) counting->setOuter(nullptr);
+  return result;
+}

@@ -1,0 +1,18 @@
+// The class factory handed out by MCDllGetClassObject, one per request.
+#pragma once
+
+#include "TBasicUnknown.h"
+
+class TComponentFactory : public TBasicUnknown, public IMCClassFactory {
+ public:
+  explicit TComponentFactory(const MCGUID& classId) : fClassId(classId) {}
+  MC_FORWARD_UNKNOWN(TBasicUnknown)
+  MCErr CreateInstance(IMCUnknown* outer, const MCGUID& iid, void** out) override;
+  MCErr LockServer(bool) override { return mcerr::kNoErr; }
+
+ protected:
+  void* findInterface(const MCGUID& iid) override;
+
+ private:
+  MCGUID fClassId;
+};

@@ -1,0 +1,107 @@
+#include "TBasicUnknown.h"
+
+namespace mcsdk {
+namespace {
+int32 gLiveObjects = 0;
+}
+int32 liveObjectCount() { return gLiveObjects; }
+}  // namespace mcsdk
+
+TBasicUnknown::TBasicUnknown() { ++mcsdk::gLiveObjects; }
+TBasicUnknown::~TBasicUnknown() { --mcsdk::gLiveObjects; }
+
+void* TBasicUnknown::findInterface(const MCGUID& iid) {
+  return sameGUID(iid, IMCUnknown::kIID) ? static_cast<TBasicUnknown*>(this) : nullptr;
+}
+
+MCErr TBasicUnknown::QueryInterface(const MCGUID& iid, void** out) {
+  void* part = findInterface(iid);
+  if (!part) {
+    if (fOuter) return fOuter->QueryInterface(iid, out);
+    return mcerr::kNoInterface;
+  }
+  // Every part starts with an IMCUnknown, so whatever the slot held can be
+  // released through one.
+  if (*out) static_cast<IMCUnknown*>(*out)->Release();
+  *out = part;
+  AddRef();
+  return mcerr::kNoErr;
+}
+
+uint32 TBasicUnknown::AddRef() {
+  if (fOuter) return fOuter->AddRef();
+  return static_cast<uint32>(++fRefCount);
+}
+
+uint32 TBasicUnknown::Release() {
+  if (fOuter) {
+    const uint32 answer = fOuter->Release();
+    if (answer == 0xFFFFFFFFu) delete this;
+    return answer;
+  }
+  const int32 before = fRefCount--;
+  if (before == 1) {
+    delete this;
+    return 0;
+  }
+  if (fRefCount < 0) MC_THROW(mcerr::kRefCountBelowZero);
+  return static_cast<uint32>(fRefCount);
+}
+
+void* TBasicDataExchanger::findInterface(const MCGUID& iid) {
+  if (void* p = mcsdk::interfaceFromList<TBasicDataExchanger, IExDataExchanger>(this, iid)) return p;
+  return TBasicUnknown::findInterface(iid);
+}
+
+void* TBasicShader::findInterface(const MCGUID& iid) {
+  if (void* p = mcsdk::interfaceFromList<TBasicShader, I3DExShader>(this, iid)) return p;
+  return TBasicDataExchanger::findInterface(iid);
+}
+
+void* TBasicSceneCommand::findInterface(const MCGUID& iid) {
+  if (void* p = mcsdk::interfaceFromList<TBasicSceneCommand, I3DExSceneCommand>(this, iid)) return p;
+  return TBasicDataExchanger::findInterface(iid);
+}
+
+void* TBasicDataComponent::findInterface(const MCGUID& iid) {
+  if (void* p = mcsdk::interfaceFromList<TBasicDataComponent, I3DExDataComponent>(this, iid)) return p;
+  return TBasicDataExchanger::findInterface(iid);
+}
+
+TBasicPart::~TBasicPart() = default;
+
+void* TBasicPart::findInterface(const MCGUID& iid) {
+  if (void* p = mcsdk::interfaceFromList<TBasicPart, IMFExPart, IMFExResponder>(this, iid)) return p;
+  return TBasicUnknown::findInterface(iid);
+}
+
+void TBasicPart::setPartSite(IMCUnknown* site) {
+  fSite = site;
+  if (!site) fElement.reset();
+}
+
+IHostDialogElement* TBasicPart::hostElement() {
+  if (!fElement && fSite) fElement = queryInterface<IHostDialogElement>(fSite);
+  return fElement.get();
+}
+
+MCErr TBasicPart::getDropArea(int32, int32, int32, IMCUnknown** out, bool& handled) {
+  if (*out) {
+    (*out)->Release();
+    *out = nullptr;
+  }
+  handled = false;
+  return mcerr::kNoErr;
+}
+
+void* TBasicDropArea::findInterface(const MCGUID& iid) {
+  if (void* p = mcsdk::interfaceFromList<TBasicDropArea, IMFExDropArea>(this, iid)) return p;
+  return TBasicUnknown::findInterface(iid);
+}
+
+MCErr TBasicDropArea::getOwner(IMCUnknown** out) {
+  if (*out) (*out)->Release();
+  *out = fOwner;
+  if (fOwner) fOwner->AddRef();
+  return fOwner ? mcerr::kNoErr : mcerr::kNoInterface;
+}

@@ -1,0 +1,176 @@
+// The kit's counting record and the bases of module components. These, and
+// TMCCountedPtr, are the only places where AddRef and Release are written by
+// hand.
+#pragma once
+
+#include "ExtensionInterfaces.h"
+#include "MCAllocator.h"
+#include "MCCore.h"
+#include "TMCCountedPtr.h"
+
+namespace mcsdk {
+// Counting records alive in this binary (components and class factories).
+int32 liveObjectCount();
+
+// The interface part of `self` that answers `iid` among `Interfaces`, or null.
+template <class Self, class... Interfaces>
+void* interfaceFromList(Self* self, const MCGUID& iid) {
+  void* found = nullptr;
+  ((found == nullptr && sameGUID(iid, Interfaces::kIID) ? (found = static_cast<Interfaces*>(self), 0) : 0), ...);
+  return found;
+}
+}  // namespace mcsdk
+
+// Every part of a component forwards its IMCUnknown operations to the one
+// counting record.
+#define MC_FORWARD_UNKNOWN(Counting)                                                               \
+  MCErr QueryInterface(const MCGUID& iid, void** out) override { return Counting::QueryInterface(iid, out); } \
+  uint32 AddRef() override { return Counting::AddRef(); }                                          \
+  uint32 Release() override { return Counting::Release(); }
+
+class TBasicUnknown : public IMCUnknown {
+ public:
+  TBasicUnknown();
+  TBasicUnknown(const TBasicUnknown&) = delete;
+  TBasicUnknown& operator=(const TBasicUnknown&) = delete;
+  virtual ~TBasicUnknown();
+
+  MCErr QueryInterface(const MCGUID& iid, void** out) override;
+  uint32 AddRef() override;
+  uint32 Release() override;
+
+  void setOuter(IMCUnknown* outer) { fOuter = outer; }
+  IMCUnknown* outer() const { return fOuter; }
+  int32 refCount() const { return fRefCount; }
+
+  // Module objects live in host memory; null when there is none.
+  static void* operator new(size_t size) noexcept { return mcsdk::allocObject(size); }
+  static void operator delete(void* block) noexcept { mcsdk::freeObject(block); }
+
+ protected:
+  // The interface part answering `iid`, or null. IMCUnknown yields this
+  // counting record.
+  virtual void* findInterface(const MCGUID& iid);
+
+  int32 fRefCount = 1;
+
+ private:
+  IMCUnknown* fOuter = nullptr;
+};
+
+// A class answering its own class ID with the object itself.
+#define MC_ANSWERS_OWN_CLASS_ID(Class)                                   \
+  void* findInterface(const MCGUID& iid) override {                     \
+    if (sameGUID(iid, Class::kClassID)) return static_cast<Class*>(this); \
+    return Base::findInterface(iid);                                    \
+  }
+
+// The module object behind an interface pointer that answers its class ID.
+template <class T>
+TMCCountedPtr<T> queryModuleObject(IMCUnknown* object) {
+  TMCCountedPtr<T> r;
+  if (object) object->QueryInterface(T::kClassID, r.putVoid());
+  return r;
+}
+
+class TBasicDataExchanger : public TBasicUnknown, public IExDataExchanger {
+ public:
+  MC_FORWARD_UNKNOWN(TBasicUnknown)
+  void* dialogDataAddress() override { return nullptr; }
+  MCErr dialogDataChanged(int32, void*) override { return mcerr::kNoErr; }
+  MCErr handleDialogEvent(int32, IMCUnknown*) override { return mcerr::kNoErr; }
+  int32 dialogDataSize() override { return 0; }
+  int32 dialogDataVersion() override { return 1; }
+
+ protected:
+  void* findInterface(const MCGUID& iid) override;
+};
+
+class TBasicShader : public I3DExShader, public TBasicDataExchanger {
+ public:
+  MC_FORWARD_UNKNOWN(TBasicDataExchanger)
+  MCErr getShadingFlags(ShadingFlags&) override { return mcerr::kNoErr; }
+  bool capabilityQuery1() override { return false; }
+  uint32 getImplementedOutputs() override { return 0; }
+  bool capabilityQuery2() override { return false; }
+  MCErr doShade(ShadingResult&, ShadingInput&, void*) override { return mcerr::kNotImplemented; }
+  void computeLighting(LightingResult&, const LightingContext&) override {}
+  MCErr sampleValue(real32&, bool&, void*) override { return mcerr::kNotImplemented; }
+  MCErr sampleColor(TColorRGBA&, bool&, void*) override { return mcerr::kNotImplemented; }
+  real32 sampleVector(TVector3&, ShadingInput) override { return 0.0f; }
+  MCErr sampleReflection(ReflectionSample&, ShadingInput) override { return mcerr::kNotImplemented; }
+  int32 fixedValueQuery(int32& value) override {
+    value = 0;
+    return 1;
+  }
+  int32 fixedIndexQuery() override { return -1; }
+
+ protected:
+  void* findInterface(const MCGUID& iid) override;
+};
+
+class TBasicSceneCommand : public I3DExSceneCommand, public TBasicDataExchanger {
+ public:
+  using Base = TBasicSceneCommand;
+  MC_FORWARD_UNKNOWN(TBasicDataExchanger)
+  MCErr commandInfo() override { return mcerr::kNoErr; }
+  MCErr setContext(IMCUnknown*) override { return mcerr::kNoErr; }
+  MCErr prepare() override { return mcerr::kNoErr; }
+  MCErr validate() override { return mcerr::kNoErr; }
+  bool perform() override { return true; }
+  MCErr undo() override { return mcerr::kNoErr; }
+  MCErr redo() override { return mcerr::kNoErr; }
+  bool canUndo() override { return true; }
+
+ protected:
+  void* findInterface(const MCGUID& iid) override;
+};
+
+class TBasicDataComponent : public I3DExDataComponent, public TBasicDataExchanger {
+ public:
+  using Base = TBasicDataComponent;
+  MC_FORWARD_UNKNOWN(TBasicDataExchanger)
+  MCErr componentInfo() override { return mcerr::kNoErr; }
+  bool acceptOwner(IMCUnknown*, int32, int32) override { return true; }
+  MCErr ownerChanged() override { return mcerr::kNoErr; }
+
+ protected:
+  void* findInterface(const MCGUID& iid) override;
+};
+
+class TBasicPart : public TBasicUnknown, public IMFExPart, public IMFExResponder {
+ public:
+  using Base = TBasicPart;
+  MC_FORWARD_UNKNOWN(TBasicUnknown)
+  ~TBasicPart() override;
+  void setPartSite(IMCUnknown* site) override;
+  MCErr getDropArea(int32, int32, int32, IMCUnknown** out, bool& handled) override;
+  bool getValue(TMCString&, uint32) override { return false; }
+  bool setValue(const TMCString&, uint32) override { return false; }
+  void attach() override {}
+  bool respondToMessage(int32, void*) override { return false; }
+
+ protected:
+  void* findInterface(const MCGUID& iid) override;
+  // The part's host element, fetched from the site on first use; null while
+  // the part is not placed.
+  IHostDialogElement* hostElement();
+  void releaseHostElement() { fElement.reset(); }
+
+ private:
+  IMCUnknown* fSite = nullptr;
+  TMCCountedPtr<IHostDialogElement> fElement;
+};
+
+class TBasicDropArea : public TBasicUnknown, public IMFExDropArea {
+ public:
+  using Base = TBasicDropArea;
+  MC_FORWARD_UNKNOWN(TBasicUnknown)
+  MCErr getOwner(IMCUnknown** out) override;
+  bool acceptsFlavor(const TMCArray<DragFlavor>&, uint32&) override { return false; }
+  MCErr receiveDrop(IHostDragPackage*, uint32) override { return mcerr::kNoErr; }
+
+ protected:
+  void* findInterface(const MCGUID& iid) override;
+  IMCUnknown* fOwner = nullptr;  // no reference: the owner outlives the area
+};
