@@ -1,0 +1,250 @@
+#include "HostFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool hasDrive(const std::string& s) { return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0])); }
+
+std::string workingDirectory() {
+  std::error_code ec;
+  std::string cwd = fs::current_path(ec).generic_string();
+  std::replace(cwd.begin(), cwd.end(), '\\', '/');
+  return cwd;
+}
+
+std::string lastSegment(const std::string& normal) {
+  const size_t slash = normal.find_last_of('/');
+  return slash == std::string::npos ? normal : normal.substr(slash + 1);
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+}  // namespace
+
+std::string normalPath(const std::string& text) {
+  std::string s = text;
+  std::replace(s.begin(), s.end(), '\\', '/');
+  std::string prefix;
+  if (hasDrive(s)) {
+    prefix = s.substr(0, 2);
+    s = s.substr(2);
+    if (s.empty() || s[0] != '/') s = "/" + s;
+  } else if (s.empty() || s[0] != '/') {
+    std::string cwd = workingDirectory();
+    if (hasDrive(cwd)) {
+      prefix = cwd.substr(0, 2);
+      cwd = cwd.substr(2);
+    }
+    s = cwd + "/" + s;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    const std::string part = s.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out = prefix;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() || out == prefix ? prefix + "/" : out;
+}
+
+bool isFolder(const std::string& normal) {
+  std::error_code ec;
+  return fs::is_directory(fs::path(normal), ec);
+}
+bool isFile(const std::string& normal) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(normal), ec);
+}
+
+uint32 typeCodeForName(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return 0;
+  const std::string ext = lowerAscii(name.substr(dot));
+  struct Row {
+    const char* ext;
+    uint32 type;
+  };
+  static const Row kRows[] = {
+      {".png", fourCC("PNGf")}, {".jpg", fourCC("JPEG")}, {".jpeg", fourCC("JPEG")},
+      {".tif", fourCC("TIFF")}, {".tiff", fourCC("TIFF")}, {".tga", fourCC("TPIC")},
+      {".bmp", fourCC("BMPf")}, {".exr", fourCC("EXR ")}, {".hdr", fourCC("HDR ")},
+      {".qmx", kinds::kSceneType},
+  };
+  for (const Row& row : kRows)
+    if (ext == row.ext) return row.type;
+  return 0;
+}
+
+bool kindForType(uint32 typeCode, uint32& kind) {
+  switch (typeCode) {
+    case fourCC("PNGf"):
+    case fourCC("JPEG"):
+    case fourCC("TIFF"):
+    case fourCC("TPIC"):
+    case fourCC("BMPf"):
+    case fourCC("EXR "):
+    case fourCC("HDR "):
+      kind = kinds::kImage;
+      return true;
+    case kinds::kSceneType:
+      kind = fourCC("scen");
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- file object
+
+MCErr HostFileObject::setPath(const TMCString& path, int32) {
+  fText.assign(path.data(), path.length());
+  return mcerr::kNoErr;
+}
+
+bool HostFileObject::exists() {
+  if (fText.empty()) return false;
+  std::error_code ec;
+  return fs::exists(fs::path(normal()), ec);
+}
+
+uint32 HostFileObject::typeCode() { return isFolder(normal()) ? 0 : typeCodeForName(lastSegment(normal())); }
+
+void HostFileObject::fileName(TMCString& out) {
+  const std::string n = fText.empty() ? std::string() : lastSegment(normal());
+  out.assign(n.data(), n.size());
+}
+
+void HostFileObject::baseName(TMCString& out) {
+  std::string n = fText.empty() ? std::string() : lastSegment(normal());
+  const size_t dot = n.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) n.resize(dot);
+  out.assign(n.data(), n.size());
+}
+
+void HostFileObject::extension(TMCString& out) {
+  const std::string n = fText.empty() ? std::string() : lastSegment(normal());
+  const size_t dot = n.find_last_of('.');
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : n.substr(dot + 1);
+  out.assign(ext.data(), ext.size());
+}
+
+void HostFileObject::fullPath(TMCString& out) {
+  if (fText.empty()) {
+    out.clear();
+    return;
+  }
+  std::string n = normal();
+  if (isFolder(n) && n.back() != '/') n += '/';
+  out.assign(n.data(), n.size());
+}
+
+MCErr HostFileObject::setFolderPath(const TMCString& folder, int32) {
+  fText.assign(folder.data(), folder.length());
+  return mcerr::kNoErr;
+}
+
+// A content folder may name a library root or its "Runtime" folder: a
+// folder text that does not end in "Runtime" and a separator gets them.
+MCErr HostFileObject::rewriteFolderPath(TMCString& folder) {
+  std::string text(folder.data(), folder.length());
+  const char separator = text.find('\\') != std::string::npos ? '\\' : '/';
+  if (text.empty() || (text.back() != '/' && text.back() != '\\')) text += separator;
+  const std::string tail = text.substr(text.size() >= 8 ? text.size() - 8 : 0);
+  if (!(tail.size() == 8 && tail.compare(0, 7, "Runtime") == 0)) text += std::string("Runtime") + separator;
+  folder.assign(text.data(), text.size());
+  return mcerr::kNoErr;
+}
+
+// ---------------------------------------------------------------- directory iterator
+
+MCErr HostDirectoryIterator::deliver(IHostFileObject* receiver) {
+  if (!receiver || !hasCurrent()) return mcerr::kNotCarriedOut;
+  const std::string& path = fEntries[fIndex];
+  return receiver->setPath(TMCString(path.data(), path.size()), 0);
+}
+
+MCErr HostDirectoryIterator::first(IHostFileObject* receiver) {
+  fIndex = 0;
+  return deliver(receiver);
+}
+
+MCErr HostDirectoryIterator::next(IHostFileObject* receiver) {
+  if (hasCurrent()) ++fIndex;
+  return deliver(receiver);
+}
+
+// ---------------------------------------------------------------- stream
+
+HostStream::~HostStream() {
+  if (fFile) std::fclose(fFile);
+}
+
+void HostStream::releaseReferences() {
+  if (fFile) std::fclose(fFile);
+  fFile = nullptr;
+}
+
+MCErr HostStream::read(void* buffer, size_t size) {
+  ++fReads;
+  fLast = fFile ? std::fread(buffer, 1, size, fFile) : 0;
+  return mcerr::kNoErr;
+}
+
+bool HostStream::atEnd() { return !fFile || std::feof(fFile) || std::ferror(fFile); }
+
+void HostStream::destroy() { releaseImpl(); }
+
+// ---------------------------------------------------------------- service
+
+MCErr HostFileService::newFileObject(IHostFileObject** out) {
+  handOut(out, makeHostObject<HostFileObject>());
+  return mcerr::kNoErr;
+}
+
+MCErr HostFileService::newDirectoryIterator(const TMCString& path, int32, bool, IHostDirectoryIterator** out) {
+  const std::string folder = normalPath(std::string(path.data(), path.length()));
+  std::vector<std::string> entries;
+  std::error_code ec;
+  if (isFolder(folder)) {
+    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeError;
+      if (!it->is_regular_file(typeError)) continue;
+      entries.push_back(it->path().filename().string());
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  const std::string base = folder.back() == '/' ? folder : folder + "/";
+  for (std::string& e : entries) e = base + e;
+  handOut(out, makeHostObject<HostDirectoryIterator>(std::move(entries)));
+  return mcerr::kNoErr;
+}
+
+IHostStream* HostFileService::openStream(const TMCString& path, int32 mode, int32 flag) {
+  lastStreamMode = mode;
+  lastStreamFlag = flag;
+  const std::string normal = normalPath(std::string(path.data(), path.length()));
+  if (!isFile(normal)) return nullptr;
+  std::FILE* file = std::fopen(normal.c_str(), "rb");
+  if (!file) return nullptr;
+  ++streamsOpened;
+  return new HostStream(file);
+}
+
+}  // namespace host

@@ -1,0 +1,101 @@
+// The host's file layer on the real file system: file objects, directory
+// iterators, reading streams, and the file-format registry.
+//
+// Paths: fullPath is absolute against the working directory, every "\" is
+// turned into "/", repeated separators and "." / ".." segments are folded
+// away, and a folder ends in "/".
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "HostObject.h"
+
+namespace host {
+
+// The lexically normal absolute form of `text` (without a folder's trailing
+// separator).
+std::string normalPath(const std::string& text);
+bool isFolder(const std::string& normal);
+bool isFile(const std::string& normal);
+
+// The registry: type code for a file name (0 when unknown), kind of a type.
+uint32 typeCodeForName(const std::string& name);
+bool kindForType(uint32 typeCode, uint32& kind);
+
+namespace kinds {
+constexpr uint32 kImage = fourCC("imag");
+constexpr uint32 kSceneType = fourCC("QMX ");
+}  // namespace kinds
+
+class HostFileObject : public THostObject<IHostFileObject> {
+ public:
+  HostFileObject() : THostObject("file object") {}
+  MCErr setPath(const TMCString& path, int32 flag) override;
+  bool exists() override;
+  uint32 typeCode() override;
+  void fileName(TMCString& out) override;
+  void baseName(TMCString& out) override;
+  void fullPath(TMCString& out) override;
+  void extension(TMCString& out) override;
+  MCErr setFolderPath(const TMCString& folder, int32 flag) override;
+  MCErr rewriteFolderPath(TMCString& folder) override;
+
+  // The text last given to setPath or setFolderPath, unchanged.
+  const std::string& pathText() const { return fText; }
+  std::string normal() const { return normalPath(fText); }
+
+ private:
+  std::string fText;
+};
+
+class HostDirectoryIterator : public THostObject<IHostDirectoryIterator> {
+ public:
+  explicit HostDirectoryIterator(std::vector<std::string> entries)
+      : THostObject("directory iterator"), fEntries(std::move(entries)) {}
+  MCErr first(IHostFileObject* receiver) override;
+  MCErr next(IHostFileObject* receiver) override;
+  bool hasCurrent() override { return fIndex < fEntries.size(); }
+
+ private:
+  MCErr deliver(IHostFileObject* receiver);
+  std::vector<std::string> fEntries;  // full paths, ascending by name
+  size_t fIndex = 0;
+};
+
+class HostStream : public HostObjectBase, public IHostStream {
+ public:
+  explicit HostStream(std::FILE* file) : HostObjectBase("stream"), fFile(file) {}
+  ~HostStream() override;
+  MCErr read(void* buffer, size_t size) override;
+  bool atEnd() override;
+  size_t lastReadCount() override { return fLast; }
+  void destroy() override;
+
+  size_t readCalls() const { return fReads; }
+
+ protected:
+  void releaseReferences() override;
+
+ private:
+  std::FILE* fFile;
+  size_t fLast = 0;
+  size_t fReads = 0;
+};
+
+class HostFileService : public THostObject<IHostFileService> {
+ public:
+  HostFileService() : THostObject("file service") {}
+  MCErr newFileObject(IHostFileObject** out) override;
+  MCErr newDirectoryIterator(const TMCString& path, int32 options, bool filesOnly,
+                             IHostDirectoryIterator** out) override;
+  IHostStream* openStream(const TMCString& path, int32 mode, int32 flag) override;
+
+  // What openStream was last asked for.
+  int32 lastStreamMode = -1;
+  int32 lastStreamFlag = -1;
+  size_t streamsOpened = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,48 @@
+// An ordered JSON value for what the host prints, with the number form of
+// the output contract: nine significant digits, "nan", "inf", "-inf".
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+class Json {
+ public:
+  enum class Kind { Null, Bool, Number, String, Array, Object };
+
+  Json() = default;
+  static Json null() { return Json(); }
+  static Json boolean(bool b);
+  static Json number(double x);  // NaN and infinities become strings
+  static Json integer(long long x);
+  static Json string(std::string s);
+  static Json array();
+  static Json object();
+
+  Kind kind() const { return fKind; }
+  Json& push(Json v);                           // arrays
+  Json& set(const std::string& key, Json v);    // objects: replaces or appends
+  const std::vector<std::pair<std::string, Json>>& members() const { return fMembers; }
+  const std::vector<Json>& elements() const { return fElements; }
+  const std::string& text() const { return fText; }
+  bool isTrue() const { return fBool; }
+
+  std::string compact() const;
+  std::string pretty(int indent = 2) const;
+
+ private:
+  void write(std::string& out, int indent, int depth) const;
+
+  Kind fKind = Kind::Null;
+  bool fBool = false;
+  std::string fText;  // number text or string
+  std::vector<Json> fElements;
+  std::vector<std::pair<std::string, Json>> fMembers;
+};
+
+std::string formatNumber(double x);
+std::string quoteJson(const std::string& s);
+
+}  // namespace host

@@ -1,0 +1,97 @@
+// One run of the headless host: loads the module through its six exports,
+// offers it the host services, and at teardown checks that every host object
+// was released exactly as often as it was referenced.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "HostAllocator.h"
+#include "HostComponents.h"
+#include "HostDialogs.h"
+#include "HostFiles.h"
+#include "HostJson.h"
+#include "HostScene.h"
+#include "ModuleLibrary.h"
+
+namespace host {
+
+// Teardown outcome, as pbr-host reports it.
+enum class Teardown { Clean = 0, Leaked = 3 };
+
+class HostRoot;
+
+class Session {
+ public:
+  explicit Session(std::string modulePath = defaultModulePath());
+  // A session on the module's code linked into this executable.
+  explicit Session(const ModuleEntryPoints& linked);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session();
+
+  // Loads the module and calls MCDllInit; false (with a message) when the
+  // module cannot be loaded or its initialisation failed.
+  bool start(std::string& error);
+  // Destroys the scene, cleans the module up, unloads it and checks the
+  // ledger. The caller releases its own references to module objects first.
+  Teardown teardown(std::vector<std::string>& problems);
+
+  const ModuleEntryPoints& module() const { return fLibrary.entry(); }
+  // An instance of a module class through its class factory.
+  template <class T>
+  TMCCountedPtr<T> create(const MCGUID& classId) {
+    TMCCountedPtr<T> object;
+    createModuleInstance(module(), classId, T::kIID, object.putVoid());
+    return object;
+  }
+  // A shader component by family "shdr" and class code, as the builder asks.
+  TMCCountedPtr<ModuleShaderNode> shaderNode(uint32 code);
+
+  HostAllocator& allocator() { return *fAllocator; }
+  HostFileService& files() { return *fFiles; }
+  HostFileDialogs& dialogs() { return *fDialogs; }
+  HostComponentService& components() { return *fComponents; }
+  HostSceneUtilities& sceneUtilities() { return *fScene; }
+  HostScene& scene() { return *fScene->scene; }
+  HostContext& context() { return *fScene->context; }
+  HostRoot& root() { return *fRoot; }
+  // Adds a service the root answers (beyond the built-in ones).
+  void offerService(const MCGUID& iid, IMCUnknown* service);
+
+  // "masterShaders" of the output: every master shader made, in order.
+  Json masterShadersJson() const;
+
+ private:
+  std::string fModulePath;
+  ModuleLibrary fLibrary;
+  bool fStarted = false;
+  TMCCountedPtr<HostAllocator> fAllocator;
+  TMCCountedPtr<HostFileService> fFiles;
+  TMCCountedPtr<HostFileDialogs> fDialogs;
+  TMCCountedPtr<HostComponentService> fComponents;
+  TMCCountedPtr<HostSceneUtilities> fScene;
+  TMCCountedPtr<HostRoot> fRoot;
+};
+
+// The host's root object: answers each service by its interface ID.
+class HostRoot : public THostObject<IMCUnknown> {
+ public:
+  HostRoot() : THostObject("root object") {}
+  MCErr QueryInterface(const MCGUID& iid, void** out) override;
+  void offer(const MCGUID& iid, IMCUnknown* service);
+  // Removes a service (to test initialisation without it).
+  void withdraw(const MCGUID& iid);
+
+ protected:
+  void releaseReferences() override { fServices.clear(); }
+
+ private:
+  struct Offered {
+    MCGUID iid;
+    TMCCountedPtr<IMCUnknown> service;
+  };
+  std::vector<Offered> fServices;
+};
+
+}  // namespace host

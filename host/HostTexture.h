@@ -1,0 +1,30 @@
+// The host's texture class: records the file it was loaded from and the
+// parameter record it was given.
+#pragma once
+
+#include <string>
+
+#include "HostJson.h"
+#include "HostObject.h"
+
+namespace host {
+
+class HostTexture : public THostObject<IHostTexture> {
+ public:
+  HostTexture() : THostObject("texture") {}
+  MCErr loadFromFile(IHostFileObject* file, uint32 typeCode, int32 options) override;
+  MCErr setTextureParams(const TextureParamRecord* params) override;
+
+  bool invert() const { return hasParams && params.bytes[11] == 1; }
+  // {"texture": PATH, "invert": B}
+  Json describe() const;
+
+  std::string path;  // the text set on the file object, unchanged
+  uint32 loadedType = 0;
+  int32 loadOptions = -1;
+  bool loaded = false;
+  bool hasParams = false;
+  TextureParamRecord params{};
+};
+
+}  // namespace host

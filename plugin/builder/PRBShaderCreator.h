@@ -1,0 +1,68 @@
+// The shader-node builder: one node per material channel in a fixed set of
+// slots, combined into the host's multi-channel surface shader with the
+// lighting model on top, and made into a named master shader.
+#pragma once
+
+#include "HostInterfaces.h"
+#include "TMCCountedPtr.h"
+#include "TMCString.h"
+
+class PRBShaderCreator {
+ public:
+  using NodeSlot = TMCCountedPtr<IHostShaderNode>;
+
+  PRBShaderCreator();
+  PRBShaderCreator(const PRBShaderCreator&) = delete;
+  PRBShaderCreator& operator=(const PRBShaderCreator&) = delete;
+  virtual ~PRBShaderCreator();
+
+  // Releases every slot.
+  virtual void reset();
+
+  // Fills `slot` with a texture node, a normal-map node, a constant node of
+  // `fallback` (when the file does not exist and fallback >= 0) or nothing.
+  void loadTextureNode(const TMCString& path, bool invert, bool normalMap, real32 fallback, NodeSlot& slot);
+  // A constant node of `value`.
+  void makeValueNode(real32 value, NodeSlot& slot);
+  void buildMetal();
+  void buildMetalNormal();
+  void assembleSurface(real32 normalStrength);
+  void buildLightingShader(IMCUnknown* target, const TMCString& name, bool wrap);
+  void wrapInHostShader(IHostShaderNode* inner, NodeSlot& slot);
+  // The build order both importers follow once the channel slots are
+  // filled: metal, metal normal, surface, lighting shader.
+  void buildShaderTree(real32 normalStrength, IMCUnknown* target, const TMCString& name, bool wrap);
+
+ protected:
+  // A parameter handed to a host shader component.
+  struct ComponentParameter {
+    uint32 key;
+    const void* value;
+  };
+  // Makes the component `code` of family "shdr", sets the parameters in
+  // order and puts its shader-node interface into `slot`. When the host has
+  // no such component, nothing is set and the slot keeps what it holds.
+  void makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count, NodeSlot& slot);
+
+  // Slots, in declaration order; each empty or holding one reference.
+  NodeSlot surfaceShader;
+  NodeSlot colorNode;
+  NodeSlot reflectivityNode;
+  NodeSlot glossinessNode;
+  NodeSlot normalNode;
+  NodeSlot occlusionNode;
+  NodeSlot metalnessNode;
+  NodeSlot metalReflectionNode;
+  NodeSlot subsurfaceAmountNode;
+  NodeSlot subsurfaceColorNode;
+  NodeSlot opacityNode;
+  NodeSlot emissionNode;
+  NodeSlot refractionNode;
+  NodeSlot refractionIndexNode;
+  NodeSlot lobe2GlossinessNode;
+  NodeSlot lobeRatioNode;
+  NodeSlot topCoatWeightNode;
+  NodeSlot topCoatGlossinessNode;
+  TMCCountedPtr<IHostMasterShader> masterShader;
+  NodeSlot lightingShader;
+};

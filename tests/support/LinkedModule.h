@@ -1,0 +1,14 @@
+// The module's entry points as linked into a test executable, for tests that
+// reach module internals directly while the host session provides services.
+#pragma once
+
+#include <string>
+
+#include "ModuleLibrary.h"
+
+namespace testing_support {
+host::ModuleEntryPoints linkedModule();
+// The path of the built module (pbrmat.so / pbrmat.dll) for tests that load
+// it as the host does.
+std::string modulePath();
+}  // namespace testing_support
