@@ -40,6 +40,9 @@ PBR_EXPORT MCErr MCDllInit(IMCUnknown* root) {
     return mcerr::kNoErr;
   });
   if (status != mcerr::kNoErr) {
+    // A module that failed to start keeps no host references.
+    mcsdk::setAllocator(nullptr);
+    services = HostServices();
     mcsdk::restoreErrorTranslator();
     return mcerr::kInitFailed;
   }

@@ -7,6 +7,7 @@
 #include "ModuleLibrary.h"
 
 namespace testing_support {
+// Link pbr_test_linked for this one.
 host::ModuleEntryPoints linkedModule();
 // The path of the built module (pbrmat.so / pbrmat.dll) for tests that load
 // it as the host does.
