@@ -1,9 +1,18 @@
 #include "ComponentTable.h"
 
+#include "builder/PBRDropArea.h"
+#include "builder/PBRDropPart.h"
+#include "builder/PBRImportDirectory.h"
+#include "convert/PBRImportStudio.h"
+#include "scenefile/PBRDataComp.h"
+#include "shaders/PBRSquareRoot.h"
 #include "shaders/TCorvane.h"
+#include "shaders/TPBRMetal.h"
+#include "shaders/TPBRMetalNormal.h"
 
 namespace {
-// Shaders, commands and the data component hand out their counting part.
+// Shaders, commands and the data component hand out their counting part; the
+// drop area and part, which are no data exchangers, are that part themselves.
 template <class T>
 IMCUnknown* makeCountingPart() {
   T* object = new T();
@@ -17,6 +26,14 @@ struct ComponentRow {
 
 const ComponentRow kComponents[] = {
     {TCorvane::kClassID, &makeCountingPart<TCorvane>},
+    {TPBRMetal::kClassID, &makeCountingPart<TPBRMetal>},
+    {TPBRMetalNormal::kClassID, &makeCountingPart<TPBRMetalNormal>},
+    {PBRImportDirectory::kClassID, &makeCountingPart<PBRImportDirectory>},
+    {PBRImportStudio::kClassID, &makeCountingPart<PBRImportStudio>},
+    {PBRDataComp::kClassID, &makeCountingPart<PBRDataComp>},
+    {PBRDropArea::kClassID, &makeCountingPart<PBRDropArea>},
+    {PBRDropPart::kClassID, &makeCountingPart<PBRDropPart>},
+    {PBRSquareRoot::kClassID, &makeCountingPart<PBRSquareRoot>},
 };
 }  // namespace
 

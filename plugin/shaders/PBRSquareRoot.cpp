@@ -1,0 +1,8 @@
+#include "PBRSquareRoot.h"
+
+#include <cmath>
+
+MCErr PBRSquareRoot::sampleValue(real32& value, bool&, void* nodeContext) {
+  value = std::sqrt(inputValue(0, pbrsqrt::kDefaultValue, nodeContext));  // not clamped
+  return mcerr::kNoErr;
+}
