@@ -7,25 +7,12 @@
 #include <sstream>
 #include <string>
 
-namespace {
-struct HostRun {
-  int exitCode;
-  std::string out;
-};
+#include "HostCommand.h"
 
-HostRun runHost(const std::string& arguments) {
-  const std::string outPath = ::testing::TempDir() + "shade_out.json";
-  const std::string command = std::string("\"") + PBR_HOST_PATH + "\" shade " + arguments + " > \"" + outPath +
-                              "\" 2> \"" + outPath + ".err\"";
-  const int status = std::system(command.c_str());
-  std::ifstream in(outPath);
-  std::stringstream text;
-  text << in.rdbuf();
-#if defined(_WIN32)
-  return {status, text.str()};
-#else
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
-#endif
+namespace {
+
+testing_support::HostRun runHost(const std::string& arguments) {
+  return testing_support::runPbrHost("shade " + arguments);
 }
 
 const std::string kCases = std::string("\"") + PBR_SOURCE_DIR + "/examples/shade/cases.json\"";
@@ -34,17 +21,9 @@ double at(const picojson::value& v, const char* key, size_t i) {
   return v.get(key).get<picojson::array>()[i].get<double>();
 }
 
-// The Windows build runs its tests under an emulator, where pbr-host is not
-// started through a shell.
-#if defined(_WIN32)
-#define SKIP_WITHOUT_SHELL() GTEST_SKIP() << "pbr-host is run natively only"
-#else
-#define SKIP_WITHOUT_SHELL() (void)0
-#endif
-
 TEST(ShadeCommand, RunsTheBundledCases) {
-  SKIP_WITHOUT_SHELL();
-  const HostRun run = runHost(kCases);
+  PBR_SKIP_WITHOUT_HOST_PROCESS();
+  const testing_support::HostRun run = runHost(kCases);
   ASSERT_EQ(run.exitCode, 0);
   picojson::value doc;
   ASSERT_EQ(picojson::parse(doc, run.out), "");
@@ -67,7 +46,7 @@ TEST(ShadeCommand, RunsTheBundledCases) {
 }
 
 TEST(ShadeCommand, BadInputIsAUsageError) {
-  SKIP_WITHOUT_SHELL();
+  PBR_SKIP_WITHOUT_HOST_PROCESS();
   const std::string dir = ::testing::TempDir();
   const char* bad[] = {"{\"shader\": \"Nope\"}", "{\"shader\": \"sqrt\", \"inputs\": {\"1\": {\"value\": 1}}}",
                        "[{\"shader\": \"Crvl\", \"ray\": [1, 2]}]", "not json"};

@@ -26,6 +26,13 @@ int runShade(host::Session& session, const Args& args);
 int runImportFolder(host::Session& session, const Args& args);
 int runImportScene(host::Session& session, const Args& args);
 
+// import-scene --domains: the names of a comma-separated list (an empty name
+// is a usage error), and the data-component path on them. Sets "domains" in
+// `extra`; answers the status to print (0: the path reports none).
+std::vector<std::string> splitDomainNames(const std::string& list);
+MCErr runDomainsImport(host::Session& session, const std::string& file, const std::vector<std::string>& domainNames,
+                       host::Json& extra);
+
 // "0x" and eight upper-case hexadecimal digits.
 std::string statusText(MCErr status);
 // The import output: a readable tree of each master shader and a status line,

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "HostUIService.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> problems;
   {
     host::Session session(modulePath);
+    host::offerUIService(session);
     std::string error;
     if (!session.start(error)) {
       std::cerr << "pbr-host: " << error << "\n";

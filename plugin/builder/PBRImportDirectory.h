@@ -1,0 +1,80 @@
+// The folder import: the user picks a folder of texture images, the dialog
+// offers them per material role (preselected by keyword), and on
+// confirmation one master shader named after the folder is built from the
+// chosen files.
+#pragma once
+
+#include <cstddef>
+
+#include "TBasicUnknown.h"
+#include "builder/PRBShaderCreator.h"
+#include "builder/TextureRoles.h"
+#include "files/DirectoryListing.h"
+
+// The block the host's dialog shows and edits, field order = element order.
+struct ImportDirectoryDialogData {
+  TMCString albedoFile;        // pop-up "Albe"
+  TMCString glossFile;         // pop-up "Glos"
+  uint8 isRoughness = 0;       // check box "IsRo"
+  uint8 reserved1[7] = {};
+  TMCString normalFile;        // pop-up "Norm"
+  TMCString metalFile;         // pop-up "Meta"
+  TMCString occlusionFile;     // pop-up "Ambi"
+  TMCString displacementFile;  // pop-up "Disp"; never read
+  uint8 optionFlag = 0;        // never read
+  uint8 reserved2[3] = {};
+  real32 optionAmount = 0.1f;  // never read
+  TMCString folderPath;        // the chosen folder's full path (ends in a separator)
+  TMCString folderName;        // the chosen folder's name
+  uint8 reserved3[8] = {};
+};
+static_assert(sizeof(ImportDirectoryDialogData) == 280);
+static_assert(offsetof(ImportDirectoryDialogData, albedoFile) == 0);
+static_assert(offsetof(ImportDirectoryDialogData, glossFile) == 32);
+static_assert(offsetof(ImportDirectoryDialogData, isRoughness) == 64);
+static_assert(offsetof(ImportDirectoryDialogData, reserved1) == 65);
+static_assert(offsetof(ImportDirectoryDialogData, normalFile) == 72);
+static_assert(offsetof(ImportDirectoryDialogData, metalFile) == 104);
+static_assert(offsetof(ImportDirectoryDialogData, occlusionFile) == 136);
+static_assert(offsetof(ImportDirectoryDialogData, displacementFile) == 168);
+static_assert(offsetof(ImportDirectoryDialogData, optionFlag) == 200);
+static_assert(offsetof(ImportDirectoryDialogData, reserved2) == 201);
+static_assert(offsetof(ImportDirectoryDialogData, optionAmount) == 204);
+static_assert(offsetof(ImportDirectoryDialogData, folderPath) == 208);
+static_assert(offsetof(ImportDirectoryDialogData, folderName) == 240);
+static_assert(offsetof(ImportDirectoryDialogData, reserved3) == 272);
+
+class PBRImportDirectory : public TBasicSceneCommand, public PRBShaderCreator {
+ public:
+  static constexpr MCGUID kClassID = makeGUID("3350A328-8882-4EBC-A0A3-223EF0533A02");
+  // The dialog's top element announces with this event that it has opened.
+  static constexpr int32 kDialogOpened = 5109;
+
+  PBRImportDirectory();
+  ~PBRImportDirectory() override;
+
+  // I3DExSceneCommand
+  MCErr setContext(IMCUnknown* context) override;
+  MCErr prepare() override;
+  bool perform() override;
+
+  // IExDataExchanger
+  void* dialogDataAddress() override { return &dialogData; }
+  MCErr handleDialogEvent(int32 eventCode, IMCUnknown* element) override;
+  int32 dialogDataSize() override { return static_cast<int32>(sizeof(ImportDirectoryDialogData)); }
+
+  const ImportDirectoryDialogData& data() const { return dialogData; }
+  const FileList& files() const { return fileList; }
+  const NameList& names() const { return nameList; }
+
+ protected:
+  MC_ANSWERS_OWN_CLASS_ID(PBRImportDirectory)
+
+ private:
+  ImportDirectoryDialogData dialogData;
+  TMCCountedPtr<IHostFileObject> folderFile;
+  FileList fileList;
+  NameList nameList;
+  TMCCountedPtr<IHostScene> targetScene;
+  TextureRoleKeywords keywords;
+};

@@ -1,0 +1,184 @@
+#include "builder/PRBShaderCreator.h"
+
+#include "shell/HostServices.h"
+
+namespace {
+constexpr uint32 kShaderFamily = fourCC("shdr");
+constexpr uint32 kLightingModel = fourCC("Crvl");
+constexpr uint32 kMetal = fourCC("PBRm");
+constexpr uint32 kMetalNormal = fourCC("PBRn");
+constexpr uint32 kNormalMap = fourCC("nmap");
+constexpr uint32 kWrapper = fourCC("stuv");
+
+// The texture-parameter record; byte 11 is the invert flag.
+TextureParamRecord textureParams(bool invert) {
+  TextureParamRecord r{};
+  const uint8 fixed[11] = {0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1};
+  std::memcpy(r.bytes, fixed, sizeof fixed);
+  r.bytes[11] = invert ? 1 : 0;
+  const real32 scale = 1.0f;
+  std::memcpy(r.bytes + 12, &scale, sizeof scale);
+  const int32 zero = 0;
+  std::memcpy(r.bytes + 16, &zero, sizeof zero);
+  return r;  // bytes 20-23 stay zero
+}
+
+// The mapping record: 1 (16 bits), 1.0 (float) at 4, 0 (16 bits) at 8.
+MappingRecord mappingRecord() {
+  MappingRecord r{};
+  const uint16 one = 1;
+  std::memcpy(r.bytes, &one, sizeof one);
+  const real32 scale = 1.0f;
+  std::memcpy(r.bytes + 4, &scale, sizeof scale);
+  return r;
+}
+}  // namespace
+
+PRBShaderCreator::PRBShaderCreator() { PRBShaderCreator::reset(); }
+
+PRBShaderCreator::~PRBShaderCreator() { PRBShaderCreator::reset(); }
+
+void PRBShaderCreator::reset() {
+  lightingShader.reset();
+  masterShader.reset();
+  topCoatGlossinessNode.reset();
+  topCoatWeightNode.reset();
+  lobeRatioNode.reset();
+  lobe2GlossinessNode.reset();
+  refractionIndexNode.reset();
+  refractionNode.reset();
+  emissionNode.reset();
+  opacityNode.reset();
+  subsurfaceColorNode.reset();
+  subsurfaceAmountNode.reset();
+  metalReflectionNode.reset();
+  metalnessNode.reset();
+  occlusionNode.reset();
+  normalNode.reset();
+  glossinessNode.reset();
+  reflectivityNode.reset();
+  colorNode.reset();
+  surfaceShader.reset();
+}
+
+void PRBShaderCreator::makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count,
+                                           NodeSlot& slot) {
+  IHostComponentService* components = hostServices().components.get();
+  if (!components) return;
+  TMCCountedPtr<IMCUnknown> component;
+  components->getComponent(kShaderFamily, code, component.put());
+  if (!component) return;
+  if (const TMCCountedPtr<IHostParameterSet> parameters = component.query<IHostParameterSet>())
+    for (size_t i = 0; i < count; ++i) parameters->setParameter(params[i].key, params[i].value, 1);
+  component->QueryInterface(IHostShaderNode::kIID, slot.putVoid());
+}
+
+void PRBShaderCreator::makeValueNode(real32 value, NodeSlot& slot) {
+  slot.reset();
+  if (IHostSceneUtilities* scene = hostServices().scene.get()) scene->newValueNode(value, slot.put());
+}
+
+void PRBShaderCreator::loadTextureNode(const TMCString& path, bool invert, bool normalMap, real32 fallback,
+                                       NodeSlot& slot) {
+  slot.reset();
+  const HostServices& services = hostServices();
+  if (!services.files) return;
+  TMCCountedPtr<IHostFileObject> file;
+  services.files->newFileObject(file.put());
+  if (!file) return;
+  file->setPath(path, 0);
+  if (!file->exists()) {
+    if (fallback >= 0.0f) makeValueNode(fallback, slot);
+    return;
+  }
+
+  TMCCountedPtr<IHostTexture> texture;
+  if (!services.components) return;
+  services.components->createInstance(IHostTexture::kClassID, nullptr, 0, IHostTexture::kIID, texture.putVoid());
+  if (!texture) return;
+  texture->loadFromFile(file.get(), file->typeCode(), 0);
+  const TextureParamRecord params = textureParams(invert);
+  texture->setTextureParams(&params);
+
+  if (normalMap) {
+    const ComponentParameter map[] = {{fourCC("TMap"), texture.address()}};
+    makeShaderComponent(kNormalMap, map, 1, slot);
+  } else if (services.scene) {
+    const MappingRecord mapping = mappingRecord();
+    services.scene->newTextureMapNode(texture.get(), &mapping, slot.put());
+  }
+}
+
+void PRBShaderCreator::buildMetal() {
+  const ComponentParameter params[] = {
+      {fourCC("Sh00"), colorNode.address()},
+      {fourCC("Sh01"), glossinessNode.address()},
+      {fourCC("Sh02"), metalnessNode.address()},
+  };
+  makeShaderComponent(kMetal, params, 3, metalReflectionNode);
+}
+
+void PRBShaderCreator::buildMetalNormal() {
+  // The old normal node is set as "Sh00" before the slot lets it go; when
+  // the host has no metal-normal component the slot keeps it.
+  const ComponentParameter params[] = {
+      {fourCC("Sh00"), normalNode.address()},
+      {fourCC("Sh01"), glossinessNode.address()},
+      {fourCC("Sh02"), metalnessNode.address()},
+  };
+  makeShaderComponent(kMetalNormal, params, 3, normalNode);
+}
+
+void PRBShaderCreator::assembleSurface(real32 normalStrength) {
+  IHostSceneUtilities* scene = hostServices().scene.get();
+  if (!scene) return;
+  scene->newMultiChannelShader(colorNode.get(), reflectivityNode.get(), glossinessNode.get(), normalNode.get(),
+                               metalReflectionNode.get(), refractionNode.get(), refractionIndexNode.get(),
+                               emissionNode.get(), surfaceShader.put(), opacityNode.get(), normalStrength);
+}
+
+void PRBShaderCreator::wrapInHostShader(IHostShaderNode* inner, NodeSlot& slot) {
+  slot.reset();
+  IHostShaderNode* const innerNode = inner;
+  const ComponentParameter params[] = {{fourCC("shch"), &innerNode}};
+  makeShaderComponent(kWrapper, params, 1, slot);
+}
+
+void PRBShaderCreator::buildLightingShader(IMCUnknown* target, const TMCString& name, bool wrap) {
+  IHostComponentService* components = hostServices().components.get();
+  if (!components) return;
+  TMCCountedPtr<IMCUnknown> component;
+  components->getComponent(kShaderFamily, kLightingModel, component.put());
+  if (!component) return;
+
+  if (const TMCCountedPtr<IHostParameterSet> parameters = component.query<IHostParameterSet>()) {
+    const ComponentParameter params[] = {
+        {fourCC("Sh00"), surfaceShader.address()},         {fourCC("Sh01"), metalnessNode.address()},
+        {fourCC("Sh02"), occlusionNode.address()},         {fourCC("Sh04"), topCoatWeightNode.address()},
+        {fourCC("Sh05"), topCoatGlossinessNode.address()}, {fourCC("Sh06"), subsurfaceAmountNode.address()},
+        {fourCC("Sh07"), subsurfaceColorNode.address()},   {fourCC("Sh08"), lobe2GlossinessNode.address()},
+        {fourCC("Sh09"), lobeRatioNode.address()},
+    };
+    for (const ComponentParameter& p : params) parameters->setParameter(p.key, p.value, 1);
+  }
+  component->QueryInterface(IHostShaderNode::kIID, lightingShader.putVoid());
+  component.reset();
+  if (!lightingShader) return;
+
+  if (wrap) {
+    const NodeSlot lightingNode = lightingShader;  // keeps the node alive while the slot is refilled
+    wrapInHostShader(lightingNode.get(), lightingShader);
+  }
+
+  IHostSceneUtilities* scene = hostServices().scene.get();
+  if (!scene) return;
+  scene->createMasterShader(lightingShader.get(), target, masterShader.put());
+  if (masterShader) masterShader->setName(name);
+}
+
+void PRBShaderCreator::buildShaderTree(real32 normalStrength, IMCUnknown* target, const TMCString& name, bool wrap) {
+  if (metalnessNode) buildMetal();
+  if (normalNode && metalnessNode) buildMetalNormal();
+  assembleSurface(normalStrength);
+  buildLightingShader(target, name, wrap);
+}

@@ -1,0 +1,44 @@
+// Texture-role classification: for each material role, the image of the
+// folder whose name (without extension, case folded) ends with one of the
+// role's keywords, preselected in the import dialog's pop-up for that role.
+#pragma once
+
+#include "files/DirectoryListing.h"
+
+using KeywordList = TMCArray<TMCString>;
+
+// The six keyword lists, each in precedence order.
+struct TextureRoleKeywords {
+  TextureRoleKeywords();
+  KeywordList baseColor;
+  KeywordList glossiness;
+  KeywordList roughness;
+  KeywordList metalness;
+  KeywordList ambientOcclusion;
+  KeywordList normal;
+};
+
+// Dialog elements of the roles.
+namespace roleelements {
+constexpr uint32 kTop = fourCC("TopN");
+constexpr uint32 kBaseColor = fourCC("Albe");
+constexpr uint32 kGlossiness = fourCC("Glos");
+constexpr uint32 kIsRoughness = fourCC("IsRo");
+constexpr uint32 kNormal = fourCC("Norm");
+constexpr uint32 kMetalness = fourCC("Meta");
+constexpr uint32 kAmbientOcclusion = fourCC("Ambi");
+constexpr uint32 kDisplacement = fourCC("Disp");
+}  // namespace roleelements
+
+// The index of the chosen file, or 0. The keyword is the outer loop: the
+// earliest keyword matching any file wins, then the first such file.
+int32 findFileForRole(const FileList& files, const KeywordList& keywords);
+
+// Appends every name to the pop-up `elementId` below `top` and selects
+// `index`. A missing element or one that is no pop-up is skipped.
+void fillRolePopup(IHostDialogElement* top, uint32 elementId, int32 index, const NameList& names);
+
+// The whole preselection. Glossiness beats roughness; a roughness match
+// ticks "IsRo" (never clears it).
+void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const NameList& names,
+                           const TextureRoleKeywords& keywords);

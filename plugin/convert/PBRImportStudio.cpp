@@ -1,0 +1,29 @@
+#include "PBRImportStudio.h"
+
+#include "shell/HostServices.h"
+
+MCErr PBRImportStudio::prepare() {
+  importedSincePrepare = false;
+  HostServices& services = hostServices();
+  if (!services.files || !services.fileDialogs) return mcerr::kNotCarriedOut;
+  TMCCountedPtr<IHostFileObject> file;
+  services.files->newFileObject(file.put());
+  if (!file) return mcerr::kNotCarriedOut;
+  TMCArray<uint32> types;
+  types.append(kSceneFileType);
+  int32 ignored = 0;
+  if (services.fileDialogs->chooseFileToOpen("Please open qmx file", file.get(), types, kAnyCreator, ignored) !=
+      mcerr::kNoErr)
+    return mcerr::kNotCarriedOut;
+  file->fullPath(scenePath);
+  importedSincePrepare = true;
+  return importSceneFile(TMCString(scenePath));
+}
+
+bool PBRImportStudio::perform() {
+  if (!importedSincePrepare) {
+    importedSincePrepare = true;
+    importSceneFile(TMCString(scenePath));
+  }
+  return true;
+}

@@ -1,0 +1,44 @@
+// The scene-file import command: the user picks a "qmx" file in the host's
+// open-file dialog and every material of it becomes a master shader in the
+// current scene. Nothing is attached to shading domains.
+#pragma once
+
+#include "TBasicUnknown.h"
+#include "TMCString.h"
+#include "convert/PBRStudioShaderCreator.h"
+
+class PBRImportStudio : public TBasicSceneCommand, public PBRStudioShaderCreator {
+ public:
+  static constexpr MCGUID kClassID = makeGUID("3CA97CDF-4444-4ED8-8436-76C7A54D7202");
+  // The file type offered in the dialog.
+  static constexpr uint32 kSceneFileType = fourCC("QMX ");
+  // Any creator.
+  static constexpr uint32 kAnyCreator = fourCC("****");
+
+  PBRImportStudio() = default;
+  ~PBRImportStudio() override = default;
+
+  // I3DExSceneCommand. The context object is not kept: each material takes
+  // the scene of the host's current context when it is finished.
+  MCErr setContext(IMCUnknown*) override { return mcerr::kNoErr; }
+  // Asks for the file and imports it at once; kNotCarriedOut when the user
+  // cancels or the import fails.
+  MCErr prepare() override;
+  // Imports the chosen file when no import has run since the last prepare,
+  // so a prepare followed by perform imports once. Always true.
+  bool perform() override;
+
+  // IExDataExchanger: the command exchanges no dialog data.
+  void* dialogDataAddress() override { return nullptr; }
+  int32 dialogDataSize() override { return 0; }
+
+  // The full path of the file chosen in the last successful dialog.
+  const TMCString& path() const { return scenePath; }
+
+ protected:
+  MC_ANSWERS_OWN_CLASS_ID(PBRImportStudio)
+
+ private:
+  TMCString scenePath;
+  bool importedSincePrepare = false;
+};

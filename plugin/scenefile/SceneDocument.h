@@ -1,0 +1,37 @@
+// Reading a scene file ("qmx", JSON text) through the host's file service,
+// and turning an image reference of the file into a path on disk.
+#pragma once
+
+#include <string>
+
+#include <picojson.h>
+
+#include "MCCore.h"
+#include "TMCString.h"
+
+// Bytes asked of the stream per read.
+constexpr size_t kSceneChunkSize = 1048576;
+// Arrays and objects nested deeper than this are a syntax error.
+constexpr size_t kSceneNestingLimit = 100;
+
+struct SceneDocument {
+  // The parsed text; after a syntax error, the part built before it.
+  picojson::value root;
+  // The text had a syntax error, nested too deeply, or held a number
+  // outside the range of a double.
+  bool damaged = false;
+};
+
+// Parses [first, last) into `out`; false on a syntax error, `out` then
+// holding the document built up to the error. Never throws on bad input.
+bool parseSceneText(const char* first, const char* last, picojson::value& out);
+
+// Reads the file in chunks and parses the text up to its first NUL byte.
+// kNotCarriedOut when the host cannot open the file (nothing is read then).
+MCErr loadSceneDocument(const TMCString& path, SceneDocument& document);
+
+// The reference decoded ("%2B" "%5B" "%5D" "%20", the first "/runtime/"
+// re-cased); when that does not exist, the first content folder holding
+// the part behind "/Runtime/" gives the host's full path. Never fails: what
+// is not found comes back decoded.
+TMCString resolveAssetPath(const std::string& reference);

@@ -1,0 +1,22 @@
+// Byte-string helpers of the scene-file reader. Texts are UTF-8 bytes as
+// read from the file; only the ASCII letters A-Z know a letter case.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// `text` with `pattern` replaced by `replacement`. The search goes on behind
+// each inserted replacement, so a replacement is never searched again. With
+// `firstOnly` only the first occurrence is replaced; with `ignoreCase` the
+// pattern matches in any ASCII letter case (the replacement is inserted as
+// given). An empty pattern leaves the text unchanged.
+std::string replaceText(std::string_view text, std::string_view pattern, std::string_view replacement,
+                        bool firstOnly, bool ignoreCase);
+
+// The text from `offset` bytes after the start of the first occurrence of
+// `pattern` to the end; empty when the pattern does not occur or that
+// position lies at or past the end.
+std::string textAfter(std::string_view text, std::string_view pattern, size_t offset);
+
+// A copy with A-Z turned into a-z; every other byte unchanged.
+std::string lowerCopy(std::string_view text);
