@@ -80,7 +80,7 @@ std::string generateScene() {
   auto coordinates = [&](int count, int seed) {
     s += "[";
     for (int i = 0; i < count; ++i) {
-      const int v = (i * 7919 + seed) % 100000;
+      const int v = static_cast<int>((static_cast<long long>(i) * 7919 + seed) % 100000);
       std::snprintf(number, sizeof number, "%s[%d.%05d,%d.%04d,-%d.%03d]", i ? "," : "", v % 97, v, v % 13,
                     v % 10000, v % 7, v % 1000);
       s += number;

@@ -145,24 +145,15 @@ void PRBShaderCreator::wrapInHostShader(IHostShaderNode* inner, NodeSlot& slot) 
 }
 
 void PRBShaderCreator::buildLightingShader(IMCUnknown* target, const TMCString& name, bool wrap) {
-  IHostComponentService* components = hostServices().components.get();
-  if (!components) return;
-  TMCCountedPtr<IMCUnknown> component;
-  components->getComponent(kShaderFamily, kLightingModel, component.put());
-  if (!component) return;
-
-  if (const TMCCountedPtr<IHostParameterSet> parameters = component.query<IHostParameterSet>()) {
-    const ComponentParameter params[] = {
-        {fourCC("Sh00"), surfaceShader.address()},         {fourCC("Sh01"), metalnessNode.address()},
-        {fourCC("Sh02"), occlusionNode.address()},         {fourCC("Sh04"), topCoatWeightNode.address()},
-        {fourCC("Sh05"), topCoatGlossinessNode.address()}, {fourCC("Sh06"), subsurfaceAmountNode.address()},
-        {fourCC("Sh07"), subsurfaceColorNode.address()},   {fourCC("Sh08"), lobe2GlossinessNode.address()},
-        {fourCC("Sh09"), lobeRatioNode.address()},
-    };
-    for (const ComponentParameter& p : params) parameters->setParameter(p.key, p.value, 1);
-  }
-  component->QueryInterface(IHostShaderNode::kIID, lightingShader.putVoid());
-  component.reset();
+  const ComponentParameter params[] = {
+      {fourCC("Sh00"), surfaceShader.address()},         {fourCC("Sh01"), metalnessNode.address()},
+      {fourCC("Sh02"), occlusionNode.address()},         {fourCC("Sh04"), topCoatWeightNode.address()},
+      {fourCC("Sh05"), topCoatGlossinessNode.address()}, {fourCC("Sh06"), subsurfaceAmountNode.address()},
+      {fourCC("Sh07"), subsurfaceColorNode.address()},   {fourCC("Sh08"), lobe2GlossinessNode.address()},
+      {fourCC("Sh09"), lobeRatioNode.address()},
+  };
+  lightingShader.reset();
+  makeShaderComponent(kLightingModel, params, sizeof params / sizeof params[0], lightingShader);
   if (!lightingShader) return;
 
   if (wrap) {

@@ -5,6 +5,7 @@
 
 #include "SceneTestSupport.h"
 #include "convert/PBRImportStudio.h"
+#include "HostCommand.h"
 
 namespace {
 
@@ -80,36 +81,14 @@ TEST_F(ImportStudio, AnswersItsClassIdAndExchangesNoDialogData) {
 }
 
 // pbr-host import-scene, as other programs run it.
-#if defined(_WIN32)
-#define SKIP_WITHOUT_SHELL() GTEST_SKIP() << "pbr-host is run natively only"
-#else
-#define SKIP_WITHOUT_SHELL() (void)0
-#endif
-
-struct HostRun {
-  int exitCode;
-  std::string out;
-};
-
-HostRun runHost(const std::string& arguments) {
-  const std::string outPath = ::testing::TempDir() + "pbr_scene_host_out.txt";
-  const std::string command = std::string("\"") + PBR_HOST_PATH + "\" import-scene " + arguments + " > \"" +
-                              outPath + "\" 2> \"" + outPath + ".err\"";
-  const int status = std::system(command.c_str());
-  std::ifstream in(outPath);
-  std::stringstream text;
-  text << in.rdbuf();
-#if defined(_WIN32)
-  return {status, text.str()};
-#else
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
-#endif
+testing_support::HostRun runHost(const std::string& arguments) {
+  return testing_support::runPbrHost("import-scene " + arguments);
 }
 
 TEST(ImportSceneCommandLine, StatusMasterShadersAndExitCodes) {
-  SKIP_WITHOUT_SHELL();
+  PBR_SKIP_WITHOUT_HOST_PROCESS();
   const std::string example = "\"" + fixturePath("worked-example.qmx") + "\"";
-  HostRun run = runHost(example + " --json --content \"" + ::testing::TempDir() + "\"");
+  testing_support::HostRun run = runHost(example + " --json --content \"" + ::testing::TempDir() + "\"");
   ASSERT_EQ(run.exitCode, 0) << run.out;
   const picojson::value doc = parseJson(run.out);
   EXPECT_EQ(doc.get("status").to_str(), "0x00000000");
