@@ -228,6 +228,8 @@ TEST(ImportFolderCommandLine, SetAndRoughnessChangeTheDialogAndUnknownItemsAreUs
   EXPECT_EQ(runHost("\"" + kBrickWall + "\" --set metal=nothing.png").exitCode, 2);
   EXPECT_EQ(runHost("\"" + kBrickWall + "\" --set shine=brick_wall_ao.png").exitCode, 2);
   EXPECT_EQ(runHost("--json").exitCode, 2);
+  EXPECT_EQ(runHost("\"" + kBrickWall + "/brick_wall_ao.png\"").exitCode, 2);  // not a folder
+  EXPECT_EQ(runHost("\"" + kBrickWall + "/missing\"").exitCode, 2);
 
   const testing_support::HostRun readable = runHost("\"" + kBrickWall + "\"");
   EXPECT_EQ(readable.exitCode, 0);

@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "HostDialogElements.h"
+#include "HostFiles.h"
 
 namespace pbrhost {
 
@@ -60,6 +61,8 @@ FolderOptions parseOptions(const Args& args) {
 
 int runImportFolder(host::Session& session, const Args& args) {
   const FolderOptions options = parseOptions(args);
+  // The host's folder dialog offers only folders that exist.
+  if (!host::isFolder(host::normalPath(options.folder))) throw UsageError{"not a folder: " + options.folder};
   session.dialogs().folderAnswer = options.folder;
 
   host::HostDialog dialog = host::HostDialog::folderImport();
