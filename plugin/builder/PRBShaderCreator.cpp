@@ -61,16 +61,17 @@ void PRBShaderCreator::reset() {
   surfaceShader.reset();
 }
 
-void PRBShaderCreator::makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count,
+bool PRBShaderCreator::makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count,
                                            NodeSlot& slot) {
   IHostComponentService* components = hostServices().components.get();
-  if (!components) return;
+  if (!components) return false;
   TMCCountedPtr<IMCUnknown> component;
   components->getComponent(kShaderFamily, code, component.put());
-  if (!component) return;
+  if (!component) return false;
   if (const TMCCountedPtr<IHostParameterSet> parameters = component.query<IHostParameterSet>())
     for (size_t i = 0; i < count; ++i) parameters->setParameter(params[i].key, params[i].value, 1);
   component->QueryInterface(IHostShaderNode::kIID, slot.putVoid());
+  return true;
 }
 
 void PRBShaderCreator::makeValueNode(real32 value, NodeSlot& slot) {
@@ -152,8 +153,9 @@ void PRBShaderCreator::buildLightingShader(IMCUnknown* target, const TMCString& 
       {fourCC("Sh07"), subsurfaceColorNode.address()},   {fourCC("Sh08"), lobe2GlossinessNode.address()},
       {fourCC("Sh09"), lobeRatioNode.address()},
   };
-  lightingShader.reset();
-  makeShaderComponent(kLightingModel, params, sizeof params / sizeof params[0], lightingShader);
+  // Without a lighting-model component nothing is built and the slot keeps
+  // what it holds.
+  if (!makeShaderComponent(kLightingModel, params, sizeof params / sizeof params[0], lightingShader)) return;
   if (!lightingShader) return;
 
   if (wrap) {

@@ -41,8 +41,9 @@ class PRBShaderCreator {
   };
   // Makes the component `code` of family "shdr", sets the parameters in
   // order and puts its shader-node interface into `slot`. When the host has
-  // no such component, nothing is set and the slot keeps what it holds.
-  void makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count, NodeSlot& slot);
+  // no such component, nothing is set, the slot keeps what it holds and the
+  // answer is false.
+  bool makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count, NodeSlot& slot);
 
   // Slots, in declaration order; each empty or holding one reference.
   NodeSlot surfaceShader;

@@ -107,4 +107,19 @@ TEST_F(ShaderCreator, UnwrappedLightingShaderIsTheRootAndTheSlotsGoWithTheCreato
   EXPECT_FALSE(creator->masterShader);
 }
 
+TEST_F(ShaderCreator, WithoutALightingModelTheLightingAndMasterSlotsKeepWhatTheyHeld) {
+  creator->makeValueNode(0.5f, creator->colorNode);
+  creator->buildShaderTree(1.0f, static_cast<IHostScene*>(&session.scene()), TMCString("first"), true);
+  ASSERT_TRUE(creator->lightingShader);
+  ASSERT_TRUE(creator->masterShader);
+  IHostShaderNode* const lighting = creator->lightingShader.get();
+  IHostMasterShader* const master = creator->masterShader.get();
+  session.components().refusedCodes.insert(fourCC("Crvl"));
+  creator->buildLightingShader(static_cast<IHostScene*>(&session.scene()), TMCString("second"), true);
+  EXPECT_EQ(creator->lightingShader.get(), lighting);
+  EXPECT_EQ(creator->masterShader.get(), master);
+  ASSERT_EQ(session.scene().masterShaders.size(), 1u);
+  EXPECT_EQ(session.scene().masterShaders[0]->name, std::optional<std::string>("first"));
+}
+
 }  // namespace
