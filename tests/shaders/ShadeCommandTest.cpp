@@ -49,7 +49,8 @@ TEST(ShadeCommand, BadInputIsAUsageError) {
   PBR_SKIP_WITHOUT_HOST_PROCESS();
   const std::string dir = ::testing::TempDir();
   const char* bad[] = {"{\"shader\": \"Nope\"}", "{\"shader\": \"sqrt\", \"inputs\": {\"1\": {\"value\": 1}}}",
-                       "[{\"shader\": \"Crvl\", \"ray\": [1, 2]}]", "not json"};
+                       "[{\"shader\": \"Crvl\", \"ray\": [1, 2]}]", "not json",
+                       "{\"shader\": \"PBRn\", \"draws\": 1e300}", "{\"shader\": \"Crvl\", \"lightFlags\": -1e19}"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
     const std::string path = dir + "shade_bad.json";

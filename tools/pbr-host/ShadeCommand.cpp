@@ -88,8 +88,9 @@ bool readBool(const picojson::value& v, const std::string& where) {
 long long readInteger(const picojson::value& v, const std::string& where, long long lo, long long hi) {
   if (!v.is<double>()) bad(where, "an integer is expected");
   const double d = v.get<double>();
-  if (d != static_cast<double>(static_cast<long long>(d)) || d < static_cast<double>(lo) ||
-      d > static_cast<double>(hi))
+  // The range first: converting a number outside it to an integer is undefined.
+  if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)) ||
+      d != static_cast<double>(static_cast<long long>(d)))
     bad(where, "an integer from " + std::to_string(lo) + " to " + std::to_string(hi) + " is expected");
   return static_cast<long long>(d);
 }
