@@ -155,6 +155,10 @@ const NodeCase kNodeCases[] = {
          "topCoatGlossinessNode": {"op": "smin", "args": [{"value": 1}, "@b"]}})"},
     {"TopCoatGlossinessAsIs", R"({"topCoatWeight": 1, "topCoatGlossiness": 0.3})",
      R"({"topCoatWeightNode": {"value": 1}, "topCoatGlossinessNode": {"value": 0.3}})"},
+    // 1 - 0.42371686846861634 rounds differently in 32 and 64 bits.
+    {"TopCoatRoughnessIsInvertedIn32Bits",
+     R"({"topCoatWeight": 1, "topCoatGlossiness": 0.42371686846861634, "topCoatIsRoughness": true})",
+     R"({"topCoatWeightNode": {"value": 1}, "topCoatGlossinessNode": {"value": 0.5762830972671509}})"},
     {"TopCoatWeightThatIsZeroAsAFloatMakesNoTopCoat", R"({"topCoatWeight": 1e-50, "topCoatGlossiness": 0.3})",
      "{}"},
 };

@@ -41,6 +41,7 @@ const LegacyCase kLegacyCases[] = {
      R"({"lightingModel": "lm.png", "glossiness": 0.8})"},
     {"BumpOf50IsAPercentage", R"({"bump": {"value": 50, "image": "b.png"}})",
      R"({"bumpStrength": 0.5, "bumpMap": "b.png"})"},
+    {"BumpPercentageIsDividedAsA64BitNumber", R"({"bump": {"value": 7}})", R"({"bumpStrength": 0.07})"},
     {"BumpOf0Point8StaysAsItIs", R"({"bump": {"value": 0.8}, "bumpmax": {"value": 2}})",
      R"({"bumpStrength": 0.8, "normalStrength": 2})"},
     {"BumpSwitchedOffIgnoresItsImage",

@@ -27,6 +27,10 @@ const UberCase kUberCases[] = {
      R"({"diffuseColor": [1, 0.5, 0.5], "diffuseMap": "d.png"})"},
     {"BumpOf25IsHalfStrengthWithImage", kUber, R"({"bump": {"value": 25, "image": "b.png"}})",
      R"({"bumpStrength": 0.5, "bumpMap": "b.png"})"},
+    // 1 / 50 and 3 / 10 as 64-bit numbers (0.019999999552965164 and
+    // 0.30000001192092896 in 32 bits).
+    {"DivisionsAreOn64BitNumbers", kUber, R"({"bump": {"value": 1}, "sssamount": {"value": 3}})",
+     R"({"bumpStrength": 0.02, "subsurfaceAmount": 0.3, "subsurfaceActive": true})"},
     {"BumpOf0ReadsNoImage", kUber, R"({"bump": {"value": 0, "image": "b.png"}})", R"({"bumpStrength": 0})"},
     {"NormalMapIgnoresBump", kUber,
      R"({"normal": {"value": 0.7, "image": "n.png"}, "bump": {"value": 25, "image": "b.png"}})",
