@@ -35,15 +35,20 @@ void PBRStudioShaderCreator::reset() {
   channels.glossinessSquared = picojson::value(false);
 }
 
-double colorLevel(const picojson::value& color) {
+ColorComponents colorComponents(const picojson::value& color) {
   real32 c[3] = {0.0f, 0.0f, 0.0f};
   if (color.is<picojson::array>()) {
     const picojson::array& a = color.get<picojson::array>();
     for (size_t i = 0; i < 3 && i < a.size(); ++i)
       if (a[i].is<double>()) c[i] = static_cast<real32>(a[i].get<double>());
   }
-  real32 level = c[1] * 0.6f + c[0] * 0.1f;
-  level = level + c[2] * 0.3f;
+  return {c[0], c[1], c[2]};
+}
+
+double colorLevel(const picojson::value& color) {
+  const ColorComponents c = colorComponents(color);
+  real32 level = c.g * 0.6f + c.r * 0.1f;
+  level = level + c.b * 0.3f;
   return level;
 }
 

@@ -79,6 +79,11 @@ class PBRStudioShaderCreator : public PRBShaderCreator {
   TMCCountedPtr<IHostScene> targetScene;
 };
 
-// The colour level of an array: 0.1 c0 + 0.6 c1 + 0.3 c2 in 32-bit floats;
-// a missing or non-numeric element counts as 0.
+// The first three elements of a colour array as 32-bit floats; a missing or
+// non-numeric element (or a value that is no array) counts as 0.
+struct ColorComponents {
+  real32 r = 0, g = 0, b = 0;
+};
+ColorComponents colorComponents(const picojson::value& color);
+// The colour level of an array: 0.1 c0 + 0.6 c1 + 0.3 c2 in 32-bit floats.
 double colorLevel(const picojson::value& color);

@@ -15,21 +15,6 @@ namespace {
 
 using NodeSlot = PRBShaderCreator::NodeSlot;
 
-// The first three elements of a colour array as 32-bit floats; a missing or
-// non-numeric element counts as 0.
-struct Rgb {
-  real32 r = 0, g = 0, b = 0;
-};
-Rgb rgbOf(const picojson::value& color) {
-  real32 c[3] = {0, 0, 0};
-  if (isArray(color)) {
-    const picojson::array& a = color.get<picojson::array>();
-    for (size_t i = 0; i < 3 && i < a.size(); ++i)
-      if (isNumber(a[i])) c[i] = static_cast<real32>(a[i].get<double>());
-  }
-  return {c[0], c[1], c[2]};
-}
-
 constexpr real32 kNoFallback = -1.0f;
 constexpr real32 kDiffuseFallback = 1.0f;
 constexpr real32 kHalfFallback = 0.5f;
@@ -92,7 +77,7 @@ void PBRStudioShaderCreator::buildChannelNodes() {
   };
   auto value = [this](double x, NodeSlot& slot) { makeValueNode(static_cast<real32>(x), slot); };
   auto color = [this](const picojson::value& v, NodeSlot& slot) {
-    const Rgb c = rgbOf(v);
+    const ColorComponents c = colorComponents(v);
     makeColorNode(c.r, c.g, c.b, slot);
   };
   // slot := slot x other / other x slot, and slot := one - slot.
@@ -124,7 +109,7 @@ void PBRStudioShaderCreator::buildChannelNodes() {
       multiplyInto(reflectivityNode, weight.get());
     }
     if (isArray(ch.specularColor)) {
-      const Rgb c = rgbOf(ch.specularColor);
+      const ColorComponents c = colorComponents(ch.specularColor);
       const real32 level = 0.6f * c.g + 0.1f * c.r + 0.3f * c.b;
       if (level > 0) {
         NodeSlot tint;
