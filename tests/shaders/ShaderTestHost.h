@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ExtensionInterfaces.h"
+#include "HostLights.h"
 #include "MCAllocator.h"
 #include "TMCCountedPtr.h"
 #include "shell/ComponentTable.h"
@@ -171,31 +172,8 @@ class FakeShaderNode final : public CountedFake<IHostShaderNode> {
   }
 };
 
-struct FakeLight {
-  TColor3 color;
-  TColor3 altColor;
-  TVector3 direction;
-  uint8 flag = 1;
-  bool accepted = true;
-};
-
-class FakeLightList final : public ILightList {
- public:
-  int32 count() const override { return static_cast<int32>(lights.size()); }
-  bool sample(LightSample& light, int32 index, const LightingContext&, uint8 queryFlag, bool) const override {
-    lastQueryFlag = queryFlag;
-    const FakeLight& l = lights[static_cast<size_t>(index)];
-    light.flag = l.flag;
-    if (!l.accepted) return false;
-    light.color = l.color;
-    light.altColor = l.altColor;
-    light.direction = l.direction;
-    return true;
-  }
-
-  std::vector<FakeLight> lights;
-  mutable std::atomic<int> lastQueryFlag{-1};
-};
+using FakeLight = host::HostLight;
+using FakeLightList = host::HostLightList;
 
 // The records the renderer hands computeLighting for one sample.
 struct LightingRecords {

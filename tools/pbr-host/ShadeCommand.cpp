@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "Commands.h"
+#include "HostLights.h"
 #include "HostNodes.h"
 
 namespace pbrhost {
@@ -24,13 +25,7 @@ struct InputDesc {
   std::optional<TVector3> vector;
 };
 
-struct LightDesc {
-  TColor3 color{};
-  TColor3 altColor{};
-  TVector3 direction{};
-  uint8 flag = 0;
-  bool accepted = true;
-};
+using LightDesc = host::HostLight;
 
 struct ShadeCase {
   ShaderKind kind = ShaderKind::Corvane;
@@ -232,24 +227,6 @@ std::string readAll(const Args& args) {
 
 // ------------------------------------------------------------ running
 
-class ListOfLights final : public ILightList {
- public:
-  explicit ListOfLights(const std::vector<LightDesc>& lights) : fLights(lights) {}
-  int32 count() const override { return static_cast<int32>(fLights.size()); }
-  bool sample(LightSample& light, int32 index, const LightingContext&, uint8, bool) const override {
-    const LightDesc& l = fLights[static_cast<size_t>(index)];
-    light.flag = l.flag;
-    if (!l.accepted) return false;
-    light.color = l.color;
-    light.altColor = l.altColor;
-    light.direction = l.direction;
-    return true;
-  }
-
- private:
-  const std::vector<LightDesc>& fLights;
-};
-
 host::Json triple(real32 a, real32 b, real32 c) {
   host::Json j = host::Json::array();
   j.push(host::Json::number(a));
@@ -279,7 +256,8 @@ host::Json shadeCorvane(I3DExShader& shader, const ShadeCase& c) {
   AmbientSource ambient{c.ambient};
   RayRecord ray{};
   ray.direction = c.ray;
-  ListOfLights lights(c.lights);
+  host::HostLightList lights;
+  lights.lights = c.lights;
   ShadingInput input{};
   LightingContext context{c.requestFlags, &options, &ambient, &lights, &ray, &input};
   LightingResult r{};
