@@ -60,13 +60,17 @@ Session::~Session() {
     std::vector<std::string> ignored;
     teardown(ignored);
   }
+  dropServices();
+  Ledger::instance().collect();
+}
+
+void Session::dropServices() {
   fRoot.reset();
   fScene.reset();
   fComponents.reset();
   fDialogs.reset();
   fFiles.reset();
   fAllocator.reset();
-  Ledger::instance().collect();
 }
 
 Session::Session(const ModuleEntryPoints& linked) : Session(std::string()) { fLibrary.useLinked(linked); }
@@ -104,12 +108,7 @@ Teardown Session::teardown(std::vector<std::string>& problems) {
                          std::to_string(fAllocator->liveObjects()));
   }
   // The session's own references: the services and the scene.
-  fRoot.reset();
-  fScene.reset();
-  fComponents.reset();
-  fDialogs.reset();
-  fFiles.reset();
-  fAllocator.reset();
+  dropServices();
   for (std::string& line : Ledger::instance().problems()) problems.push_back(std::move(line));
   Ledger::instance().collect();
   return problems.empty() ? Teardown::Clean : Teardown::Leaked;

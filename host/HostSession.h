@@ -63,6 +63,8 @@ class Session {
   Json masterShadersJson() const;
 
  private:
+  void dropServices();
+
   std::string fModulePath;
   ModuleLibrary fLibrary;
   bool fStarted = false;
