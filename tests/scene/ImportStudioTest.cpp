@@ -6,6 +6,7 @@
 #include "SceneTestSupport.h"
 #include "convert/PBRImportStudio.h"
 #include "HostCommand.h"
+#include "HostSceneObjects.h"
 
 namespace {
 
@@ -69,6 +70,18 @@ TEST_F(ImportStudio, FailuresAnswerNotCarriedOut) {
   session.dialogs().openAnswer = scene_test::writeFile("empty-list.qmx", R"({"scene": {"materials": []}})");
   EXPECT_EQ(command->prepare(), mcerr::kNoErr);
   EXPECT_EQ(made(), 0u);
+}
+
+TEST_F(ImportStudio, NeverPutsShadersOnShadingDomains) {
+  // An object whose domain is named like the material: the command only
+  // makes the master shader.
+  auto domains = host::makeHostObject<host::HostShadingDomains>(std::vector<std::string>{"Torso"});
+  session.scene().objects.push_back(
+      TMCCountedPtr<IHostSceneObject>(host::makeHostObject<host::HostSceneObject>(1, domains).get()));
+  session.dialogs().openAnswer = fixturePath("worked-example.qmx");
+  EXPECT_EQ(command->prepare(), mcerr::kNoErr);
+  EXPECT_EQ(made(), 1u);
+  EXPECT_EQ(domains->domains[0].set, host::HostShadingDomains::Set::Never);
 }
 
 TEST_F(ImportStudio, AnswersItsClassIdAndExchangesNoDialogData) {
