@@ -43,4 +43,17 @@ class Reader {
   const picojson::value& fMaterial;
 };
 
+// The steps both mappings share: base colour and normal map come first,
+// refraction near the end.
+inline void readColorAndNormal(const Reader& read, PBRStudioShaderCreator::ChannelSlots& ch) {
+  ch.diffuseMap = read.image("diffuse");
+  ch.diffuseColor = read.value("diffuse");
+  ch.normalMap = read.image("normal");
+}
+inline void readRefraction(const Reader& read, PBRStudioShaderCreator::ChannelSlots& ch) {
+  ch.refractionColor = read.either("refraction");
+  ch.refractionWeight = read.either("refractionweight");
+  ch.refractionIndex = read.either("refractionindex");
+}
+
 }  // namespace channel

@@ -31,9 +31,7 @@ void PBRStudioShaderCreator::applyLegacyMapping(const picojson::value& material)
   ChannelSlots& ch = channels;
   const Reader read(*this, material);
 
-  ch.diffuseMap = read.image("diffuse");
-  ch.diffuseColor = read.value("diffuse");
-  ch.normalMap = read.image("normal");
+  readColorAndNormal(read, ch);
 
   // Bump, only without a normal map; a strength above 1 is a percentage. A
   // strength that is not a number raises the JSON type error here.
@@ -106,8 +104,6 @@ void PBRStudioShaderCreator::applyLegacyMapping(const picojson::value& material)
   ch.opacity = read.value("transparency");
   ch.opacityMap = read.image("transparency");
   ch.refractionOpacity = read.either("opacity");
-  ch.refractionColor = read.either("refraction");
-  ch.refractionWeight = read.either("refractionweight");
-  ch.refractionIndex = read.either("refractionindex");
+  readRefraction(read, ch);
   ch.emission = read.either("emission");
 }

@@ -20,9 +20,7 @@ void PBRStudioShaderCreator::applyUberMapping(const picojson::value& material, c
   const Reader read(*this, material);
 
   // Base colour, normal or bump (a bump strength of 50 is full strength).
-  ch.diffuseMap = read.image("diffuse");
-  ch.diffuseColor = read.value("diffuse");
-  ch.normalMap = read.image("normal");
+  readColorAndNormal(read, ch);
   if (isNullText(ch.normalMap)) {
     ch.bumpStrength = read.value("bump");
     if (isPositive(ch.bumpStrength)) {
@@ -92,9 +90,7 @@ void PBRStudioShaderCreator::applyUberMapping(const picojson::value& material, c
     }
   }
 
-  ch.refractionColor = read.either("refraction");
-  ch.refractionWeight = read.either("refractionweight");
-  ch.refractionIndex = read.either("refractionindex");
+  readRefraction(read, ch);
 
   // Subsurface; an amount of 10 is full strength.
   ch.subsurfaceAmount = read.value("sssamount");
