@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   else return usageError("unknown command: " + command);
 
   int code = pbrhost::kOk;
+  std::string usageProblem;
   std::vector<std::string> problems;
   {
     host::Session session(modulePath);
@@ -57,12 +58,21 @@ int main(int argc, char** argv) {
     try {
       code = run(session, rest);
     } catch (const pbrhost::UsageError& e) {
-      session.teardown(problems);
-      return usageError(e.message);
+      usageProblem = e.message;
+    } catch (const TMCException& e) {
+      // Reported while the module (which owns the source text) is loaded.
+      std::cerr << "pbr-host: the module raised " << pbrhost::statusText(e.code()) << " (" << e.source()
+                << ", line " << e.line() << ")\n";
+      code = pbrhost::kFailureStatus;
     }
     std::cout.flush();
     if (session.teardown(problems) != host::Teardown::Clean) code = pbrhost::kLeaked;
   }
+  // Every run reports a leak, a bad usage too.
   for (const std::string& line : problems) std::cerr << "pbr-host: teardown: " << line << "\n";
+  if (!usageProblem.empty()) {
+    const int usage = usageError(usageProblem);
+    return problems.empty() ? usage : pbrhost::kLeaked;
+  }
   return code;
 }
