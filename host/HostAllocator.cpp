@@ -5,7 +5,6 @@
 namespace host {
 
 void* HostAllocator::allocate(size_t size) {
-  if (fExhausted) return nullptr;
   void* p = std::malloc(size ? size : 1);
   if (p) ++fObjects;
   return p;
@@ -16,7 +15,6 @@ void HostAllocator::free(void* block) {
   std::free(block);
 }
 void* HostAllocator::allocBlock(size_t size) {
-  if (fExhausted) return nullptr;
   void* p = std::malloc(size ? size : 1);
   if (p) ++fBlocks;
   return p;

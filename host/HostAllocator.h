@@ -15,13 +15,10 @@ class HostAllocator : public THostObject<IHostAllocator> {
 
   int64 liveObjects() const { return fObjects; }
   int64 liveBlocks() const { return fBlocks; }
-  // Makes every later request fail (to test out-of-memory paths).
-  void setExhausted(bool exhausted) { fExhausted = exhausted; }
 
  private:
   int64 fObjects = 0;
   int64 fBlocks = 0;
-  bool fExhausted = false;
 };
 
 }  // namespace host

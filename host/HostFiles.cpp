@@ -202,7 +202,6 @@ void HostStream::releaseReferences() {
 }
 
 MCErr HostStream::read(void* buffer, size_t size) {
-  ++fReads;
   fLast = fFile ? std::fread(buffer, 1, size, fFile) : 0;
   return mcerr::kNoErr;
 }
@@ -243,7 +242,6 @@ IHostStream* HostFileService::openStream(const TMCString& path, int32 mode, int3
   if (!isFile(normal)) return nullptr;
   std::FILE* file = std::fopen(normal.c_str(), "rb");
   if (!file) return nullptr;
-  ++streamsOpened;
   return new HostStream(file);
 }
 

@@ -73,7 +73,6 @@ class HostStream : public HostObjectBase, public IHostStream {
   size_t lastReadCount() override { return fLast; }
   void destroy() override;
 
-  size_t readCalls() const { return fReads; }
 
  protected:
   void releaseReferences() override;
@@ -81,7 +80,6 @@ class HostStream : public HostObjectBase, public IHostStream {
  private:
   std::FILE* fFile;
   size_t fLast = 0;
-  size_t fReads = 0;
 };
 
 class HostFileService : public THostObject<IHostFileService> {
@@ -95,7 +93,6 @@ class HostFileService : public THostObject<IHostFileService> {
   // What openStream was last asked for.
   int32 lastStreamMode = -1;
   int32 lastStreamFlag = -1;
-  size_t streamsOpened = 0;
 };
 
 }  // namespace host

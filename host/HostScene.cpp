@@ -76,7 +76,6 @@ MCErr HostSceneUtilities::newMultiChannelShader(IHostShaderNode* color, IHostSha
                                                 IHostShaderNode* refractionIndex, IHostShaderNode* emission,
                                                 IHostShaderNode** out, IHostShaderNode* opacity,
                                                 real32 normalStrength) {
-  ++multiChannelShaders;
   auto surface = makeHostObject<SurfaceNode>();
   IHostShaderNode* inputs[9] = {color, reflectivity, glossiness, normal, reflection,
                                 refraction, refractionIndex, emission, opacity};

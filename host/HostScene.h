@@ -73,7 +73,6 @@ class HostSceneUtilities : public THostObject<IHostSceneUtilities> {
   std::vector<std::string> folders;    // content folders, each ending in a separator
   // Counts of what was asked, for tests.
   int textureMapNodes = 0;
-  int multiChannelShaders = 0;
 
  protected:
   void releaseReferences() override {
