@@ -73,7 +73,6 @@ class HostStream : public HostObjectBase, public IHostStream {
   size_t lastReadCount() override { return fLast; }
   void destroy() override;
 
-
  protected:
   void releaseReferences() override;
 

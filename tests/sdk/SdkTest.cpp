@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
+#include "MCErrorTranslator.h"
 #include "TBasicUnknown.h"
 #include "TMCArray.h"
 #include "TMCCountedPtr.h"
@@ -160,6 +162,20 @@ TEST_F(SdkTest, AggregatedObjectsForwardToTheirOuter) {
   p->setOuter(nullptr);
   EXPECT_EQ(p->QueryInterface(CountingFake::kIID, viaOuter.putVoid()), mcerr::kNoInterface);
   p->Release();
+}
+
+TEST(ErrorTranslator, IsInstalledAndRestoredPerThread) {
+  const bool before = mcsdk::errorTranslatorInstalled();
+  mcsdk::installErrorTranslator();
+  EXPECT_TRUE(mcsdk::errorTranslatorInstalled());
+  bool otherThread = true;
+  std::thread([&] { otherThread = mcsdk::errorTranslatorInstalled(); }).join();
+  EXPECT_FALSE(otherThread);
+  mcsdk::installErrorTranslator();  // installs nest
+  mcsdk::restoreErrorTranslator();
+  EXPECT_TRUE(mcsdk::errorTranslatorInstalled());
+  mcsdk::restoreErrorTranslator();
+  EXPECT_EQ(mcsdk::errorTranslatorInstalled(), before);
 }
 
 }  // namespace
