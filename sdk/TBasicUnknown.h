@@ -3,6 +3,8 @@
 // hand.
 #pragma once
 
+#include <atomic>
+
 #include "ExtensionInterfaces.h"
 #include "MCAllocator.h"
 #include "MCCore.h"
@@ -41,7 +43,7 @@ class TBasicUnknown : public IMCUnknown {
 
   void setOuter(IMCUnknown* outer) { fOuter = outer; }
   IMCUnknown* outer() const { return fOuter; }
-  int32 refCount() const { return fRefCount; }
+  int32 refCount() const { return fRefCount.load(); }
 
   // Module objects live in host memory; null when there is none.
   static void* operator new(size_t size) noexcept { return mcsdk::allocObject(size); }
@@ -52,7 +54,8 @@ class TBasicUnknown : public IMCUnknown {
   // counting record.
   virtual void* findInterface(const MCGUID& iid);
 
-  int32 fRefCount = 1;
+  // Atomic: the host shares shader instances across its render threads.
+  std::atomic<int32> fRefCount{1};
 
  private:
   IMCUnknown* fOuter = nullptr;

@@ -76,14 +76,14 @@ picojson::value PBRStudioShaderCreator::lookupChannel(const picojson::value& mat
 // The material's master shader goes into the scene of the current context
 // object, named after the material, and onto the target's domain of that
 // name when there is a target.
-void PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
+bool PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
   IHostSceneUtilities* utilities = hostServices().scene.get();
-  if (!utilities) return;
+  if (!utilities) return false;
   TMCCountedPtr<IHostContext> context;
   utilities->activeContext(context.put());
-  if (!context) return;
+  if (!context) return false;
   context->scene(targetScene.put());
-  if (!targetScene) return;
+  if (!targetScene) return false;
 
   real32 normalStrength = 1.0f;
   if (channels.normalStrength.is<double>() && channels.normalStrength.get<double>() > 0)
@@ -95,7 +95,8 @@ void PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
   buildShaderTree(normalStrength, targetScene.get(), name, false);
 
   // No master shader made: the domain keeps the shader it had.
-  if (targetDomains && masterShader) {
+  if (!masterShader) return false;
+  if (targetDomains) {
     const int32 count = targetDomains->domainCount();
     for (int32 i = 0; i < count; ++i) {
       int32 domainId = 0;
@@ -107,6 +108,7 @@ void PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
       }
     }
   }
+  return true;
 }
 
 MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
@@ -144,7 +146,9 @@ MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
       if (kind == kUberKind || kind == kHairKind) applyUberMapping(material, kind);
       else applyLegacyMapping(material);
       buildChannelNodes();
-      finishMaterial(material);
+      // No context, no scene or no lighting model: nothing can be made of
+      // this material or any after it.
+      if (!finishMaterial(material)) return mcerr::kNotCarriedOut;
     }
     return damaged ? mcerr::kNotCarriedOut : mcerr::kNoErr;
   } catch (...) {

@@ -23,8 +23,9 @@ class PBRStudioShaderCreator : public PRBShaderCreator {
   // Turns the channel slots into nodes in the node slots.
   virtual void buildChannelNodes();
 
-  // 0 when every material was treated; kNotCarriedOut when the file cannot
-  // be opened, was damaged, or the conversion ended early. Never throws.
+  // 0 when every material got its master shader; kNotCarriedOut when the
+  // file cannot be opened, was damaged, or the conversion ended early (a
+  // material's values, or no master shader made). Never throws.
   MCErr importSceneFile(const TMCString& path);
 
   // A copy of the channel's image path or value, or null.
@@ -69,8 +70,9 @@ class PBRStudioShaderCreator : public PRBShaderCreator {
   void makeRefractionNode(IHostShaderNode* weight, uint8 useAlpha, IHostShaderNode* color);
 
   // The material treated last; finishing puts its master shader in the
-  // scene of the current context object.
-  void finishMaterial(const picojson::value& material);
+  // scene of the current context object. False when no master shader could
+  // be made.
+  bool finishMaterial(const picojson::value& material);
 
   picojson::value materialTable;
   std::vector<picojson::value> materialList;

@@ -31,6 +31,12 @@ void PBRStudioShaderCreator::makeColorNode(real32 red, real32 green, real32 blue
 }
 
 void PBRStudioShaderCreator::multiplyNodes(IHostShaderNode* first, IHostShaderNode* second, NodeSlot& slot) {
+  // A product with an empty operand (an image that could not be loaded) is
+  // the other operand alone, or nothing.
+  if (!first || !second) {
+    slot = NodeSlot(first ? first : second);
+    return;
+  }
   // Either operand may be the slot's own node: hold both while the slot is
   // emptied and refilled.
   const NodeSlot keepFirst(first);
@@ -41,6 +47,11 @@ void PBRStudioShaderCreator::multiplyNodes(IHostShaderNode* first, IHostShaderNo
 }
 
 void PBRStudioShaderCreator::subtractNodes(IHostShaderNode* first, IHostShaderNode* second, NodeSlot& slot) {
+  // Nothing taken away: the minuend stands alone.
+  if (!second) {
+    slot = NodeSlot(first);
+    return;
+  }
   const NodeSlot keepFirst(first);
   const NodeSlot keepSecond(second);
   slot.reset();
@@ -170,16 +181,19 @@ void PBRStudioShaderCreator::buildChannelNodes() {
   }
 
   // 6. Metalness. A texture without a numeric weight is the metalness on its
-  // own, as for a weight of 1.
+  // own, as for a weight of 1; a texture that could not be loaded leaves the
+  // weight's value.
   if (isOn(ch.metallicActive)) {
-    if (isNumber(ch.metallicWeight)) value(numberOf(ch.metallicWeight), metalnessNode);
+    const bool numericWeight = isNumber(ch.metallicWeight);
+    if (numericWeight) value(numberOf(ch.metallicWeight), metalnessNode);
     if (isGiven(ch.metallicWeightMap)) {
       NodeSlot tex;
       texture(ch.metallicWeightMap, kNoFallback, tex);
-      if (!isNumber(ch.metallicWeight) || numberOf(ch.metallicWeight) == 1)
-        metalnessNode = tex;
-      else
+      if (!numericWeight || numberOf(ch.metallicWeight) == 1) {
+        if (tex || !numericWeight) metalnessNode = tex;
+      } else {
         multiplyInto(metalnessNode, tex.get());
+      }
     }
   }
 

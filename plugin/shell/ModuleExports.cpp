@@ -67,6 +67,9 @@ PBR_EXPORT MCErr MCDllCleanUp() {
 }
 
 PBR_EXPORT MCErr MCDllGetClassObject(const MCGUID* classId, const MCGUID* iid, void** out) {
+  // Nothing is read through a null argument, and no factory is made for it.
+  if (!classId) return mcerr::kClassNotAvailable;
+  if (!iid || !out) return mcerr::kNoInterface;
   TComponentFactory* factory = new TComponentFactory(*classId);
   if (!factory) MC_THROW(mcerr::kOutOfMemory);
   TMCCountedPtr<IMCClassFactory> creation = TMCCountedPtr<IMCClassFactory>::adopt(factory);
