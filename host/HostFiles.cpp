@@ -46,22 +46,23 @@ std::string normalPath(const std::string& text) {
     }
     s = cwd + "/" + s;
   }
-  std::vector<std::string> parts;
+  // One pass: each segment is appended, ".." takes the last one off again.
+  std::string out = prefix;
+  out.reserve(prefix.size() + s.size() + 1);
   size_t start = 0;
   while (start <= s.size()) {
     size_t end = s.find('/', start);
     if (end == std::string::npos) end = s.size();
-    const std::string part = s.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+    const size_t length = end - start;
+    if (length == 2 && s.compare(start, 2, "..") == 0) {
+      if (out.size() > prefix.size()) out.resize(out.rfind('/'));
+    } else if (length > 0 && !(length == 1 && s[start] == '.')) {
+      out += '/';
+      out.append(s, start, length);
     }
     start = end + 1;
   }
-  std::string out = prefix;
-  for (const std::string& p : parts) out += "/" + p;
-  return out.empty() || out == prefix ? prefix + "/" : out;
+  return out.size() == prefix.size() ? prefix + "/" : out;
 }
 
 bool isFolder(const std::string& normal) {
@@ -120,11 +121,14 @@ MCErr HostFileObject::setPath(const TMCString& path, int32) {
 
 bool HostFileObject::exists() {
   if (fText.empty()) return false;
-  std::error_code ec;
-  return fs::exists(fs::path(normal()), ec);
+  const std::string n = normal();
+  return fStore->isFile(n) || fStore->isFolder(n);
 }
 
-uint32 HostFileObject::typeCode() { return isFolder(normal()) ? 0 : typeCodeForName(lastSegment(normal())); }
+uint32 HostFileObject::typeCode() {
+  const std::string n = normal();
+  return fStore->isFolder(n) ? 0 : typeCodeForName(lastSegment(n));
+}
 
 void HostFileObject::fileName(TMCString& out) {
   const std::string n = fText.empty() ? std::string() : lastSegment(normal());
@@ -151,7 +155,7 @@ void HostFileObject::fullPath(TMCString& out) {
     return;
   }
   std::string n = normal();
-  if (isFolder(n) && n.back() != '/') n += '/';
+  if (fStore->isFolder(n) && n.back() != '/') n += '/';
   out.assign(n.data(), n.size());
 }
 
@@ -213,22 +217,13 @@ void HostStream::destroy() { releaseImpl(); }
 // ---------------------------------------------------------------- service
 
 MCErr HostFileService::newFileObject(IHostFileObject** out) {
-  handOut(out, makeHostObject<HostFileObject>());
+  handOut(out, makeHostObject<HostFileObject>(*fStore));
   return mcerr::kNoErr;
 }
 
 MCErr HostFileService::newDirectoryIterator(const TMCString& path, int32, bool, IHostDirectoryIterator** out) {
   const std::string folder = normalPath(std::string(path.data(), path.length()));
-  std::vector<std::string> entries;
-  std::error_code ec;
-  if (isFolder(folder)) {
-    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code typeError;
-      if (!it->is_regular_file(typeError)) continue;
-      entries.push_back(it->path().filename().string());
-    }
-  }
-  std::sort(entries.begin(), entries.end());
+  std::vector<std::string> entries = fStore->fileNames(folder);
   const std::string base = folder.back() == '/' ? folder : folder + "/";
   for (std::string& e : entries) e = base + e;
   handOut(out, makeHostObject<HostDirectoryIterator>(std::move(entries)));
@@ -238,11 +233,40 @@ MCErr HostFileService::newDirectoryIterator(const TMCString& path, int32, bool, 
 IHostStream* HostFileService::openStream(const TMCString& path, int32 mode, int32 flag) {
   lastStreamMode = mode;
   lastStreamFlag = flag;
-  const std::string normal = normalPath(std::string(path.data(), path.length()));
-  if (!isFile(normal)) return nullptr;
-  std::FILE* file = std::fopen(normal.c_str(), "rb");
-  if (!file) return nullptr;
-  return new HostStream(file);
+  return fStore->openStream(normalPath(std::string(path.data(), path.length())));
+}
+
+// ---------------------------------------------------------------- the real file system
+
+namespace {
+class DiskStore final : public FileStore {
+ public:
+  bool isFolder(const std::string& normal) const override { return host::isFolder(normal); }
+  bool isFile(const std::string& normal) const override { return host::isFile(normal); }
+  std::vector<std::string> fileNames(const std::string& folder) const override {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (!isFolder(folder)) return names;
+    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeError;
+      if (!it->is_regular_file(typeError)) continue;
+      names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  IHostStream* openStream(const std::string& normal) const override {
+    if (!isFile(normal)) return nullptr;
+    std::FILE* file = std::fopen(normal.c_str(), "rb");
+    if (!file) return nullptr;
+    return new HostStream(file);
+  }
+};
+}  // namespace
+
+const FileStore& FileStore::disk() {
+  static const DiskStore store;
+  return store;
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
-// The host's file layer on the real file system: file objects, directory
-// iterators, reading streams, and the file-format registry.
+// The host's file layer: file objects, directory iterators, reading
+// streams and the file-format registry, on the real file system or on files
+// held in memory.
 //
 // Paths: fullPath is absolute against the working directory, every "\" is
 // turned into "/", repeated separators and "." / ".." segments are folded
@@ -24,6 +25,27 @@ bool isFile(const std::string& normal);
 uint32 typeCodeForName(const std::string& name);
 bool kindForType(uint32 typeCode, uint32& kind);
 
+// What the file layer stands on. Every path it is asked about is lexically
+// normal (normalPath).
+class FileStore {
+ public:
+  FileStore() = default;
+  FileStore(const FileStore&) = delete;
+  FileStore& operator=(const FileStore&) = delete;
+  virtual ~FileStore() = default;
+  virtual bool isFolder(const std::string& normal) const = 0;
+  virtual bool isFile(const std::string& normal) const = 0;
+  // The names of the regular files directly in `folder`, in ascending byte
+  // order; none when it is no folder.
+  virtual std::vector<std::string> fileNames(const std::string& folder) const = 0;
+  // A stream over the file's bytes (the caller destroys it); null when the
+  // file cannot be read.
+  virtual IHostStream* openStream(const std::string& normal) const = 0;
+
+  // The real file system.
+  static const FileStore& disk();
+};
+
 namespace kinds {
 constexpr uint32 kImage = fourCC("imag");
 constexpr uint32 kSceneType = fourCC("QMX ");
@@ -31,7 +53,8 @@ constexpr uint32 kSceneType = fourCC("QMX ");
 
 class HostFileObject : public THostObject<IHostFileObject> {
  public:
-  HostFileObject() : THostObject("file object") {}
+  explicit HostFileObject(const FileStore& store = FileStore::disk())
+      : THostObject("file object"), fStore(&store) {}
   MCErr setPath(const TMCString& path, int32 flag) override;
   bool exists() override;
   uint32 typeCode() override;
@@ -47,6 +70,7 @@ class HostFileObject : public THostObject<IHostFileObject> {
   std::string normal() const { return normalPath(fText); }
 
  private:
+  const FileStore* fStore;
   std::string fText;
 };
 
@@ -84,6 +108,11 @@ class HostStream : public HostObjectBase, public IHostStream {
 class HostFileService : public THostObject<IHostFileService> {
  public:
   HostFileService() : THostObject("file service") {}
+  // What the file objects, iterators and streams made from now on stand on
+  // (the real file system until then). The store outlives them.
+  void useStore(const FileStore& store) { fStore = &store; }
+  const FileStore& store() const { return *fStore; }
+
   MCErr newFileObject(IHostFileObject** out) override;
   MCErr newDirectoryIterator(const TMCString& path, int32 options, bool filesOnly,
                              IHostDirectoryIterator** out) override;
@@ -92,6 +121,9 @@ class HostFileService : public THostObject<IHostFileService> {
   // What openStream was last asked for.
   int32 lastStreamMode = -1;
   int32 lastStreamFlag = -1;
+
+ private:
+  const FileStore* fStore = &FileStore::disk();
 };
 
 }  // namespace host
