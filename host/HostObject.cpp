@@ -1,6 +1,16 @@
 #include "HostObject.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace host {
+
+namespace {
+std::string stillReferenced(const HostObjectBase& o) {
+  return std::string("still referenced: ") + o.kind() + " (" + std::to_string(o.count()) +
+         (o.count() == 1 ? " reference)" : " references)");
+}
+}  // namespace
 
 Ledger& Ledger::instance() {
   static Ledger ledger;
@@ -23,9 +33,7 @@ size_t Ledger::liveCount() const {
 std::vector<std::string> Ledger::problems() const {
   std::vector<std::string> lines = fOverReleases;
   for (const HostObjectBase* o : fObjects)
-    if (!o->released())
-      lines.push_back(std::string("still referenced: ") + o->kind() + " (" + std::to_string(o->count()) +
-                      (o->count() == 1 ? " reference)" : " references)"));
+    if (!o->released()) lines.push_back(stillReferenced(*o));
   return lines;
 }
 
@@ -43,6 +51,47 @@ void Ledger::collect() {
   // Objects made while dropping references.
   if (!fObjects.empty()) collect();
   fOverReleases.clear();
+}
+
+LedgerMark Ledger::mark() const {
+  LedgerMark m;
+  m.objects = fObjects.size();
+  m.overReleases = fOverReleases.size();
+  m.counts.reserve(fObjects.size());
+  for (const HostObjectBase* o : fObjects) m.counts.push_back(o->fCount);
+  return m;
+}
+
+std::vector<std::string> Ledger::problemsSince(const LedgerMark& mark) const {
+  std::vector<std::string> lines;
+  for (size_t i = std::min(mark.overReleases, fOverReleases.size()); i < fOverReleases.size(); ++i)
+    lines.push_back(fOverReleases[i]);
+  const size_t older = std::min(mark.objects, fObjects.size());
+  for (size_t i = 0; i < older; ++i) {
+    const HostObjectBase* o = fObjects[i];
+    if (o->fCount != mark.counts[i])
+      lines.push_back(std::string("references changed: ") + o->kind() + " (" + std::to_string(mark.counts[i]) +
+                      " before, " + std::to_string(o->fCount) + " after)");
+  }
+  for (size_t i = older; i < fObjects.size(); ++i) {
+    const HostObjectBase* o = fObjects[i];
+    if (!o->released()) lines.push_back(stillReferenced(*o));
+  }
+  return lines;
+}
+
+void Ledger::collectSince(const LedgerMark& mark) {
+  while (fObjects.size() > mark.objects) {
+    std::vector<HostObjectBase*> objects(fObjects.begin() + static_cast<std::ptrdiff_t>(mark.objects), fObjects.end());
+    fObjects.resize(mark.objects);
+    for (HostObjectBase* o : objects)
+      if (o->fCount > 0) {
+        o->fCount = 0;
+        o->releaseReferences();
+      }
+    for (HostObjectBase* o : objects) delete o;
+  }
+  if (fOverReleases.size() > mark.overReleases) fOverReleases.resize(mark.overReleases);
 }
 
 uint32 HostObjectBase::releaseImpl() {

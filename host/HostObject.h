@@ -18,6 +18,14 @@ namespace host {
 
 class HostObjectBase;
 
+// A point in the ledger's history: how many objects and over-releases it
+// had, and how often each object was referenced then.
+struct LedgerMark {
+  size_t objects = 0;
+  size_t overReleases = 0;
+  std::vector<int32> counts;
+};
+
 class Ledger {
  public:
   static Ledger& instance();
@@ -28,6 +36,16 @@ class Ledger {
   size_t liveCount() const;
   // Destroys every husk; live objects are destroyed too (after a report).
   void collect();
+
+  // For a run on objects that stay (a session that outlives it): what the
+  // run left behind is the objects made since the mark still referenced,
+  // objects older than the mark referenced more or less often than then,
+  // and the releases below zero since, one line each.
+  LedgerMark mark() const;
+  std::vector<std::string> problemsSince(const LedgerMark& mark) const;
+  // Destroys the objects made since the mark (after a report, live ones
+  // too) and forgets the over-releases since; older objects stay.
+  void collectSince(const LedgerMark& mark);
 
  private:
   std::vector<HostObjectBase*> fObjects;

@@ -114,6 +114,36 @@ Teardown Session::teardown(std::vector<std::string>& problems) {
   return problems.empty() ? Teardown::Clean : Teardown::Leaked;
 }
 
+Session::RunMark Session::beginRun() const {
+  RunMark mark;
+  mark.ledger = Ledger::instance().mark();
+  mark.moduleObjectsLive = fStarted && fLibrary.entry().canUnloadNow() != 0;
+  mark.allocatorObjects = fAllocator->liveObjects();
+  mark.allocatorBlocks = fAllocator->liveBlocks();
+  return mark;
+}
+
+Teardown Session::endRun(const RunMark& mark, std::vector<std::string>& problems) {
+  const size_t before = problems.size();
+  fScene->scene->destroyContents();
+  fScene->textureMapNodes = 0;
+  fComponents->textures.clear();
+  fComponents->requestedCodes.clear();
+  fDialogs->prompts.clear();
+  fDialogs->openTypes.clear();
+  if (fStarted && !mark.moduleObjectsLive && fLibrary.entry().canUnloadNow() != 0)
+    problems.push_back("the module still reports live objects");
+  if (fAllocator->liveObjects() != mark.allocatorObjects)
+    problems.push_back("module objects not given back to the allocator: " +
+                       std::to_string(fAllocator->liveObjects() - mark.allocatorObjects));
+  if (fAllocator->liveBlocks() != mark.allocatorBlocks)
+    problems.push_back("blocks not given back to the allocator: " +
+                       std::to_string(fAllocator->liveBlocks() - mark.allocatorBlocks));
+  for (std::string& line : Ledger::instance().problemsSince(mark.ledger)) problems.push_back(std::move(line));
+  Ledger::instance().collectSince(mark.ledger);
+  return problems.size() == before ? Teardown::Clean : Teardown::Leaked;
+}
+
 Json Session::masterShadersJson() const {
   Json list = Json::array();
   for (const auto& master : fScene->scene->masterShaders) {

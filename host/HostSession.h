@@ -37,6 +37,22 @@ class Session {
   // ledger. The caller releases its own references to module objects first.
   Teardown teardown(std::vector<std::string>& problems);
 
+  // A run of a command on a session that stays up (a fuzz input, say):
+  // beginRun marks where it starts; endRun empties the scene, forgets what
+  // the run recorded (textures, requested classes, prompts), and checks
+  // that the run left nothing behind: no host object made during it still
+  // referenced, no older one referenced more or less often than before, no
+  // release below zero, no module object alive, nothing kept from the
+  // allocator. The objects made during the run are destroyed.
+  struct RunMark {
+    LedgerMark ledger;
+    bool moduleObjectsLive = false;
+    int64 allocatorObjects = 0;
+    int64 allocatorBlocks = 0;
+  };
+  RunMark beginRun() const;
+  Teardown endRun(const RunMark& mark, std::vector<std::string>& problems);
+
   const ModuleEntryPoints& module() const { return fLibrary.entry(); }
   // An instance of a module class through its class factory.
   template <class T>
