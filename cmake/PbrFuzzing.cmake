@@ -1,24 +1,35 @@
 # libFuzzer targets (clang, the 'fuzz' preset):
 #
-#   pbr_add_fuzzer(NAME SOURCES... [LIBS targets...] [CORPUS dir])
+#   pbr_add_fuzzer(NAME SOURCES... [LIBS targets...] [CORPUS dir] [DICT file])
 #
 # makes the fuzz executable NAME, linked with the libFuzzer driver and LIBS.
-# CORPUS (default: corpus/ beside the calling CMakeLists.txt) is the seed
-# corpus scripts/test runs it on. Each fuzzer is listed, with its corpus,
-# in <build>/fuzz-targets.txt ("<executable> <corpus>" per line).
+# CORPUS is the seed corpus scripts/test runs it on, DICT its libFuzzer
+# dictionary; by default, for NAME "x_fuzz" (or "x"), corpus/x/ and x.dict
+# beside the calling CMakeLists.txt (no dictionary when that file does not
+# exist). Each fuzzer is listed in <build>/fuzz-targets.txt, one line each:
+# "<executable> <corpus> [<dictionary>]".
 include_guard(GLOBAL)
 
 function(pbr_add_fuzzer name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "CORPUS" "SOURCES;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "CORPUS;DICT" "SOURCES;LIBS")
   set(sources ${arg_UNPARSED_ARGUMENTS} ${arg_SOURCES})
+  string(REGEX REPLACE "_fuzz$" "" stem ${name})
   if(NOT arg_CORPUS)
-    set(arg_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+    set(arg_CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${stem})
+  endif()
+  if(NOT arg_DICT AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.dict)
+    set(arg_DICT ${CMAKE_CURRENT_SOURCE_DIR}/${stem}.dict)
   endif()
   get_filename_component(corpus ${arg_CORPUS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(line "$<TARGET_FILE:${name}> ${corpus}")
+  if(arg_DICT)
+    get_filename_component(dict ${arg_DICT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    string(APPEND line " ${dict}")
+  endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} pbr::options)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_property(GLOBAL APPEND PROPERTY PBR_FUZZ_LINES "$<TARGET_FILE:${name}> ${corpus}")
+  set_property(GLOBAL APPEND PROPERTY PBR_FUZZ_LINES "${line}")
 endfunction()
 
 function(_pbr_write_fuzz_list)

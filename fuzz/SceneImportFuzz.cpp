@@ -1,65 +1,66 @@
 // Any bytes as a scene file: loaded, extracted and converted by the import
-// command on a headless host. A crash, a sanitizer finding, or a host object
-// left referenced at teardown is a failure.
-#include <unistd.h>
-
-#include <cstdio>
+// command, as the host runs it, on the shared headless host. Image
+// references resolve against a small content library in memory (two content
+// folders, one named by its root and one by its "Runtime" folder, and an
+// image outside both). A crash, a sanitizer finding, an exception into the
+// host or anything an input leaves behind is a failure.
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
-#include "HostSession.h"
-#include "LinkedModule.h"
+#include "FuzzHost.h"
+#include "scenefile/SceneDocument.h"
 
 namespace {
 
-const std::string& scenePath() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("pbr_scene_fuzz_" + std::to_string(getpid()) + ".qmx")).string();
-  return path;
-}
+constexpr const char* kScenePath = "/scenes/fuzz.qmx";
 
-const std::string& contentFolder() {
-  static const std::string folder = [] {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("pbr_scene_fuzz_content_" + std::to_string(getpid()));
-    std::filesystem::create_directories(root / "Runtime" / "Textures");
-    std::ofstream(root / "Runtime" / "Textures" / "a.png").put('\n');
-    return root.string() + "/";
-  }();
-  return folder;
+void makeContentLibrary(host::MemoryFileStore& files, host::Session& session) {
+  // The example scenes' images, and the references of the seeds.
+  static const char* const kImages[] = {
+      "/library/a/Runtime/Textures/a.png",
+      "/library/a/Runtime/Textures/n map.png",
+      "/library/a/Runtime/Textures/skin[1]+.png",
+      "/library/a/Runtime/Textures/opacity.jpg",
+      "/library/a/Runtime/Textures/brick_albedo.png",
+      "/library/a/Runtime/Textures/brick_normal.png",
+      "/library/a/Runtime/Textures/brick_roughness.png",
+      "/library/a/Runtime/Textures/cloth_albedo.png",
+      "/library/a/Runtime/Textures/steel_albedo.png",
+      "/library/a/Runtime/Textures/steel_metallic.png",
+      "/library/a/Runtime/Textures/wood_albedo.png",
+      "/library/b/Runtime/Textures/b.png",
+      "/library/b/Runtime/Textures/Cloth Bump.png",
+      "/library/b/Runtime/top.tif",
+      "/images/direct.png",
+  };
+  for (const char* path : kImages)
+    if (!files.addFile(path, "image")) std::abort();
+  session.sceneUtilities().folders = {"/library/a/", "/library/b/Runtime/"};
+  // The reader's chunk, asked for once per input.
+  session.allocator().recycleBlocksOf(kSceneChunkSize);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    std::ofstream out(scenePath(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  std::vector<std::string> problems;
-  {
-    host::Session session(testing_support::linkedModule());
-    std::string error;
-    if (!session.start(error)) {
-      std::fprintf(stderr, "session: %s\n", error.c_str());
-      std::abort();
-    }
-    session.dialogs().openAnswer = scenePath();
-    session.sceneUtilities().folders = {contentFolder()};
-    {
-      TMCCountedPtr<I3DExSceneCommand> command = session.create<I3DExSceneCommand>(host::classids::kImportStudio);
-      if (!command) std::abort();
-      command->setContext(static_cast<IHostContext*>(&session.context()));
-      command->prepare();
-      command->perform();
-    }
-    if (session.teardown(problems) != host::Teardown::Clean) {
-      for (const std::string& p : problems) std::fprintf(stderr, "teardown: %s\n", p.c_str());
-      std::abort();
-    }
-  }
+  host::Session& session = fuzzhost::session();
+  static const bool ready = [&session] {
+    makeContentLibrary(fuzzhost::files(), session);
+    return true;
+  }();
+  (void)ready;
+  // The file the open dialog answers holds this input, and only it.
+  if (!fuzzhost::files().addFile(kScenePath, std::string(reinterpret_cast<const char*>(data), size))) std::abort();
+
+  fuzzhost::runChecked([](host::Session& s) {
+    s.dialogs().openAnswer = kScenePath;
+    TMCCountedPtr<I3DExSceneCommand> command = s.create<I3DExSceneCommand>(host::classids::kImportStudio);
+    if (!command) std::abort();
+    command->setContext(static_cast<IHostContext*>(&s.context()));
+    command->prepare();
+    command->perform();
+  });
   return 0;
 }
