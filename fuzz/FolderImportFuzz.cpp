@@ -93,5 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     dialog.close();
   });
+  // Gone with the input, so that each input gives back what it took.
+  files.clear();
   return 0;
 }
