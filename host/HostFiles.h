@@ -111,7 +111,6 @@ class HostFileService : public THostObject<IHostFileService> {
   // What the file objects, iterators and streams made from now on stand on
   // (the real file system until then). The store outlives them.
   void useStore(const FileStore& store) { fStore = &store; }
-  const FileStore& store() const { return *fStore; }
 
   MCErr newFileObject(IHostFileObject** out) override;
   MCErr newDirectoryIterator(const TMCString& path, int32 options, bool filesOnly,

@@ -126,6 +126,8 @@ TEST(HostAllocator, RecyclesTheLastBlockOfOneSize) {
   allocator->freeBlock(other);
   allocator->freeBlock(again);
   EXPECT_EQ(allocator->liveBlocks(), 0);
+  allocator.reset();
+  host::Ledger::instance().collect();
 }
 
 TEST(FileLayer, PathsAreAbsoluteAndLexicallyNormal) {

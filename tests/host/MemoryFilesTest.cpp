@@ -70,6 +70,7 @@ TEST(MemoryFiles, StreamEndsWhereAFileStreamEnds) {
     memory->destroy();
   }
   EXPECT_EQ(store.openStream("/m/none.bin"), nullptr);
+  host::Ledger::instance().collect();  // the streams' husks
 }
 
 TEST(MemoryFiles, FolderImportListsAndLoadsWhatTheStoreHolds) {
