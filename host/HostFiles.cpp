@@ -115,13 +115,21 @@ bool kindForType(uint32 typeCode, uint32& kind) {
 
 MCErr HostFileObject::setPath(const TMCString& path, int32) {
   fText.assign(path.data(), path.length());
+  ++fPathsSet;
   return mcerr::kNoErr;
 }
 
 bool HostFileObject::exists() {
-  if (fText.empty()) return false;
+  ++fExistsAsked;
   std::error_code ec;
-  return fs::exists(fs::path(normal()), ec);
+  fFound = !fText.empty() && fs::exists(fs::path(normal()), ec);
+  return fFound;
+}
+
+// Set once, asked once, not there: the pattern of a texture lookup.
+void HostFileObject::releaseReferences() {
+  if (fMissing && fPathsSet == 1 && fExistsAsked == 1 && !fFound) fMissing->noteLookup(fText);
+  fMissing.reset();
 }
 
 uint32 HostFileObject::typeCode() { return isFolder(normal()) ? 0 : typeCodeForName(lastSegment(normal())); }
@@ -157,6 +165,7 @@ void HostFileObject::fullPath(TMCString& out) {
 
 MCErr HostFileObject::setFolderPath(const TMCString& folder, int32) {
   fText.assign(folder.data(), folder.length());
+  ++fPathsSet;
   return mcerr::kNoErr;
 }
 
@@ -213,7 +222,9 @@ void HostStream::destroy() { releaseImpl(); }
 // ---------------------------------------------------------------- service
 
 MCErr HostFileService::newFileObject(IHostFileObject** out) {
-  handOut(out, makeHostObject<HostFileObject>());
+  TMCCountedPtr<HostFileObject> file = makeHostObject<HostFileObject>();
+  file->reportLookupsTo(missingTextures);
+  handOut(out, file);
   return mcerr::kNoErr;
 }
 

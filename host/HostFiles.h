@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "HostObject.h"
+#include "MissingTextures.h"
 
 namespace host {
 
@@ -46,8 +48,19 @@ class HostFileObject : public THostObject<IHostFileObject> {
   const std::string& pathText() const { return fText; }
   std::string normal() const { return normalPath(fText); }
 
+  // Reports a texture lookup that found nothing to `missing` when the last
+  // reference goes.
+  void reportLookupsTo(std::shared_ptr<MissingTextures> missing) { fMissing = std::move(missing); }
+
+ protected:
+  void releaseReferences() override;
+
  private:
   std::string fText;
+  std::shared_ptr<MissingTextures> fMissing;
+  int fPathsSet = 0;
+  int fExistsAsked = 0;
+  bool fFound = false;
 };
 
 class HostDirectoryIterator : public THostObject<IHostDirectoryIterator> {
@@ -92,6 +105,8 @@ class HostFileService : public THostObject<IHostFileService> {
   // What openStream was last asked for.
   int32 lastStreamMode = -1;
   int32 lastStreamFlag = -1;
+  // Texture lookups of the file objects made here that found nothing.
+  std::shared_ptr<MissingTextures> missingTextures = std::make_shared<MissingTextures>();
 };
 
 }  // namespace host
