@@ -116,15 +116,22 @@ int spawn(const std::vector<std::string>& arguments, const fs::path& in, const f
 #endif
 }  // namespace
 
-HostRun runPbrHost(const std::vector<std::string>& arguments, const std::string& input) {
+HostRun runPbrHostWithStdin(const std::vector<std::string>& arguments, const std::string& stdinPath) {
   const fs::path stem = uniqueStem();
-  const fs::path in = stem.string() + ".in";
   const fs::path out = stem.string() + ".out";
   const fs::path err = stem.string() + ".err";
-  std::ofstream(in, std::ios::binary) << input;
-  HostRun run{spawn(arguments, in, out, err), readText(out), readText(err)};
+  HostRun run{spawn(arguments, stdinPath, out, err), readText(out), readText(err)};
   std::error_code ignored;
-  for (const fs::path& p : {in, out, err}) fs::remove(p, ignored);
+  for (const fs::path& p : {out, err}) fs::remove(p, ignored);
+  return run;
+}
+
+HostRun runPbrHost(const std::vector<std::string>& arguments, const std::string& input) {
+  const fs::path in = uniqueStem().string() + ".in";
+  std::ofstream(in, std::ios::binary) << input;
+  HostRun run = runPbrHostWithStdin(arguments, in.string());
+  std::error_code ignored;
+  fs::remove(in, ignored);
   return run;
 }
 

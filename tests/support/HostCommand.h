@@ -16,5 +16,7 @@ struct HostRun {
 // takes them apart), and `input` on its stdin. Output is read as text: the
 // "\r\n" line ends of the Windows build (run under wine) become "\n".
 HostRun runPbrHost(const std::vector<std::string>& arguments, const std::string& input = std::string());
+// The same with the file or device `stdinPath` as its stdin.
+HostRun runPbrHostWithStdin(const std::vector<std::string>& arguments, const std::string& stdinPath);
 
 }  // namespace testing_support
