@@ -5,15 +5,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace host {
 
 namespace {
 // The shortest digits that read back as `x` (from the scientific form of
-// to_chars, "d.ddde+XX"), placed as "%.9g" places them.
+// to_chars, "d.ddde+XX"), in the notation "%.9g" chooses for `x`: fixed for
+// decimal exponents -4 to 8 of `x` rounded to nine digits, scientific
+// otherwise. (The shortest digits may round up into the next power of ten:
+// 9.99999975e-05 stays scientific as 1e-04.)
 template <class Real>
 std::string shortestDecimal(Real x) {
   char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.8e", static_cast<double>(x));
+  const int nineDigitExponent = std::atoi(std::strchr(buffer, 'e') + 1);
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
   const std::string text(buffer, result.ptr);
   const size_t e = text.find('e');
@@ -24,7 +30,7 @@ std::string shortestDecimal(Real x) {
     if (text[i] == '-') out += '-';
     else if (text[i] != '.') digits += text[i];
   }
-  if (exponent < -4 || exponent >= 9) {
+  if (nineDigitExponent < -4 || nineDigitExponent >= 9) {
     out += digits[0];
     if (digits.size() > 1) out += "." + digits.substr(1);
     char tail[16];

@@ -44,10 +44,9 @@ class Json {
 };
 
 // The shortest decimal that reads back as `x` (as the same 32-bit float when
-// `x` is one: at most nine significant digits), in the "%g" form of nine
-// digits: fixed notation for decimal exponents -4 to 8, otherwise
-// scientific ("1e-45", "3.4028235e+38"). NaN and infinities: "nan", "inf",
-// "-inf".
+// `x` is one: at most nine significant digits), in the notation "%.9g"
+// chooses: fixed for decimal exponents -4 to 8, otherwise scientific ("0.3",
+// "1e-45", "3.4028235e+38"). NaN and infinities: "nan", "inf", "-inf".
 std::string formatNumber(double x);
 // `s` as a JSON string literal; bytes that are not part of a valid UTF-8
 // sequence become U+FFFD.

@@ -20,7 +20,7 @@ const std::vector<ComponentWords>& componentWords() {
       {"PBRm", "metal reflection", {{"Sh00", "base colour"}, {"Sh01", "glossiness"}, {"Sh02", "metalness"}}},
       {"PBRn", "metal normal", {{"Sh00", "normal"}, {"Sh01", "glossiness"}, {"Sh02", "metalness"}}},
       {"nmap", "normal map", {{"TMap", "normal-map image"}}},
-      {"tran", "refraction", {{"Sh00", "weight"}, {"Sh01", "colour"}, {"useA", "use alpha (1: no colour)"}}},
+      {"tran", "refraction", {{"Sh00", "weight"}, {"Sh01", "colour"}, {"useA", "use alpha"}}},
       {"IORS", "index of refraction", {{"IORV", "index"}}},
   };
   return table;
