@@ -230,7 +230,7 @@ TEST_P(ChannelNodes, BuildsTheNodeSlots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChannelNodes, ::testing::ValuesIn(kNodeCases),
-                         [](const ::testing::TestParamInfo<NodeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<NodeCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace mapping_test
