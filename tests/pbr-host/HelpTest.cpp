@@ -50,6 +50,7 @@ TEST(Help, EachCommandPrintsItsOwnPartWithoutLoadingTheModule) {
       {{"--module", "/nowhere/pbrmat.so", "import-folder", "x", "--help"},
        {"--set ROLE=NAME", " displacement ", "Crvl  lighting model"}, {"--content"}},
       {{"shade", "-h"}, {"\"lightFlags\"", "\"draws\"", "Exit codes"}, {"--content", "--set"}},
+      {{"--module", "/nowhere/pbrmat.so", "--help"}, {"import-scene FILE", "--roughness", "shade [FILE"}, {}},
   };
   for (const auto& c : cases) {
     const HostRun run = runPbrHost(c.arguments);

@@ -26,14 +26,14 @@ int main(int argc, char** argv) {
   pbrhost::Args args(argv + 1, argv + argc);
   std::string modulePath = host::defaultModulePath();
   size_t i = 0;
-  if (i < args.size() && (args[i] == "--help" || args[i] == "-h")) {
-    std::cout << pbrhost::helpText("");
-    return pbrhost::kOk;
-  }
   if (i < args.size() && args[i] == "--module") {
     if (i + 1 >= args.size()) return usageError("--module needs a path");
     modulePath = args[i + 1];
     i += 2;
+  }
+  if (i < args.size() && (args[i] == "--help" || args[i] == "-h")) {
+    std::cout << pbrhost::helpText("");
+    return pbrhost::kOk;
   }
   if (i >= args.size()) return usageError("no command given");
   const std::string command = args[i];
