@@ -15,7 +15,7 @@
 namespace host {
 
 // The lexically normal absolute form of `text` (without a folder's trailing
-// separator).
+// separator); relative to the working directory of the run, read once.
 std::string normalPath(const std::string& text);
 bool isFolder(const std::string& normal);
 bool isFile(const std::string& normal);
@@ -44,10 +44,13 @@ class HostFileObject : public THostObject<IHostFileObject> {
 
   // The text last given to setPath or setFolderPath, unchanged.
   const std::string& pathText() const { return fText; }
-  std::string normal() const { return normalPath(fText); }
+  const std::string& normal() const { return fNormal; }
 
  private:
+  void setText(const char* text, size_t length);
+
   std::string fText;
+  std::string fNormal;  // normalPath of fText, empty when fText is
 };
 
 class HostDirectoryIterator : public THostObject<IHostDirectoryIterator> {
