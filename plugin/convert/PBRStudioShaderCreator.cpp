@@ -52,11 +52,20 @@ double colorLevel(const picojson::value& color) {
   return level;
 }
 
+std::string PBRStudioShaderCreator::materialKeyOf(const picojson::value& material) {
+  return normaliseMaterialKey(materialId(material).to_str());
+}
+
 picojson::value PBRStudioShaderCreator::lookupChannel(const picojson::value& material, const std::string& key,
                                                       LookupMode mode) const {
+  return lookupChannelOf(materialKeyOf(material), key, mode);
+}
+
+picojson::value PBRStudioShaderCreator::lookupChannelOf(const std::string& materialKey, const std::string& key,
+                                                        LookupMode mode) const {
   if (!materialTable.is<picojson::object>()) return picojson::value();
   const picojson::object& table = materialTable.get<picojson::object>();
-  const auto entry = table.find(normaliseMaterialKey(materialId(material).to_str()));
+  const auto entry = table.find(materialKey);
   if (entry == table.end() || !entry->second.is<picojson::object>()) return picojson::value();
   const picojson::object& channelsOfMaterial = entry->second.get<picojson::object>();
   const auto found = channelsOfMaterial.find(normaliseChannelKey(key));

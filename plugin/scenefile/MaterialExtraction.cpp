@@ -51,15 +51,19 @@ std::string upTo(const std::string& text, char stop) { return text.substr(0, tex
 }  // namespace
 
 std::string PBRStudioShaderCreator::normaliseMaterialKey(const std::string& keyText) {
-  return replaceText(replaceText(keyText, "#", "", false, false), "%3A", ":", false, false);
+  std::string key = keyText;
+  replaceAll(key, "#", "");
+  replaceAll(key, "%3A", ":");
+  return key;
 }
 
 namespace {
 std::string withoutSeparators(const std::string& name) {
   std::string s = lowerCopy(name);
-  s = replaceText(s, " ", "", false, false);
-  s = replaceText(s, "_", "", false, false);
-  return replaceText(s, "%20", "", false, false);
+  replaceAll(s, " ", "");
+  replaceAll(s, "_", "");
+  replaceAll(s, "%20", "");
+  return s;
 }
 }  // namespace
 
@@ -75,14 +79,15 @@ std::string PBRStudioShaderCreator::normaliseChannelKey(const std::string& name)
       {"refractionstrength", "refractionweight"}, {"refractioncolor", "refraction"},
   };
   std::string key = withoutSeparators(name);
-  for (const Rename& r : kRenames) key = replaceText(key, r.from, r.to, false, false);
+  for (const Rename& r : kRenames) replaceAll(key, r.from, r.to);
   return key == "ior" ? std::string("refractionindex") : key;
 }
 
 std::string PBRStudioShaderCreator::normalisePropertyName(const std::string& name) {
   std::string prop = withoutSeparators(name);
-  prop = replaceText(prop, "currentvalue", "value", false, false);
-  return replaceText(prop, "imagefile", "image", false, false);
+  replaceAll(prop, "currentvalue", "value");
+  replaceAll(prop, "imagefile", "image");
+  return prop;
 }
 
 void PBRStudioShaderCreator::recordChannelValue(const std::string& materialKey, const std::string& name,
