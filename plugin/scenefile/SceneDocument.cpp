@@ -226,8 +226,8 @@ class StreamText {
   }
   const char* chunkEnd() const { return fChunkEnd; }
 
-  // The rest of the stream, read as the text would have been and dropped,
-  // so the stream is always read to its end.
+  // Reads what the parser left of the stream and drops it: the stream is
+  // read to its end whatever the text holds.
   void drain() {
     while (readChunk()) {
     }
