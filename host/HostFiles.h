@@ -17,7 +17,7 @@
 namespace host {
 
 // The lexically normal absolute form of `text` (without a folder's trailing
-// separator).
+// separator); relative to the working directory of the run, read once.
 std::string normalPath(const std::string& text);
 bool isFolder(const std::string& normal);
 bool isFile(const std::string& normal);
@@ -46,7 +46,7 @@ class HostFileObject : public THostObject<IHostFileObject> {
 
   // The text last given to setPath or setFolderPath, unchanged.
   const std::string& pathText() const { return fText; }
-  std::string normal() const { return normalPath(fText); }
+  const std::string& normal() const { return fNormal; }
 
   // Reports a texture lookup that found nothing to `missing` when the last
   // reference goes.
@@ -56,7 +56,10 @@ class HostFileObject : public THostObject<IHostFileObject> {
   void releaseReferences() override;
 
  private:
+  void setText(const char* text, size_t length);
+
   std::string fText;
+  std::string fNormal;  // normalPath of fText, empty when fText is
   std::shared_ptr<MissingTextures> fMissing;
   int fPathsSet = 0;
   int fExistsAsked = 0;
