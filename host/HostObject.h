@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "MCCore.h"
-#include "TBasicUnknown.h"
+#include "ExtensionInterfaces.h"
+#include "HostInterfaces.h"
+#include "MCInterfaceList.h"
+#include "TMCCountedPtr.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@ namespace host {
 namespace {
 // The host's own strings and arrays take plain heap memory; module objects
 // go through the session's allocator, which counts them.
-class ProcessAllocator : public IHostAllocator {
+class ProcessAllocator final : public IHostAllocator {
  public:
   MCErr QueryInterface(const MCGUID&, void**) override { return mcerr::kNoInterface; }
   uint32 AddRef() override { return 1; }
@@ -129,6 +129,7 @@ Teardown Session::endRun(const RunMark& mark, std::vector<std::string>& problems
   fScene->textureMapNodes = 0;
   fComponents->textures.clear();
   fComponents->requestedCodes.clear();
+  fFiles->missingTextures->clear();
   fDialogs->prompts.clear();
   fDialogs->openTypes.clear();
   if (fStarted && !mark.moduleObjectsLive && fLibrary.entry().canUnloadNow() != 0)

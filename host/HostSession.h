@@ -39,7 +39,8 @@ class Session {
 
   // A run of a command on a session that stays up (a fuzz input, say):
   // beginRun marks where it starts; endRun empties the scene, forgets what
-  // the run recorded (textures, requested classes, prompts), and checks
+  // the run recorded (textures, requested classes, prompts, missing
+  // textures), and checks
   // that the run left nothing behind: no host object made during it still
   // referenced, no older one referenced more or less often than before, no
   // release below zero, no module object alive, nothing kept from the

@@ -13,12 +13,8 @@ int32 liveObjectCount() { return gLiveObjects.load(); }
 TBasicUnknown::TBasicUnknown() { mcsdk::gLiveObjects.fetch_add(1); }
 TBasicUnknown::~TBasicUnknown() { mcsdk::gLiveObjects.fetch_sub(1); }
 
-void* TBasicUnknown::findInterface(const MCGUID& iid) {
-  return sameGUID(iid, IMCUnknown::kIID) ? static_cast<TBasicUnknown*>(this) : nullptr;
-}
-
 MCErr TBasicUnknown::QueryInterface(const MCGUID& iid, void** out) {
-  void* part = findInterface(iid);
+  void* const part = sameGUID(iid, IMCUnknown::kIID) ? static_cast<TBasicUnknown*>(this) : findInterface(iid);
   if (!part) {
     if (fOuter) return fOuter->QueryInterface(iid, out);
     return mcerr::kNoInterface;
@@ -53,32 +49,7 @@ uint32 TBasicUnknown::Release() {
   return static_cast<uint32>(after);
 }
 
-void* TBasicDataExchanger::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicDataExchanger, IExDataExchanger>(this, iid)) return p;
-  return TBasicUnknown::findInterface(iid);
-}
-
-void* TBasicShader::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicShader, I3DExShader>(this, iid)) return p;
-  return TBasicDataExchanger::findInterface(iid);
-}
-
-void* TBasicSceneCommand::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicSceneCommand, I3DExSceneCommand>(this, iid)) return p;
-  return TBasicDataExchanger::findInterface(iid);
-}
-
-void* TBasicDataComponent::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicDataComponent, I3DExDataComponent>(this, iid)) return p;
-  return TBasicDataExchanger::findInterface(iid);
-}
-
 TBasicPart::~TBasicPart() = default;
-
-void* TBasicPart::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicPart, IMFExPart, IMFExResponder>(this, iid)) return p;
-  return TBasicUnknown::findInterface(iid);
-}
 
 void TBasicPart::setPartSite(IMCUnknown* site) {
   fSite = site;
@@ -97,11 +68,6 @@ MCErr TBasicPart::getDropArea(int32, int32, int32, IMCUnknown** out, bool& handl
   }
   handled = false;
   return mcerr::kNoErr;
-}
-
-void* TBasicDropArea::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicDropArea, IMFExDropArea>(this, iid)) return p;
-  return TBasicUnknown::findInterface(iid);
 }
 
 MCErr TBasicDropArea::getOwner(IMCUnknown** out) {

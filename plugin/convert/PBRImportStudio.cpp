@@ -1,6 +1,6 @@
-#include "PBRImportStudio.h"
+#include "convert/PBRImportStudio.h"
 
-#include "shell/HostServices.h"
+#include "common/HostServices.h"
 
 MCErr PBRImportStudio::prepare() {
   skipNextPerform = false;

@@ -37,7 +37,7 @@ class PBRImportStudio : public TBasicSceneCommand, public PBRStudioShaderCreator
   const TMCString& path() const { return scenePath; }
 
  protected:
-  MC_ANSWERS_OWN_CLASS_ID(PBRImportStudio)
+  MC_INTERFACE_LIST(PBRImportStudio, mcsdk::OwnClass<PBRImportStudio>, I3DExSceneCommand, IExDataExchanger)
 
  private:
   TMCString scenePath;

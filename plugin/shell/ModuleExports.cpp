@@ -1,8 +1,8 @@
 // The module's six entry points: the only symbols it exports.
-#include "ComponentTable.h"
-#include "HostServices.h"
+#include "shell/ComponentTable.h"
+#include "common/HostServices.h"
 #include "MCErrorTranslator.h"
-#include "TComponentFactory.h"
+#include "shell/TComponentFactory.h"
 
 #if defined(_WIN32)
 #define PBR_EXPORT __declspec(dllexport)

@@ -85,7 +85,7 @@ TEST_F(ModuleEntry, CanUnloadWhileAndAfterAComponentLives) {
 
 // A host object that aggregates a module component: it owns the count and
 // tells the inner object to go (answer -1) when its own count reaches zero.
-class Outer : public IMCUnknown {
+class Outer final : public IMCUnknown {
  public:
   static constexpr MCGUID kIID = makeGUID("0A0B0C0D-0000-1111-2222-333344445555");
   MCErr QueryInterface(const MCGUID& iid, void** out) override {

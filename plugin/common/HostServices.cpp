@@ -1,0 +1,6 @@
+#include "common/HostServices.h"
+
+HostServices& hostServices() {
+  static HostServices services;
+  return services;
+}

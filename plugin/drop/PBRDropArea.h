@@ -1,0 +1,27 @@
+// The drop area of a PBRDropPart: accepts drags that carry files and writes
+// the dropped file's full path into its owner element's value.
+#pragma once
+
+#include "TBasicUnknown.h"
+
+namespace pbrdrop {
+constexpr uint32 kFileFlavor = fourCC("iFil");
+constexpr uint32 kStringValue = fourCC("str ");
+// The class code the host knows the drop area by.
+constexpr uint32 kDropAreaCode = fourCC("PRda");
+}  // namespace pbrdrop
+
+class PBRDropArea : public TBasicDropArea {
+ public:
+  static constexpr MCGUID kClassID = makeGUID("A35BF8F5-DFD0-4F0E-A8B9-AF3BB2BF12C0");
+
+  // The owner's host element; no reference is taken, so the area must not
+  // outlive its part.
+  virtual void setOwner(IMCUnknown* owner);
+
+  bool acceptsFlavor(const TMCArray<DragFlavor>& flavors, uint32& chosen) override;
+  MCErr receiveDrop(IHostDragPackage* package, uint32 flavor) override;
+
+ protected:
+  MC_INTERFACE_LIST(PBRDropArea, mcsdk::OwnClass<PBRDropArea>, IMFExDropArea)
+};

@@ -1,0 +1,31 @@
+// A dialog part holding one string value that the user fills by dropping a
+// file on it: its drop area writes the file's full path into the value.
+#pragma once
+
+#include "TBasicUnknown.h"
+#include "TMCString.h"
+
+class PBRDropPart : public TBasicPart {
+ public:
+  static constexpr MCGUID kClassID = makeGUID("E5680DFC-5743-4038-9B72-50A502D72718");
+
+  PBRDropPart() = default;
+  ~PBRDropPart() override;
+
+  // The drop area made by attach (empty before); the flag is always set.
+  MCErr getDropArea(int32, int32, int32, IMCUnknown** out, bool& handled) override;
+  // "str " only: the part's value.
+  bool getValue(TMCString& out, uint32 valueType) override;
+  // "str " only: stores the value; true exactly when it changed.
+  bool setValue(const TMCString& value, uint32 valueType) override;
+  // Makes the drop area through the host and makes the part's element its
+  // owner.
+  void attach() override;
+
+ protected:
+  MC_INTERFACE_LIST(PBRDropPart, mcsdk::OwnClass<PBRDropPart>, IMFExPart, IMFExResponder)
+
+ private:
+  TMCCountedPtr<IMCUnknown> dropArea;
+  TMCString partValue;
+};

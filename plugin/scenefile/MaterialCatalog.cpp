@@ -1,0 +1,241 @@
+// Material extraction: one walk over the scene document that lists the
+// materials and files their channels under normalised keys; and the lookup
+// of one channel.
+#include "scenefile/MaterialCatalog.h"
+
+#include <stdexcept>
+
+#include "common/AsciiCase.h"
+#include "common/MaterialKinds.h"
+#include "scenefile/TextOps.h"
+
+namespace {
+
+const char kAnimationPrefix[] = "name://@selection#materials/";
+const char kChannelListPath[] = "extra/studio_material_channels/channels/";
+
+// A member of a shape the walk relies on has another kind: the whole
+// extraction fails.
+[[noreturn]] void malformed(const char* what) { throw std::runtime_error(std::string("malformed scene: ") + what); }
+
+const picojson::object& requireObject(const picojson::value& v, const char* what) {
+  if (!v.is<picojson::object>()) malformed(what);
+  return v.get<picojson::object>();
+}
+const picojson::array& requireArray(const picojson::value& v, const char* what) {
+  if (!v.is<picojson::array>()) malformed(what);
+  return v.get<picojson::array>();
+}
+
+// The member `name`, or null when there is none.
+const picojson::value* member(const picojson::object& o, const std::string& name) {
+  const auto it = o.find(name);
+  return it == o.end() ? nullptr : &it->second;
+}
+
+const picojson::value& nullValue() {
+  static const picojson::value none;
+  return none;
+}
+
+// "groups" of exactly one element, else "url" unless it reads "null", else "id".
+const picojson::value& materialKey(const picojson::object& entry) {
+  if (const picojson::value* groups = member(entry, "groups"))
+    if (groups->is<picojson::array>() && groups->get<picojson::array>().size() == 1)
+      return groups->get<picojson::array>().front();
+  if (const picojson::value* url = member(entry, "url"))
+    if (url->to_str() != "null") return *url;
+  const picojson::value* id = member(entry, "id");
+  return id ? *id : nullValue();
+}
+
+std::string upTo(const std::string& text, char stop) { return text.substr(0, text.find(stop)); }
+
+const picojson::value& materialId(const picojson::value& material) {
+  if (!material.is<picojson::object>()) return nullValue();
+  const picojson::value* id = member(material.get<picojson::object>(), "id");
+  return id ? *id : nullValue();
+}
+
+}  // namespace
+
+std::string MaterialCatalog::normaliseMaterialKey(const std::string& keyText) {
+  std::string key = keyText;
+  replaceAll(key, "#", "");
+  replaceAll(key, "%3A", ":");
+  return key;
+}
+
+namespace {
+std::string withoutSeparators(const std::string& name) {
+  std::string s = pbr::lowerCopy(name);
+  replaceAll(s, " ", "");
+  replaceAll(s, "_", "");
+  replaceAll(s, "%20", "");
+  return s;
+}
+}  // namespace
+
+std::string MaterialCatalog::normaliseChannelKey(const std::string& name) {
+  struct Rename {
+    const char* from;
+    const char* to;
+  };
+  static const Rename kRenames[] = {
+      {"bumpstrength", "bump"},       {"specularcolor", "specular"},
+      {"emissioncolor", "emission"},  {"normalmap", "normal"},
+      {"bumpmaximum", "bumpmax"},     {"cutoutopacity", "opacity"},
+      {"refractionstrength", "refractionweight"}, {"refractioncolor", "refraction"},
+  };
+  std::string key = withoutSeparators(name);
+  for (const Rename& r : kRenames) replaceAll(key, r.from, r.to);
+  return key == "ior" ? std::string("refractionindex") : key;
+}
+
+std::string MaterialCatalog::normalisePropertyName(const std::string& name) {
+  std::string prop = withoutSeparators(name);
+  replaceAll(prop, "currentvalue", "value");
+  replaceAll(prop, "imagefile", "image");
+  return prop;
+}
+
+void MaterialCatalog::recordChannelValue(const std::string& materialKey, const std::string& name,
+                                                const std::string& property, const picojson::value& value) {
+  const std::string key = normaliseChannelKey(name);
+  const std::string prop = normalisePropertyName(property);
+  if (prop != "value" && prop != "image") return;
+  if (!materialTable.is<picojson::object>()) materialTable = picojson::value(picojson::object());
+  picojson::value& material = materialTable.get<picojson::object>()[materialKey];
+  if (!material.is<picojson::object>()) material = picojson::value(picojson::object());
+  picojson::value& channel = material.get<picojson::object>()[key];
+  if (!channel.is<picojson::object>()) channel = picojson::value(picojson::object());
+  channel.get<picojson::object>()[prop] = value;
+}
+
+void MaterialCatalog::recordChannelObject(const std::string& materialKeyText, const picojson::value& channel) {
+  const std::string key = normaliseMaterialKey(materialKeyText);
+  const picojson::object& c = requireObject(channel, "channel");
+  const picojson::value* id = member(c, "id");
+  const std::string name = id ? id->to_str() : std::string("null");
+  if (const picojson::value* current = member(c, "current_value")) recordChannelValue(key, name, "value", *current);
+  const picojson::value* image = member(c, "image");
+  if (!image) image = member(c, "image_file");
+  if (image && image->to_str() != "null") recordChannelValue(key, name, "image", *image);
+}
+
+namespace {
+
+// The extraction's walk; the creator records what it finds.
+class MaterialWalk {
+ public:
+  explicit MaterialWalk(MaterialCatalog& creator, std::vector<picojson::value>& list)
+      : fCreator(creator), fList(list) {}
+
+  void entry(const picojson::value& value) {
+    if (!value.is<picojson::object>()) return;
+    const picojson::object& e = value.get<picojson::object>();
+    if (!member(e, "id") && !member(e, "url") && !member(e, "groups")) return;
+    const picojson::value& key = materialKey(e);
+    const std::string keyText = key.to_str();
+    if (keyText == "null") return;
+    picojson::object listed;
+    listed.emplace("id", key);
+    fList.emplace_back(std::move(listed));
+    const std::string normalised = MaterialCatalog::normaliseMaterialKey(keyText);
+
+    // std::map keeps the members in ascending byte order of their names.
+    for (const auto& [name, v] : e) {
+      if (name == "extra" && v.is<picojson::array>())
+        for (const picojson::value& extra : v.get<picojson::array>()) extraElement(extra, normalised, keyText);
+      if (v.is<picojson::object>())
+        if (const picojson::value* channel = member(v.get<picojson::object>(), "channel"))
+          fCreator.recordChannelObject(keyText, *channel);
+    }
+  }
+
+  void animation(const picojson::value& value) {
+    const picojson::object& a = requireObject(value, "animation entry");
+    const picojson::value* url = member(a, "url");
+    const picojson::value* keys = member(a, "keys");
+    if (!url || !keys) return;
+    const std::string path = textAfter(url->to_str(), kAnimationPrefix, sizeof kAnimationPrefix - 1);
+    const std::string materialName = upTo(path, ':');
+    std::string rest = textAfter(path, ":", 2);
+    if (rest.find(kChannelListPath) != std::string::npos)
+      rest = textAfter(rest, kChannelListPath, sizeof kChannelListPath - 1);
+    const std::string channelName = upTo(rest, '/');
+    const std::string property = textAfter(rest, "/", 1);
+
+    const picojson::array& keyList = requireArray(*keys, "animation keys");
+    if (keyList.empty()) return;
+    const picojson::array& firstKey = requireArray(keyList.front(), "animation key");
+    if (firstKey.empty()) return;
+    fCreator.recordChannelValue(materialName, channelName, property, firstKey.back());
+  }
+
+ private:
+  void extraElement(const picojson::value& value, const std::string& normalised, const std::string& keyText) {
+    const picojson::object& extra = requireObject(value, "extra element");
+    if (const picojson::value* type = member(extra, "type"))
+      if (type->to_str() == materialkinds::kUber) fCreator.recordChannelValue(normalised, "shader", "value", *type);
+    // A user's shader name replaces the type string.
+    if (const picojson::value* settings = member(extra, "brick_settings"))
+      if (const picojson::value* setup = member(requireObject(*settings, "brick_settings"), "BrickSetup"))
+        if (const picojson::value* setupValue = member(requireObject(*setup, "BrickSetup"), "value"))
+          if (const picojson::value* userName = member(requireObject(*setupValue, "BrickSetup value"), "BrickUserName"))
+            fCreator.recordChannelValue(normalised, "shader", "value", *userName);
+    if (const picojson::value* channels = member(extra, "channels"))
+      for (const picojson::value& element : requireArray(*channels, "channels")) {
+        if (const picojson::value* channel = member(requireObject(element, "channels element"), "channel"))
+          fCreator.recordChannelObject(keyText, *channel);
+      }
+  }
+
+  MaterialCatalog& fCreator;
+  std::vector<picojson::value>& fList;
+};
+
+}  // namespace
+
+void MaterialCatalog::extractMaterials(const picojson::value& scene, const picojson::value& library) {
+  if (!materialTable.is<picojson::object>()) materialTable = picojson::value(picojson::object());
+  MaterialWalk walk(*this, materialList);
+  if (library.is<picojson::array>())
+    for (const picojson::value& entry : library.get<picojson::array>()) walk.entry(entry);
+  // A document without "scene" hands over null.
+  if (scene.is<picojson::null>()) return;
+  const picojson::object& s = requireObject(scene, "scene");
+  if (const picojson::value* materials = member(s, "materials"))
+    for (const picojson::value& entry : requireArray(*materials, "materials")) walk.entry(entry);
+  if (const picojson::value* animations = member(s, "animations"))
+    for (const picojson::value& a : requireArray(*animations, "animations")) walk.animation(a);
+}
+
+void MaterialCatalog::clearMaterials() {
+  materialTable = picojson::value(picojson::object());
+  materialList.clear();
+}
+
+std::string MaterialCatalog::materialKeyOf(const picojson::value& material) {
+  return normaliseMaterialKey(materialId(material).to_str());
+}
+
+picojson::value MaterialCatalog::lookupChannel(const picojson::value& material, const std::string& key,
+                                               LookupMode mode) const {
+  return lookupChannelOf(materialKeyOf(material), key, mode);
+}
+
+picojson::value MaterialCatalog::lookupChannelOf(const std::string& materialKey, const std::string& key,
+                                                 LookupMode mode) const {
+  if (!materialTable.is<picojson::object>()) return picojson::value();
+  const picojson::value* channels = member(materialTable.get<picojson::object>(), materialKey);
+  if (!channels || !channels->is<picojson::object>()) return picojson::value();
+  const picojson::value* found = member(channels->get<picojson::object>(), normaliseChannelKey(key));
+  if (!found || !found->is<picojson::object>()) return picojson::value();
+  const picojson::object& channel = found->get<picojson::object>();
+  if (mode != LookupMode::valueOnly)
+    if (const picojson::value* image = member(channel, "image"); image && image->to_str() != "null") return *image;
+  if (mode != LookupMode::imageOnly)
+    if (const picojson::value* value = member(channel, "value")) return *value;
+  return picojson::value();
+}

@@ -1,6 +1,0 @@
-#include "HostServices.h"
-
-HostServices& hostServices() {
-  static HostServices services;
-  return services;
-}

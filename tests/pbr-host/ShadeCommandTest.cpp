@@ -1,0 +1,58 @@
+// pbr-host shade on the bundled example cases and on bad input.
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "HostCommand.h"
+
+namespace {
+
+testing_support::HostRun runHost(const std::string& file) { return testing_support::runPbrHost({"shade", file}); }
+
+const std::string kCases = std::string(PBR_SOURCE_DIR) + "/examples/shade/cases.json";
+
+double at(const picojson::value& v, const char* key, size_t i) {
+  return v.get(key).get<picojson::array>()[i].get<double>();
+}
+
+TEST(ShadeCommand, RunsTheBundledCases) {
+  const testing_support::HostRun run = runHost(kCases);
+  ASSERT_EQ(run.exitCode, 0);
+  picojson::value doc;
+  ASSERT_EQ(picojson::parse(doc, run.out), "");
+  const picojson::array& r = doc.get<picojson::array>();
+  ASSERT_EQ(r.size(), 12u);
+  // Crvl: the reference values of the lighting tests.
+  EXPECT_NEAR(at(r[0], "diffuse", 0), 4.99548648, 5e-4);
+  EXPECT_NEAR(at(r[0], "specular", 2), 0.0278071717, 3e-6);
+  EXPECT_NEAR(at(r[1], "lightRatio", 1), 2.18707833, 2e-4);
+  EXPECT_EQ(r[1].get("lightFlags").get<double>(), 7);
+  EXPECT_EQ(at(r[2], "diffuse", 0), -1.0);  // request bit clear: untouched
+  // PBRm, PBRn (each case on a fresh thread), sqrt.
+  EXPECT_EQ(at(r[4], "reflectionColor", 0), 1.0);
+  EXPECT_EQ(r[4].get("reflectionBlur").get<double>(), 1.0);
+  const picojson::array& vectors = r[6].get("vectors").get<picojson::array>();
+  ASSERT_EQ(vectors.size(), 3u);
+  EXPECT_NEAR(vectors[0].get<picojson::array>()[0].get<double>(), 0.0249374371, 1e-8);
+  EXPECT_EQ(r[9].get("value").get<double>(), 0.5);
+  EXPECT_EQ(r[11].get("value").get<std::string>(), "nan");
+}
+
+TEST(ShadeCommand, BadInputIsAUsageError) {
+  const std::string dir = ::testing::TempDir();
+  const char* bad[] = {"{\"shader\": \"Nope\"}", "{\"shader\": \"sqrt\", \"inputs\": {\"1\": {\"value\": 1}}}",
+                       "[{\"shader\": \"Crvl\", \"ray\": [1, 2]}]", "not json",
+                       "{\"shader\": \"PBRn\", \"draws\": 1e300}", "{\"shader\": \"Crvl\", \"lightFlags\": -1e19}"};
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    const std::string path = dir + "shade_bad.json";
+    std::ofstream(path) << text;
+    EXPECT_EQ(runHost(path).exitCode, 2);
+  }
+  EXPECT_EQ(runHost(dir + "no_such_file.json").exitCode, 2);
+}
+}  // namespace

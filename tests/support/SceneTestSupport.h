@@ -1,0 +1,69 @@
+// A scene-file creator on a headless host session, and scene files written
+// to the test's temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <picojson.h>
+
+#include "HostSession.h"
+#include "LinkedModule.h"
+#include "convert/PBRStudioShaderCreator.h"
+
+namespace scene_test {
+
+inline picojson::value parseJson(const std::string& text) {
+  picojson::value v;
+  const std::string error = picojson::parse(v, text);
+  EXPECT_EQ(error, "") << text;
+  return v;
+}
+
+// Writes `bytes` to a file of the temporary folder and answers its path.
+inline std::string writeFile(const std::string& name, const std::string& bytes) {
+  const std::string path = ::testing::TempDir() + "pbr_scene_" + name;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+inline std::string fixturePath(const std::string& name) {
+  return std::string(PBR_SOURCE_DIR) + "/tests/fixtures/" + name;
+}
+
+// One host run with a creator made in it; the teardown must find every host
+// object released.
+class SceneHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(session.start(error)) << error;
+    creator = std::make_unique<PBRStudioShaderCreator>();
+  }
+  void TearDown() override {
+    creator.reset();
+    std::vector<std::string> problems;
+    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+  }
+
+  MCErr importText(const std::string& name, const std::string& text) {
+    return creator->importSceneFile(TMCString(writeFile(name, text)));
+  }
+  picojson::value masters() { return parseJson(session.masterShadersJson().compact()); }
+  std::vector<std::string> masterNames() {
+    std::vector<std::string> names;
+    const picojson::value all = masters();
+    for (const picojson::value& m : all.get<picojson::array>()) names.push_back(m.get("name").to_str());
+    return names;
+  }
+
+  host::Session session{testing_support::linkedModule()};
+  std::unique_ptr<PBRStudioShaderCreator> creator;
+};
+
+}  // namespace scene_test
