@@ -2,8 +2,10 @@
 // command, as the host runs it, on the shared headless host. Image
 // references resolve against a small content library in memory (two content
 // folders, one named by its root and one by its "Runtime" folder, and an
-// image outside both). A crash, a sanitizer finding, an exception into the
-// host or anything an input leaves behind is a failure.
+// image outside both). The file's stream hands its bytes over in pieces of a
+// size taken from the input's hash (or whole), so that the reader's chunk
+// boundaries fall anywhere in the text. A crash, a sanitizer finding, an
+// exception into the host or anything an input leaves behind is a failure.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +44,14 @@ void makeContentLibrary(host::MemoryFileStore& files, host::Session& session) {
   session.allocator().recycleBlocksOf(kSceneChunkSize);
 }
 
+// Bytes per read for this input: whole for a quarter of the inputs, else 1
+// to 64 (FNV-1a of the bytes, so the same input always reads the same way).
+size_t readPiece(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash % 4 == 0 ? 0 : 1 + (hash >> 2) % 64;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   // The file the open dialog answers holds this input, and only it.
   if (!fuzzhost::files().addFile(kScenePath, std::string(reinterpret_cast<const char*>(data), size))) std::abort();
+  fuzzhost::files().setReadLimit(readPiece(data, size));
 
   fuzzhost::runChecked([](host::Session& s) {
     s.dialogs().openAnswer = kScenePath;

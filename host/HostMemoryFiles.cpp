@@ -60,15 +60,16 @@ std::vector<std::string> MemoryFileStore::fileNames(const std::string& folder) c
 
 IHostStream* MemoryFileStore::openStream(const std::string& normal) const {
   const auto it = fFiles.find(normal);
-  return it == fFiles.end() ? nullptr : new MemoryStream(it->second);
+  return it == fFiles.end() ? nullptr : new MemoryStream(it->second, fReadLimit);
 }
 
 MCErr MemoryStream::read(void* buffer, size_t size) {
-  const size_t n = std::min(size, fBytes.size() - fPosition);
+  const size_t wanted = fLimit != 0 ? std::min(size, fLimit) : size;
+  const size_t n = std::min(wanted, fBytes.size() - fPosition);
   if (n > 0) std::memcpy(buffer, fBytes.data() + fPosition, n);
   fPosition += n;
   fLast = n;
-  if (n < size) fEnd = true;
+  if (n < wanted) fEnd = true;
   return mcerr::kNoErr;
 }
 

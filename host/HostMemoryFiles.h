@@ -22,6 +22,9 @@ class MemoryFileStore final : public FileStore {
   bool addFolder(const std::string& path);
   // Forgets every file and folder.
   void clear();
+  // Each read of a stream opened from now on delivers at most `bytes`
+  // (0: as many as asked), as a stream that hands over its file in pieces.
+  void setReadLimit(size_t bytes) { fReadLimit = bytes; }
 
   bool isFolder(const std::string& normal) const override;
   bool isFile(const std::string& normal) const override;
@@ -34,13 +37,16 @@ class MemoryFileStore final : public FileStore {
 
   std::map<std::string, std::string> fFiles;  // normal path -> bytes
   std::set<std::string> fFolders;             // normal paths
+  size_t fReadLimit = 0;
 };
 
 // A reading stream over bytes in memory; like a file's, its end shows once a
-// read has reached it.
+// read has asked for more than was left. A read delivers at most `limit`
+// bytes (0: as many as asked).
 class MemoryStream : public HostObjectBase, public IHostStream {
  public:
-  explicit MemoryStream(std::string bytes) : HostObjectBase("stream"), fBytes(std::move(bytes)) {}
+  explicit MemoryStream(std::string bytes, size_t limit = 0)
+      : HostObjectBase("stream"), fBytes(std::move(bytes)), fLimit(limit) {}
   MCErr read(void* buffer, size_t size) override;
   bool atEnd() override { return fEnd; }
   size_t lastReadCount() override { return fLast; }
@@ -48,6 +54,7 @@ class MemoryStream : public HostObjectBase, public IHostStream {
 
  private:
   std::string fBytes;
+  size_t fLimit;
   size_t fPosition = 0;
   size_t fLast = 0;
   bool fEnd = false;

@@ -70,6 +70,22 @@ TEST(MemoryFiles, StreamEndsWhereAFileStreamEnds) {
     memory->destroy();
   }
   EXPECT_EQ(store.openStream("/m/none.bin"), nullptr);
+
+  // In pieces: a short read is no end; the end shows once a read finds
+  // fewer bytes left than it could deliver.
+  store.setReadLimit(4);
+  IHostStream* pieces = store.openStream("/m/stream.bin");
+  std::string read;
+  std::vector<size_t> counts;
+  char buffer[64];
+  while (!pieces->atEnd()) {
+    pieces->read(buffer, sizeof buffer);
+    counts.push_back(pieces->lastReadCount());
+    read.append(buffer, pieces->lastReadCount());
+  }
+  pieces->destroy();
+  EXPECT_EQ(counts, (std::vector<size_t>{4, 4, 2}));
+  EXPECT_EQ(read, bytes);
   host::Ledger::instance().collect();  // the streams' husks
 }
 
