@@ -86,6 +86,13 @@ MCErr ModuleShaderNode::sampleVector(TVector3& v, void* context) {
   return mcerr::kNoErr;
 }
 
+bool ModuleShaderNode::sampleReflection(ReflectionSample& reflection, const ShadingInput& input) {
+  constexpr uint32 kReflectionOutput = 0x0040u;
+  if (!fShader || !(fShader->getImplementedOutputs() & kReflectionOutput)) return false;
+  fShader->sampleReflection(reflection, input);
+  return true;
+}
+
 // ---------------------------------------------------------------- service
 
 MCErr HostComponentService::getComponent(uint32 family, uint32 classCode, IMCUnknown** out) {

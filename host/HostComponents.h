@@ -39,7 +39,8 @@ MCErr createModuleInstance(const ModuleEntryPoints& module, const MCGUID& classI
 
 // A module shader as a node of the host's tree: parameters set on it are
 // written into the shader's parameter block, followed by dialogDataChanged.
-class ModuleShaderNode : public ComponentNode {
+// Sampling goes to the shader's own operations.
+class ModuleShaderNode : public ComponentNode, public ReflectionSource {
  public:
   ModuleShaderNode(const ShaderResource& resource, TMCCountedPtr<IMCUnknown> component);
   MCErr setParameter(uint32 key, const void* value, int32 flag) override;
@@ -51,6 +52,8 @@ class ModuleShaderNode : public ComponentNode {
     return fShader->sampleColor(c, aux, context);
   }
   MCErr sampleVector(TVector3& v, void* context) override;
+  // For a shader that implements a reflection (the metal shader).
+  bool sampleReflection(ReflectionSample& reflection, const ShadingInput& input) override;
 
   I3DExShader* shader() const { return fShader.get(); }
   IExDataExchanger* exchanger() const { return fExchanger.get(); }
