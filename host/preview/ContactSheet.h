@@ -1,0 +1,44 @@
+// The files of a preview folder besides the images themselves: the file
+// name of each image, the contact-sheet page and the montage of all images.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BallRenderer.h"
+#include "HostJson.h"
+
+namespace host::preview {
+
+// "NNN-<name>.png": the index with at least three digits, then the name
+// made safe for a file name on Windows and Linux (characters that either
+// refuses, control characters and bytes that are not UTF-8 become "_",
+// trailing dots and spaces go, at most 80 bytes); "unnamed" for no name.
+std::string previewFileName(size_t index, const std::optional<std::string>& name);
+
+// One card of the page.
+struct SheetEntry {
+  size_t index = 0;
+  std::optional<std::string> name;
+  std::string image;                      // file name in the page's folder
+  Json tree;                              // the master shader's tree, as printed
+  std::vector<std::string> missing;       // textures not found or not decodable
+  std::vector<std::string> undecodable;   // those of `missing` found but not decodable
+};
+
+// The contact sheet: a self-contained HTML page (no script, nothing from
+// elsewhere) showing each image with its name, its missing textures and its
+// node tree as a collapsible list. Images are referred to by file name.
+std::string contactSheetPage(const std::string& title, int size, const std::vector<SheetEntry>& entries);
+
+// All images side by side, four to a row, each scaled down to at most
+// `tile` pixels; three bytes per pixel. Empty when there are no images.
+struct Montage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8> rgb;
+};
+Montage montageOf(const std::vector<LinearImage>& images, int tile);
+
+}  // namespace host::preview
