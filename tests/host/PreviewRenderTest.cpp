@@ -61,7 +61,6 @@ std::string triple(float a, float b, float c) { return "[" + number(a) + ", " + 
 // ambient + diffuse + specular of computeLighting for that surface sample,
 // the studio's lights and ambient light, as `pbr-host shade` computes them.
 TEST_F(PreviewRender, MiddlePixelIsTheLightingOfItsSurfaceSample) {
-  PBR_SKIP_WITHOUT_HOST_PROCESS();
   struct Case {
     const char* name;
     uint8 normalTexel[3];  // 0: no normal map
@@ -104,7 +103,7 @@ TEST_F(PreviewRender, MiddlePixelIsTheLightingOfItsSurfaceSample) {
         triple(ambient.r, ambient.g, ambient.b) + ", \"ray\": [0, 0, -1], \"lights\": [" + lights + "]}";
     const std::string casePath = (std::filesystem::temp_directory_path() / "middle.json").string();
     std::ofstream(casePath) << shadeCase;
-    const testing_support::HostRun run = testing_support::runPbrHost("shade \"" + casePath + "\"");
+    const testing_support::HostRun run = testing_support::runPbrHost({"shade", casePath});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     picojson::value result;
     ASSERT_EQ(picojson::parse(result, run.out), "");
