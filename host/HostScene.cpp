@@ -92,6 +92,7 @@ MCErr HostSceneUtilities::createMasterShader(IHostShaderNode* root, IMCUnknown* 
     return mcerr::kNotCarriedOut;
   }
   auto master = makeHostObject<HostMasterShader>(root);
+  if (missingTextures) master->lookupsBefore = missingTextures->lookupCount();
   scene->masterShaders.push_back(master);
   handOut(out, TMCCountedPtr<IHostMasterShader>(master.get()));
   return mcerr::kNoErr;

@@ -21,14 +21,25 @@ class MissingTextures {
   // A file object set to `path` found nothing there.
   void noteLookup(const std::string& path);
 
+  // An image that exists but could not be decoded: listed after the lookups
+  // that found nothing.
+  void noteUndecodable(const std::string& path);
+
   // Each path as the module set it, once, in the order first looked for.
   const std::vector<std::string>& paths() const { return fPaths; }
   // The paths as a JSON array.
   Json json() const;
 
+  // Every lookup that found nothing so far, repeats included, to tell which
+  // master shader's build looked for what.
+  size_t lookupCount() const { return fLookups.size(); }
+  // The paths of lookups [from, to), once each, in order.
+  std::vector<std::string> pathsLookedUp(size_t from, size_t to) const;
+
  private:
   std::vector<std::string> fExcluded;  // normal forms
   std::vector<std::string> fPaths;
+  std::vector<std::string> fLookups;
 };
 
 }  // namespace host
