@@ -246,37 +246,41 @@ std::string contactSheetPage(const std::string& title, int size, const std::vect
   return out;
 }
 
-Montage montageOf(const std::vector<LinearImage>& images, int tile) {
-  Montage m;
-  if (images.empty() || tile < 1) return m;
-  constexpr int kColumns = 4;
-  constexpr int kGap = 4;
-  const int size = images.front().size;
-  const int factor = std::max(1, (size + tile - 1) / tile);
-  const int side = size / factor;
-  const int columns = std::min<int>(kColumns, static_cast<int>(images.size()));
-  const int rows = (static_cast<int>(images.size()) + kColumns - 1) / kColumns;
-  m.width = columns * side + (columns + 1) * kGap;
-  m.height = rows * side + (rows + 1) * kGap;
-  m.rgb.assign(static_cast<size_t>(m.width) * static_cast<size_t>(m.height) * 3, 24);
-  for (size_t i = 0; i < images.size(); ++i) {
-    const LinearImage& image = images[i];
-    const int left = kGap + static_cast<int>(i % kColumns) * (side + kGap);
-    const int top = kGap + static_cast<int>(i / kColumns) * (side + kGap);
-    for (int y = 0; y < side; ++y)
-      for (int x = 0; x < side; ++x) {
-        // The mean light of the factor x factor pixels under this one.
-        Vec3 sum{};
-        for (int dy = 0; dy < factor; ++dy)
-          for (int dx = 0; dx < factor; ++dx) sum += image.at(x * factor + dx, y * factor + dy);
-        const Vec3 mean = sum * (1.0f / static_cast<float>(factor * factor));
-        uint8* p = &m.rgb[(static_cast<size_t>(top + y) * static_cast<size_t>(m.width) + static_cast<size_t>(left + x)) * 3];
-        p[0] = displayByte(mean.x);
-        p[1] = displayByte(mean.y);
-        p[2] = displayByte(mean.z);
-      }
-  }
-  return m;
+namespace {
+constexpr int kColumns = 4;
+constexpr int kGap = 4;
+constexpr uint8 kGround = 24;
+}  // namespace
+
+Montage::Montage(size_t count, int size, int tile) {
+  const int balls = static_cast<int>(std::min(count, kMaxBalls));
+  if (balls == 0 || size < 1 || tile < 1) return;
+  fFactor = std::max(1, (size + tile - 1) / tile);
+  fSide = size / fFactor;
+  const int columns = std::min(kColumns, balls);
+  const int rows = (balls + kColumns - 1) / kColumns;
+  fWidth = columns * fSide + (columns + 1) * kGap;
+  fHeight = rows * fSide + (rows + 1) * kGap;
+  fRgb.assign(static_cast<size_t>(fWidth) * static_cast<size_t>(fHeight) * 3, kGround);
+}
+
+void Montage::place(size_t index, const LinearImage& image) {
+  if (fRgb.empty() || index >= kMaxBalls || image.size / fFactor != fSide) return;
+  const int left = kGap + static_cast<int>(index % kColumns) * (fSide + kGap);
+  const int top = kGap + static_cast<int>(index / kColumns) * (fSide + kGap);
+  const float share = 1.0f / static_cast<float>(fFactor * fFactor);
+  for (int y = 0; y < fSide; ++y)
+    for (int x = 0; x < fSide; ++x) {
+      // The mean light of the pixels under this one.
+      Vec3 sum{};
+      for (int dy = 0; dy < fFactor; ++dy)
+        for (int dx = 0; dx < fFactor; ++dx) sum += image.at(x * fFactor + dx, y * fFactor + dy);
+      const Vec3 mean = sum * share;
+      uint8* p = &fRgb[(static_cast<size_t>(top + y) * static_cast<size_t>(fWidth) + static_cast<size_t>(left + x)) * 3];
+      p[0] = displayByte(mean.x);
+      p[1] = displayByte(mean.y);
+      p[2] = displayByte(mean.z);
+    }
 }
 
 }  // namespace host::preview

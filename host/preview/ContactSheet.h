@@ -32,13 +32,26 @@ struct SheetEntry {
 // node tree as a collapsible list. Images are referred to by file name.
 std::string contactSheetPage(const std::string& title, int size, const std::vector<SheetEntry>& entries);
 
-// All images side by side, four to a row, each scaled down to at most
-// `tile` pixels; three bytes per pixel. Empty when there are no images.
-struct Montage {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8> rgb;
+// The images of `count` balls of `size` pixels side by side, four to a row,
+// each scaled down to at most `tile` pixels (the first kMaxBalls only);
+// three bytes per pixel, empty when there are no images.
+class Montage {
+ public:
+  static constexpr size_t kMaxBalls = 64;
+  Montage(size_t count, int size, int tile);
+  // Puts the image of ball `index` in its place.
+  void place(size_t index, const LinearImage& image);
+
+  int width() const { return fWidth; }
+  int height() const { return fHeight; }
+  const std::vector<uint8>& rgb() const { return fRgb; }
+
+ private:
+  int fFactor = 1;
+  int fSide = 0;
+  int fWidth = 0;
+  int fHeight = 0;
+  std::vector<uint8> fRgb;
 };
-Montage montageOf(const std::vector<LinearImage>& images, int tile);
 
 }  // namespace host::preview

@@ -63,42 +63,58 @@ bool preparePreviewFolder(const std::string& folder, std::string& problem) {
   return true;
 }
 
+namespace {
+// Balls are rendered in batches, whose linear images stay within
+// kBatchBytes (at least one ball a batch, at most kBatchBalls); the textures
+// a batch samples are decoded for it and dropped after it.
+constexpr size_t kBatchBytes = size_t{256} << 20;
+constexpr size_t kBatchBalls = 32;
+constexpr int kMontageTile = 128;
+}  // namespace
+
 bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,
                   const PreviewSettings& settings, I3DExShader* fallbackLighting, PreviewFiles& files,
                   std::string& problem) {
   const std::string base = normalPath(folder) + "/";
+  const size_t imageBytes = static_cast<size_t>(settings.size) * static_cast<size_t>(settings.size) * sizeof(Vec3);
+  const size_t batch = std::clamp<size_t>(kBatchBytes / std::max<size_t>(1, imageBytes), 1, kBatchBalls);
   TextureDecoder decoder;
-  std::vector<BallShader> shaders;
+  Montage montage(entries.size(), settings.size, kMontageTile);
   std::vector<SheetEntry> sheet;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const PreviewEntry& entry = entries[i];
-    SheetEntry card;
-    card.index = i;
-    card.name = entry.name;
-    card.image = previewFileName(i, entry.name);
-    card.tree = describeNode(entry.root);
-    card.missing = entry.missing;
-    card.undecodable = decoder.attach(entry.root);
-    for (const std::string& path : card.undecodable)
-      if (std::find(card.missing.begin(), card.missing.end(), path) == card.missing.end()) card.missing.push_back(path);
-    shaders.push_back(ballShaderFor(entry.root, fallbackLighting));
-    sheet.push_back(std::move(card));
+  for (size_t first = 0; first < entries.size(); first += batch) {
+    const size_t end = std::min(entries.size(), first + batch);
+    std::vector<BallShader> shaders;
+    for (size_t i = first; i < end; ++i) {
+      const PreviewEntry& entry = entries[i];
+      SheetEntry card;
+      card.index = i;
+      card.name = entry.name;
+      card.image = previewFileName(i, entry.name);
+      card.tree = describeNode(entry.root);
+      card.missing = entry.missing;
+      card.undecodable = decoder.attach(entry.root);
+      for (const std::string& path : card.undecodable)
+        if (std::find(card.missing.begin(), card.missing.end(), path) == card.missing.end())
+          card.missing.push_back(path);
+      shaders.push_back(ballShaderFor(entry.root, fallbackLighting));
+      sheet.push_back(std::move(card));
+    }
+    const std::vector<LinearImage> images = renderBalls(shaders, settings.size, settings.threads);
+    decoder.releasePixels();
+    for (size_t k = 0; k < images.size(); ++k) {
+      const std::vector<uint8> rgb = displayBytes(images[k]);
+      const std::string path = base + sheet[first + k].image;
+      if (!writePngFile(path, images[k].size, images[k].size, rgb.data(), problem)) return false;
+      files.images.push_back(path);
+      montage.place(first + k, images[k]);
+    }
   }
   for (const TextureDecoder::Failure& f : decoder.failures()) {
     files.undecodable.push_back(f.path);
     files.problems.push_back(f.path + ": " + f.problem);
   }
-
-  const std::vector<LinearImage> images = renderBalls(shaders, settings.size, settings.threads);
-  for (size_t i = 0; i < images.size(); ++i) {
-    const std::vector<uint8> rgb = displayBytes(images[i]);
-    const std::string path = base + sheet[i].image;
-    if (!writePngFile(path, images[i].size, images[i].size, rgb.data(), problem)) return false;
-    files.images.push_back(path);
-  }
-  const Montage montage = montageOf(images, 128);
-  if (!montage.rgb.empty() &&
-      !writePngFile(base + kMontageName, montage.width, montage.height, montage.rgb.data(), problem))
+  if (!montage.rgb().empty() &&
+      !writePngFile(base + kMontageName, montage.width(), montage.height(), montage.rgb().data(), problem))
     return false;
   files.page = base + kPageName;
   return writeTextFile(files.page, contactSheetPage(settings.title, settings.size, sheet), problem);

@@ -1,6 +1,7 @@
 #include "TextureDecoder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "HostFiles.h"
@@ -48,10 +49,17 @@ std::vector<std::string> TextureDecoder::attach(IHostShaderNode* root) {
   for (HostTexture* texture : textures) {
     const DecodedImage& image = decoded(texture->path);
     texture->pixels = image.image;
+    if (image.image) fAttached.push_back(texture);
     if (!image.image && std::find(undecodable.begin(), undecodable.end(), texture->path) == undecodable.end())
       undecodable.push_back(texture->path);
   }
   return undecodable;
+}
+
+void TextureDecoder::releasePixels() {
+  for (HostTexture* texture : fAttached) texture->pixels.reset();
+  fAttached.clear();
+  for (auto it = fByFile.begin(); it != fByFile.end();) it = it->second.image ? fByFile.erase(it) : std::next(it);
 }
 
 }  // namespace host::preview

@@ -24,12 +24,16 @@ class TextureDecoder {
   std::vector<std::string> attach(IHostShaderNode* root);
   // Every file that could not be decoded, once, in the order met.
   const std::vector<Failure>& failures() const { return fFailures; }
+  // Takes the pixels from every texture given some since the last call, and
+  // forgets them: a tree attached later decodes its files again.
+  void releasePixels();
 
  private:
   const DecodedImage& decoded(const std::string& path);
 
-  std::map<std::string, DecodedImage> fByFile;  // by lexically normal path
+  std::map<std::string, DecodedImage> fByFile;  // by lexically normal path; failures stay
   std::vector<Failure> fFailures;
+  std::vector<HostTexture*> fAttached;
 };
 
 }  // namespace host::preview

@@ -11,6 +11,7 @@
 #include "PreviewTestSupport.h"
 #include "preview/ContactSheet.h"
 #include "preview/Preview.h"
+#include "preview/ToneMap.h"
 
 namespace {
 
@@ -64,15 +65,31 @@ TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
 }
 
-TEST(PreviewFiles, MontageScalesDownAndRowsOfFour) {
+TEST(PreviewFiles, MontageScalesDownInRowsOfFourUpToItsLimit) {
+  struct Case {
+    size_t count;
+    int width, height;
+  };
+  const Case cases[] = {{5, 4 * 128 + 5 * 4, 2 * 128 + 3 * 4},
+                        {1, 128 + 2 * 4, 128 + 2 * 4},
+                        {3000, 4 * 128 + 5 * 4, 16 * 128 + 17 * 4}};
+  for (const Case& c : cases) {
+    pv::Montage m(c.count, 256, 128);
+    EXPECT_EQ(m.width(), c.width);
+    EXPECT_EQ(m.height(), c.height);
+  }
+  EXPECT_TRUE(pv::Montage(0, 256, 128).rgb().empty());
+  // A ball in its place, averaged down from two by two pixels.
   pv::LinearImage image;
-  image.size = 256;
-  image.pixels.assign(256 * 256, pv::Vec3{0.5f, 0.5f, 0.5f});
-  const pv::Montage m = pv::montageOf(std::vector<pv::LinearImage>(5, image), 128);
-  EXPECT_EQ(m.width, 4 * 128 + 5 * 4);
-  EXPECT_EQ(m.height, 2 * 128 + 3 * 4);
-  EXPECT_EQ(m.rgb.size(), static_cast<size_t>(m.width * m.height * 3));
-  EXPECT_TRUE(pv::montageOf({}, 128).rgb.empty());
+  image.size = 32;
+  image.pixels.assign(32 * 32, pv::Vec3{});
+  for (int y = 0; y < 32; y += 2)
+    for (int x = 0; x < 32; ++x) image.pixels[static_cast<size_t>(y * 32 + x)] = pv::Vec3{2, 2, 2};
+  pv::Montage m(2, 32, 16);
+  m.place(1, image);
+  const auto at = [&](int x, int y) { return m.rgb()[static_cast<size_t>((y * m.width() + x) * 3)]; };
+  EXPECT_EQ(at(4 + 20 + 8, 4 + 8), pv::displayByte(1.0f));
+  EXPECT_EQ(at(4 + 8, 4 + 8), 24);  // ball 0 not placed: the ground
 }
 
 // A whole preview: one image per entry, the page, the montage; a texture
@@ -114,6 +131,42 @@ TEST(PreviewFiles, WritesEveryImageThePageAndReportsUndecodableTextures) {
     page << in.rdbuf();
     EXPECT_NE(page.str().find("/gone.png"), std::string::npos);
     EXPECT_NE(page.str().find(broken + " (cannot be decoded)"), std::string::npos);
+    tree.release();
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+}
+
+// More master shaders than one batch renders: those after the first batch
+// get their textures decoded again and look the same.
+TEST(PreviewFiles, LaterBatchesDecodeTheirTexturesAgain) {
+  host::Session session(testing_support::modulePath());
+  std::string error;
+  ASSERT_TRUE(session.start(error)) << error;
+  {
+    preview_test::TreeMaker tree(session);
+    const std::string red = preview_test::writeImage("red.png", 4, preview_test::filled(4, 250, 10, 10));
+    std::vector<pv::PreviewEntry> entries(40);
+    for (pv::PreviewEntry& entry : entries) {
+      preview_test::TreeMaker::Surface s;
+      s.color = tree.texture(red);
+      entry.root = tree.lit(tree.surface(s));
+    }
+    const std::string folder = (std::filesystem::temp_directory_path() / "batches").generic_string();
+    ASSERT_TRUE(pv::preparePreviewFolder(folder, error)) << error;
+    pv::PreviewSettings settings;
+    settings.size = 16;
+    pv::PreviewFiles files;
+    ASSERT_TRUE(pv::writePreview(folder, entries, settings, tree.fallbackLighting(), files, error)) << error;
+    ASSERT_EQ(files.images.size(), entries.size());
+    const host::DecodedImage first = host::decodeImageFile(files.images.front());
+    const host::DecodedImage last = host::decodeImageFile(files.images.back());
+    ASSERT_TRUE(first.image && last.image);
+    const TColorRGBA a = host::sampleTexture(*first.image, 0.5f, 0.5f, false, false);
+    const TColorRGBA b = host::sampleTexture(*last.image, 0.5f, 0.5f, false, false);
+    EXPECT_GT(a.r, 4 * a.g);
+    EXPECT_EQ(a.r, b.r);
+    EXPECT_EQ(a.g, b.g);
     tree.release();
   }
   std::vector<std::string> problems;
