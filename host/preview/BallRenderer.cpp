@@ -96,6 +96,19 @@ Vec3 shadeBallPixel(const BallShader& shader, const BallCamera& camera, int x, i
   return finite(light);
 }
 
+void forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task) {
+  std::atomic<size_t> next{0};
+  const auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) task(i);
+  };
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const size_t workers = std::min<size_t>(threads, count);
+  std::vector<std::thread> pool;
+  for (size_t i = 1; i < workers; ++i) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+}
+
 std::vector<LinearImage> renderBalls(const std::vector<BallShader>& shaders, int size, unsigned threads) {
   std::vector<LinearImage> images(shaders.size());
   for (LinearImage& image : images) {
@@ -104,22 +117,12 @@ std::vector<LinearImage> renderBalls(const std::vector<BallShader>& shaders, int
   }
   const BallCamera camera(size);
   const size_t bands = static_cast<size_t>((size + kBandRows - 1) / kBandRows);
-  const size_t tasks = shaders.size() * bands;
-  std::atomic<size_t> next{0};
-  const auto work = [&] {
-    for (size_t task = next++; task < tasks; task = next++) {
-      const size_t ball = task / bands;
-      const int begin = static_cast<int>(task % bands) * kBandRows;
-      const int end = std::min(size, begin + kBandRows);
-      std::thread([&, ball, begin, end] { renderRows(shaders[ball], camera, begin, end, images[ball]); }).join();
-    }
-  };
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  const size_t workers = std::min<size_t>(threads, tasks);
-  std::vector<std::thread> pool;
-  for (size_t i = 1; i < workers; ++i) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  forEachTask(shaders.size() * bands, threads, [&](size_t task) {
+    const size_t ball = task / bands;
+    const int begin = static_cast<int>(task % bands) * kBandRows;
+    const int end = std::min(size, begin + kBandRows);
+    std::thread([&, ball, begin, end] { renderRows(shaders[ball], camera, begin, end, images[ball]); }).join();
+  });
   return images;
 }
 

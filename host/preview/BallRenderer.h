@@ -5,6 +5,7 @@
 // the surface reflects and lets through.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "HostNodes.h"
@@ -42,6 +43,10 @@ Vec3 shadeBallPixel(const BallShader& shader, const BallCamera& camera, int x, i
 // its own, so that shaders drawing from a per-thread random generator (the
 // metal normal) give the same image on every run and thread count.
 std::vector<LinearImage> renderBalls(const std::vector<BallShader>& shaders, int size, unsigned threads);
+
+// Runs task(i) for every i below `count` on up to `threads` threads (0: one
+// per core), the calling thread among them; each i once.
+void forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task);
 
 // The image for display: tone mapped, sRGB, three bytes per pixel.
 std::vector<uint8> displayBytes(const LinearImage& image);

@@ -101,11 +101,18 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
     }
     const std::vector<LinearImage> images = renderBalls(shaders, settings.size, settings.threads);
     decoder.releasePixels();
-    for (size_t k = 0; k < images.size(); ++k) {
+    // The images are encoded side by side.
+    std::vector<std::string> problems(images.size());
+    forEachTask(images.size(), settings.threads, [&](size_t k) {
       const std::vector<uint8> rgb = displayBytes(images[k]);
-      const std::string path = base + sheet[first + k].image;
-      if (!writePngFile(path, images[k].size, images[k].size, rgb.data(), problem)) return false;
-      files.images.push_back(path);
+      writePngFile(base + sheet[first + k].image, images[k].size, images[k].size, rgb.data(), problems[k]);
+    });
+    for (size_t k = 0; k < images.size(); ++k) {
+      if (!problems[k].empty()) {
+        problem = problems[k];
+        return false;
+      }
+      files.images.push_back(base + sheet[first + k].image);
       montage.place(first + k, images[k]);
     }
   }

@@ -13,6 +13,7 @@
 #include "HostCommand.h"
 #include "LinkedModule.h"
 #include "PreviewTestSupport.h"
+#include "preview/Preview.h"
 #include "preview/Studio.h"
 #include "preview/TextureDecoder.h"
 
@@ -266,6 +267,32 @@ TEST_F(ShaderThreads, PreviewIsTheSameOnEveryThreadCount) {
     ASSERT_EQ(one[i].pixels.size(), many[i].pixels.size());
     EXPECT_EQ(std::memcmp(one[i].pixels.data(), many[i].pixels.data(), one[i].pixels.size() * sizeof(Vec3)), 0);
   }
+  decoder.releasePixels();
+
+  // The whole preview (decoding, rendering, encoding the images side by
+  // side) writes the same files.
+  std::vector<host::preview::PreviewEntry> entries;
+  for (const auto& master : session.scene().masterShaders) entries.push_back({master->name, master->root.get(), {}});
+  const auto writeWith = [&](unsigned threads) {
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("threads-" + std::to_string(threads))).generic_string();
+    std::string error;
+    host::preview::PreviewSettings settings;
+    settings.size = 24;
+    settings.threads = threads;
+    host::preview::PreviewFiles files;
+    EXPECT_TRUE(host::preview::preparePreviewFolder(folder, error)) << error;
+    EXPECT_TRUE(host::preview::writePreview(folder, entries, settings, tree.fallbackLighting(), files, error)) << error;
+    std::vector<std::string> contents;
+    for (const std::string& path : files.images) {
+      std::ifstream in(path, std::ios::binary);
+      contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return contents;
+  };
+  const std::vector<std::string> oneThread = writeWith(1);
+  ASSERT_EQ(oneThread.size(), 8u);
+  EXPECT_EQ(writeWith(8), oneThread);
 }
 
 }  // namespace
