@@ -5,7 +5,7 @@ set(PBR_SANITIZE "" CACHE STRING
 
 add_library(pbr_options INTERFACE)
 add_library(pbr::options ALIAS pbr_options)
-target_compile_options(pbr_options INTERFACE -Wall -Wextra)
+target_compile_options(pbr_options INTERFACE -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wpedantic)
 if(PBR_WARNINGS_AS_ERRORS)
   target_compile_options(pbr_options INTERFACE -Werror)
 endif()

@@ -26,7 +26,7 @@ constexpr uint32 kText = fourCC("str ");
 template <class... Extra>
 class TDialogElement : public THostObject<IHostDialogElement, Extra...> {
  public:
-  TDialogElement(const char* kind, uint32 id) : THostObject<IHostDialogElement, Extra...>(kind), id(id) {}
+  TDialogElement(const char* kind, uint32 elementCode) : THostObject<IHostDialogElement, Extra...>(kind), id(elementCode) {}
   uint32 elementId() override { return id; }
   MCErr findChild(uint32 childId, int32 options, IHostDialogElement** out) override;
   MCErr setElementValue(const void*, uint32, int32, int32) override { return mcerr::kNotCarriedOut; }
@@ -45,7 +45,7 @@ using DialogElement = TDialogElement<>;
 
 class PopupMenuElement : public TDialogElement<IHostPopupMenu> {
  public:
-  explicit PopupMenuElement(uint32 id) : TDialogElement("pop-up menu", id) {}
+  explicit PopupMenuElement(uint32 elementCode) : TDialogElement("pop-up menu", elementCode) {}
   MCErr appendItem(const TMCString& text) override;
   MCErr selectItem(int32 index, int32 notify) override;
   // "str ": the selected item's text / the item with that text.
@@ -64,7 +64,7 @@ class PopupMenuElement : public TDialogElement<IHostPopupMenu> {
 
 class CheckBoxElement : public TDialogElement<> {
  public:
-  explicit CheckBoxElement(uint32 id) : TDialogElement("check box", id) {}
+  explicit CheckBoxElement(uint32 elementCode) : TDialogElement("check box", elementCode) {}
   MCErr setElementValue(const void* value, uint32 valueType, int32 notify, int32 redraw) override;
   bool getElementValue(void* value, uint32 valueType) override;
 

@@ -99,8 +99,8 @@ class TextureMapNode : public TNode<> {
 
 class OperatorNode : public TNode<> {
  public:
-  OperatorNode(uint32 op, IHostShaderNode* a, IHostShaderNode* b)
-      : TNode("operator node"), op(op), first(a), second(b) {}
+  OperatorNode(uint32 opCode, IHostShaderNode* a, IHostShaderNode* b)
+      : TNode("operator node"), op(opCode), first(a), second(b) {}
   uint32 getOutputKinds() override { return outputkind::kValue; }
   MCErr sampleValue(real32& v, bool& aux, void* context) override;
   Json describe() const override;
@@ -160,7 +160,7 @@ struct ComponentParam {
 // "tran", "IORS") or, through ModuleShaderNode, one of the module's.
 class ComponentNode : public TNode<IHostParameterSet> {
  public:
-  explicit ComponentNode(uint32 code, const char* kind = "host component") : TNode(kind), code(code) {}
+  explicit ComponentNode(uint32 classCode, const char* kind = "host component") : TNode(kind), code(classCode) {}
   MCErr setParameter(uint32 key, const void* value, int32 flag) override;
   uint32 getOutputKinds() override;
   MCErr sampleVector(TVector3& v, void* context) override;

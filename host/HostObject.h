@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "MCCore.h"
-#include "TBasicUnknown.h"
+#include "ExtensionInterfaces.h"
+#include "HostInterfaces.h"
+#include "MCInterfaceList.h"
+#include "TMCCountedPtr.h"
 
 namespace host {
 
@@ -67,9 +70,11 @@ class THostObject : public HostObjectBase, public Interfaces... {
   MCErr QueryInterface(const MCGUID& iid, void** out) override {
     void* part = findInterface(iid);
     if (!part) return mcerr::kNoInterface;
-    if (*out) static_cast<IMCUnknown*>(*out)->Release();
-    *out = part;
+    // The new reference first: the slot may hold the only one to this object.
     addRefImpl();
+    IMCUnknown* const previous = static_cast<IMCUnknown*>(*out);
+    *out = part;
+    if (previous) previous->Release();
     return mcerr::kNoErr;
   }
   uint32 AddRef() override { return addRefImpl(); }

@@ -12,7 +12,7 @@ namespace host {
 
 class HostMasterShader : public THostObject<IHostMasterShader> {
  public:
-  explicit HostMasterShader(IHostShaderNode* root) : THostObject("master shader"), root(root) {}
+  explicit HostMasterShader(IHostShaderNode* rootNode) : THostObject("master shader"), root(rootNode) {}
   MCErr setName(const TMCString& n) override {
     name = std::string(n.data(), n.length());
     return mcerr::kNoErr;

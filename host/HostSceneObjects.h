@@ -46,8 +46,8 @@ class HostSceneObject : public THostObject<IHostSceneObject> {
  public:
   // An object with the identifier `id`; without `domains` it answers no
   // shading-domain list.
-  HostSceneObject(int32 id, TMCCountedPtr<HostShadingDomains> domains)
-      : THostObject("scene object"), id(id), domains(std::move(domains)) {}
+  HostSceneObject(int32 identifier, TMCCountedPtr<HostShadingDomains> domainList)
+      : THostObject("scene object"), id(identifier), domains(std::move(domainList)) {}
   MCErr QueryInterface(const MCGUID& iid, void** out) override;
   int32 objectId() override { return id; }
   int32 dataComponentCount() override { return static_cast<int32>(dataComponents.size()); }

@@ -5,7 +5,7 @@ namespace host {
 namespace {
 // The host's own strings and arrays take plain heap memory; module objects
 // go through the session's allocator, which counts them.
-class ProcessAllocator : public IHostAllocator {
+class ProcessAllocator final : public IHostAllocator {
  public:
   MCErr QueryInterface(const MCGUID&, void**) override { return mcerr::kNoInterface; }
   uint32 AddRef() override { return 1; }

@@ -1,36 +1,37 @@
 #include "TBasicUnknown.h"
 
+#include <atomic>
+
 namespace mcsdk {
 namespace {
-int32 gLiveObjects = 0;
-}
-int32 liveObjectCount() { return gLiveObjects; }
+// Render threads share components: every count is atomic.
+std::atomic<int32> gLiveObjects{0};
+}  // namespace
+int32 liveObjectCount() { return gLiveObjects.load(); }
 }  // namespace mcsdk
 
-TBasicUnknown::TBasicUnknown() { ++mcsdk::gLiveObjects; }
-TBasicUnknown::~TBasicUnknown() { --mcsdk::gLiveObjects; }
-
-void* TBasicUnknown::findInterface(const MCGUID& iid) {
-  return sameGUID(iid, IMCUnknown::kIID) ? static_cast<TBasicUnknown*>(this) : nullptr;
-}
+TBasicUnknown::TBasicUnknown() { mcsdk::gLiveObjects.fetch_add(1); }
+TBasicUnknown::~TBasicUnknown() { mcsdk::gLiveObjects.fetch_sub(1); }
 
 MCErr TBasicUnknown::QueryInterface(const MCGUID& iid, void** out) {
-  void* part = findInterface(iid);
+  void* const part = sameGUID(iid, IMCUnknown::kIID) ? static_cast<TBasicUnknown*>(this) : findInterface(iid);
   if (!part) {
     if (fOuter) return fOuter->QueryInterface(iid, out);
     return mcerr::kNoInterface;
   }
-  // Every part starts with an IMCUnknown, so whatever the slot held can be
-  // released through one.
-  if (*out) static_cast<IMCUnknown*>(*out)->Release();
-  *out = part;
+  // The new reference first: the slot may hold the only reference to this
+  // very object. Every part starts with an IMCUnknown, so whatever the slot
+  // held can be released through one.
   AddRef();
+  IMCUnknown* const previous = static_cast<IMCUnknown*>(*out);
+  *out = part;
+  if (previous) previous->Release();
   return mcerr::kNoErr;
 }
 
 uint32 TBasicUnknown::AddRef() {
   if (fOuter) return fOuter->AddRef();
-  return static_cast<uint32>(++fRefCount);
+  return static_cast<uint32>(fRefCount.fetch_add(1) + 1);
 }
 
 uint32 TBasicUnknown::Release() {
@@ -39,41 +40,16 @@ uint32 TBasicUnknown::Release() {
     if (answer == 0xFFFFFFFFu) delete this;
     return answer;
   }
-  const int32 before = fRefCount--;
-  if (before == 1) {
+  const int32 after = fRefCount.fetch_sub(1) - 1;
+  if (after == 0) {
     delete this;
     return 0;
   }
-  if (fRefCount < 0) MC_THROW(mcerr::kRefCountBelowZero);
-  return static_cast<uint32>(fRefCount);
-}
-
-void* TBasicDataExchanger::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicDataExchanger, IExDataExchanger>(this, iid)) return p;
-  return TBasicUnknown::findInterface(iid);
-}
-
-void* TBasicShader::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicShader, I3DExShader>(this, iid)) return p;
-  return TBasicDataExchanger::findInterface(iid);
-}
-
-void* TBasicSceneCommand::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicSceneCommand, I3DExSceneCommand>(this, iid)) return p;
-  return TBasicDataExchanger::findInterface(iid);
-}
-
-void* TBasicDataComponent::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicDataComponent, I3DExDataComponent>(this, iid)) return p;
-  return TBasicDataExchanger::findInterface(iid);
+  if (after < 0) MC_THROW(mcerr::kRefCountBelowZero);
+  return static_cast<uint32>(after);
 }
 
 TBasicPart::~TBasicPart() = default;
-
-void* TBasicPart::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicPart, IMFExPart, IMFExResponder>(this, iid)) return p;
-  return TBasicUnknown::findInterface(iid);
-}
 
 void TBasicPart::setPartSite(IMCUnknown* site) {
   fSite = site;
@@ -94,14 +70,9 @@ MCErr TBasicPart::getDropArea(int32, int32, int32, IMCUnknown** out, bool& handl
   return mcerr::kNoErr;
 }
 
-void* TBasicDropArea::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TBasicDropArea, IMFExDropArea>(this, iid)) return p;
-  return TBasicUnknown::findInterface(iid);
-}
-
 MCErr TBasicDropArea::getOwner(IMCUnknown** out) {
-  if (*out) (*out)->Release();
-  *out = fOwner;
-  if (fOwner) fOwner->AddRef();
+  // The slot may hold the only other reference to the owner.
+  TMCCountedPtr<IMCUnknown> previous = TMCCountedPtr<IMCUnknown>::adopt(*out);
+  *out = TMCCountedPtr<IMCUnknown>(fOwner).detach();
   return fOwner ? mcerr::kNoErr : mcerr::kNoInterface;
 }

@@ -3,23 +3,24 @@
 // hand.
 #pragma once
 
+#include <atomic>
+
 #include "ExtensionInterfaces.h"
 #include "MCAllocator.h"
 #include "MCCore.h"
+#include "MCInterfaceList.h"
 #include "TMCCountedPtr.h"
 
 namespace mcsdk {
 // Counting records alive in this binary (components and class factories).
 int32 liveObjectCount();
-
-// The interface part of `self` that answers `iid` among `Interfaces`, or null.
-template <class Self, class... Interfaces>
-void* interfaceFromList(Self* self, const MCGUID& iid) {
-  void* found = nullptr;
-  ((found == nullptr && sameGUID(iid, Interfaces::kIID) ? (found = static_cast<Interfaces*>(self), 0) : 0), ...);
-  return found;
-}
 }  // namespace mcsdk
+
+// The interfaces a kit base or a component answers besides IMCUnknown (which
+// always yields the counting record), in the order tested. Placed in the
+// class's protected section.
+#define MC_INTERFACE_LIST(Self, ...) \
+  void* findInterface(const MCGUID& iid) override { return mcsdk::interfaceFromList<Self, __VA_ARGS__>(this, iid); }
 
 // Every part of a component forwards its IMCUnknown operations to the one
 // counting record.
@@ -41,29 +42,23 @@ class TBasicUnknown : public IMCUnknown {
 
   void setOuter(IMCUnknown* outer) { fOuter = outer; }
   IMCUnknown* outer() const { return fOuter; }
-  int32 refCount() const { return fRefCount; }
+  int32 refCount() const { return fRefCount.load(); }
 
   // Module objects live in host memory; null when there is none.
   static void* operator new(size_t size) noexcept { return mcsdk::allocObject(size); }
   static void operator delete(void* block) noexcept { mcsdk::freeObject(block); }
 
  protected:
-  // The interface part answering `iid`, or null. IMCUnknown yields this
-  // counting record.
-  virtual void* findInterface(const MCGUID& iid);
+  // The interface part answering `iid` other than IMCUnknown, or null; from
+  // the class's interface list (MC_INTERFACE_LIST).
+  virtual void* findInterface(const MCGUID&) { return nullptr; }
 
-  int32 fRefCount = 1;
+  // Atomic: the host shares shader instances across its render threads.
+  std::atomic<int32> fRefCount{1};
 
  private:
   IMCUnknown* fOuter = nullptr;
 };
-
-// A class answering its own class ID with the object itself.
-#define MC_ANSWERS_OWN_CLASS_ID(Class)                                   \
-  void* findInterface(const MCGUID& iid) override {                     \
-    if (sameGUID(iid, Class::kClassID)) return static_cast<Class*>(this); \
-    return Base::findInterface(iid);                                    \
-  }
 
 // The module object behind an interface pointer that answers its class ID.
 template <class T>
@@ -83,7 +78,7 @@ class TBasicDataExchanger : public TBasicUnknown, public IExDataExchanger {
   int32 dialogDataVersion() override { return 1; }
 
  protected:
-  void* findInterface(const MCGUID& iid) override;
+  MC_INTERFACE_LIST(TBasicDataExchanger, IExDataExchanger)
 };
 
 class TBasicShader : public I3DExShader, public TBasicDataExchanger {
@@ -106,12 +101,11 @@ class TBasicShader : public I3DExShader, public TBasicDataExchanger {
   int32 fixedIndexQuery() override { return -1; }
 
  protected:
-  void* findInterface(const MCGUID& iid) override;
+  MC_INTERFACE_LIST(TBasicShader, I3DExShader, IExDataExchanger)
 };
 
 class TBasicSceneCommand : public I3DExSceneCommand, public TBasicDataExchanger {
  public:
-  using Base = TBasicSceneCommand;
   MC_FORWARD_UNKNOWN(TBasicDataExchanger)
   MCErr commandInfo() override { return mcerr::kNoErr; }
   MCErr setContext(IMCUnknown*) override { return mcerr::kNoErr; }
@@ -123,24 +117,22 @@ class TBasicSceneCommand : public I3DExSceneCommand, public TBasicDataExchanger 
   bool canUndo() override { return true; }
 
  protected:
-  void* findInterface(const MCGUID& iid) override;
+  MC_INTERFACE_LIST(TBasicSceneCommand, I3DExSceneCommand, IExDataExchanger)
 };
 
 class TBasicDataComponent : public I3DExDataComponent, public TBasicDataExchanger {
  public:
-  using Base = TBasicDataComponent;
   MC_FORWARD_UNKNOWN(TBasicDataExchanger)
   MCErr componentInfo() override { return mcerr::kNoErr; }
   bool acceptOwner(IMCUnknown*, int32, int32) override { return true; }
   MCErr ownerChanged() override { return mcerr::kNoErr; }
 
  protected:
-  void* findInterface(const MCGUID& iid) override;
+  MC_INTERFACE_LIST(TBasicDataComponent, I3DExDataComponent, IExDataExchanger)
 };
 
 class TBasicPart : public TBasicUnknown, public IMFExPart, public IMFExResponder {
  public:
-  using Base = TBasicPart;
   MC_FORWARD_UNKNOWN(TBasicUnknown)
   ~TBasicPart() override;
   void setPartSite(IMCUnknown* site) override;
@@ -151,7 +143,7 @@ class TBasicPart : public TBasicUnknown, public IMFExPart, public IMFExResponder
   bool respondToMessage(int32, void*) override { return false; }
 
  protected:
-  void* findInterface(const MCGUID& iid) override;
+  MC_INTERFACE_LIST(TBasicPart, IMFExPart, IMFExResponder)
   // The part's host element, fetched from the site on first use; null while
   // the part is not placed.
   IHostDialogElement* hostElement();
@@ -164,13 +156,12 @@ class TBasicPart : public TBasicUnknown, public IMFExPart, public IMFExResponder
 
 class TBasicDropArea : public TBasicUnknown, public IMFExDropArea {
  public:
-  using Base = TBasicDropArea;
   MC_FORWARD_UNKNOWN(TBasicUnknown)
   MCErr getOwner(IMCUnknown** out) override;
   bool acceptsFlavor(const TMCArray<DragFlavor>&, uint32&) override { return false; }
   MCErr receiveDrop(IHostDragPackage*, uint32) override { return mcerr::kNoErr; }
 
  protected:
-  void* findInterface(const MCGUID& iid) override;
+  MC_INTERFACE_LIST(TBasicDropArea, IMFExDropArea)
   IMCUnknown* fOwner = nullptr;  // no reference: the owner outlives the area
 };

@@ -41,7 +41,7 @@ size_t startPeak() {
   return gLive;
 }
 
-class CountingAllocator : public IHostAllocator {
+class CountingAllocator final : public IHostAllocator {
  public:
   MCErr QueryInterface(const MCGUID& iid, void** out) override {
     if (!sameGUID(iid, IHostAllocator::kIID) && !sameGUID(iid, IMCUnknown::kIID)) return mcerr::kNoInterface;

@@ -1,6 +1,6 @@
 #include "builder/PBRImportDirectory.h"
 
-#include "shell/HostServices.h"
+#include "common/HostServices.h"
 
 PBRImportDirectory::PBRImportDirectory() = default;
 
@@ -47,7 +47,7 @@ MCErr PBRImportDirectory::handleDialogEvent(int32 eventCode, IMCUnknown* element
 bool PBRImportDirectory::perform() {
   const TMCString& folder = dialogData.folderPath;  // ends in a separator
   loadTextureNode(folder + dialogData.albedoFile, false, false, 1.0f, colorNode);
-  makeValueNode(0.2f, reflectivityNode);
+  makeValueNode(kDefaultReflectivity, reflectivityNode);
   loadTextureNode(folder + dialogData.glossFile, dialogData.isRoughness != 0, false, 1.0f, glossinessNode);
   loadTextureNode(folder + dialogData.normalFile, false, true, -1.0f, normalNode);
   loadTextureNode(folder + dialogData.occlusionFile, false, false, -1.0f, occlusionNode);

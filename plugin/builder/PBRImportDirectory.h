@@ -68,7 +68,7 @@ class PBRImportDirectory : public TBasicSceneCommand, public PRBShaderCreator {
   const NameList& names() const { return nameList; }
 
  protected:
-  MC_ANSWERS_OWN_CLASS_ID(PBRImportDirectory)
+  MC_INTERFACE_LIST(PBRImportDirectory, mcsdk::OwnClass<PBRImportDirectory>, I3DExSceneCommand, IExDataExchanger)
 
  private:
   ImportDirectoryDialogData dialogData;

@@ -1,6 +1,6 @@
 #include "builder/PRBShaderCreator.h"
 
-#include "shell/HostServices.h"
+#include "common/HostServices.h"
 
 namespace {
 constexpr uint32 kShaderFamily = fourCC("shdr");
@@ -110,24 +110,13 @@ void PRBShaderCreator::loadTextureNode(const TMCString& path, bool invert, bool 
   }
 }
 
-void PRBShaderCreator::buildMetal() {
+void PRBShaderCreator::buildMetalShader(uint32 code, const NodeSlot& firstInput, NodeSlot& slot) {
   const ComponentParameter params[] = {
-      {fourCC("Sh00"), colorNode.address()},
+      {fourCC("Sh00"), firstInput.address()},
       {fourCC("Sh01"), glossinessNode.address()},
       {fourCC("Sh02"), metalnessNode.address()},
   };
-  makeShaderComponent(kMetal, params, 3, metalReflectionNode);
-}
-
-void PRBShaderCreator::buildMetalNormal() {
-  // The old normal node is set as "Sh00" before the slot lets it go; when
-  // the host has no metal-normal component the slot keeps it.
-  const ComponentParameter params[] = {
-      {fourCC("Sh00"), normalNode.address()},
-      {fourCC("Sh01"), glossinessNode.address()},
-      {fourCC("Sh02"), metalnessNode.address()},
-  };
-  makeShaderComponent(kMetalNormal, params, 3, normalNode);
+  makeShaderComponent(code, params, 3, slot);
 }
 
 void PRBShaderCreator::assembleSurface(real32 normalStrength) {
@@ -170,8 +159,9 @@ void PRBShaderCreator::buildLightingShader(IMCUnknown* target, const TMCString& 
 }
 
 void PRBShaderCreator::buildShaderTree(real32 normalStrength, IMCUnknown* target, const TMCString& name, bool wrap) {
-  if (metalnessNode) buildMetal();
-  if (normalNode && metalnessNode) buildMetalNormal();
+  if (metalnessNode) buildMetalShader(kMetal, colorNode, metalReflectionNode);
+  // From here on the normal slot holds the metal-normal node.
+  if (normalNode && metalnessNode) buildMetalShader(kMetalNormal, normalNode, normalNode);
   assembleSurface(normalStrength);
   buildLightingShader(target, name, wrap);
 }

@@ -16,6 +16,9 @@ class PRBShaderCreator {
   PRBShaderCreator& operator=(const PRBShaderCreator&) = delete;
   virtual ~PRBShaderCreator();
 
+  // The reflectivity of a material that does not give one.
+  static constexpr real32 kDefaultReflectivity = 0.2f;
+
   // Releases every slot.
   virtual void reset();
 
@@ -24,8 +27,11 @@ class PRBShaderCreator {
   void loadTextureNode(const TMCString& path, bool invert, bool normalMap, real32 fallback, NodeSlot& slot);
   // A constant node of `value`.
   void makeValueNode(real32 value, NodeSlot& slot);
-  void buildMetal();
-  void buildMetalNormal();
+  // The metal shader `code` ("PBRm" reflection, "PBRn" normal) with
+  // `firstInput` as "Sh00", the glossiness and the metalness, into `slot`.
+  // `slot` may be `firstInput`: its node is let go only once the new
+  // component holds it, and kept when the host has no such component.
+  void buildMetalShader(uint32 code, const NodeSlot& firstInput, NodeSlot& slot);
   void assembleSurface(real32 normalStrength);
   void buildLightingShader(IMCUnknown* target, const TMCString& name, bool wrap);
   void wrapInHostShader(IHostShaderNode* inner, NodeSlot& slot);

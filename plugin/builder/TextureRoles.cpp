@@ -2,19 +2,19 @@
 
 #include <initializer_list>
 
+#include "common/AsciiCase.h"
+
 namespace {
 void fill(KeywordList& list, std::initializer_list<const char*> words) {
   for (const char* word : words) list.append(TMCString(word));
 }
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool endsWithKeyword(const TMCString& name, const TMCString& keyword) {
   const size_t n = name.length();
   const size_t k = keyword.length();
   if (k > n) return false;
   for (size_t i = 0; i < k; ++i)
-    if (lowerAscii(name[n - k + i]) != keyword[i]) return false;
+    if (pbr::lowerAscii(name[n - k + i]) != keyword[i]) return false;
   return true;
 }
 }  // namespace

@@ -11,7 +11,6 @@ using namespace channel;
 
 namespace {
 
-
 // A switch is on when it holds true, or when it is absent and its amount is
 // a positive number; any other value turns it off.
 bool switchedOn(const picojson::value& flag, const picojson::value& amount) {

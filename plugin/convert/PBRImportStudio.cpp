@@ -1,9 +1,9 @@
-#include "PBRImportStudio.h"
+#include "convert/PBRImportStudio.h"
 
-#include "shell/HostServices.h"
+#include "common/HostServices.h"
 
 MCErr PBRImportStudio::prepare() {
-  importedSincePrepare = false;
+  skipNextPerform = false;
   HostServices& services = hostServices();
   if (!services.files || !services.fileDialogs) return mcerr::kNotCarriedOut;
   TMCCountedPtr<IHostFileObject> file;
@@ -16,14 +16,16 @@ MCErr PBRImportStudio::prepare() {
       mcerr::kNoErr)
     return mcerr::kNotCarriedOut;
   file->fullPath(scenePath);
-  importedSincePrepare = true;
+  skipNextPerform = true;
   return importSceneFile(TMCString(scenePath));
 }
 
 bool PBRImportStudio::perform() {
-  if (!importedSincePrepare) {
-    importedSincePrepare = true;
+  // The perform that follows prepare's import would import a second time;
+  // any later one (a redo) imports again.
+  if (skipNextPerform)
+    skipNextPerform = false;
+  else
     importSceneFile(TMCString(scenePath));
-  }
   return true;
 }

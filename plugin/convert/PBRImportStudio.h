@@ -24,8 +24,9 @@ class PBRImportStudio : public TBasicSceneCommand, public PBRStudioShaderCreator
   // Asks for the file and imports it at once; kNotCarriedOut when the user
   // cancels or the import fails.
   MCErr prepare() override;
-  // Imports the chosen file when no import has run since the last prepare,
-  // so a prepare followed by perform imports once. Always true.
+  // Imports the chosen file, except for the first perform after a prepare
+  // that imported it: a prepare followed by perform imports once, and every
+  // later perform (a redo) imports again. Always true.
   bool perform() override;
 
   // IExDataExchanger: the command exchanges no dialog data.
@@ -36,9 +37,9 @@ class PBRImportStudio : public TBasicSceneCommand, public PBRStudioShaderCreator
   const TMCString& path() const { return scenePath; }
 
  protected:
-  MC_ANSWERS_OWN_CLASS_ID(PBRImportStudio)
+  MC_INTERFACE_LIST(PBRImportStudio, mcsdk::OwnClass<PBRImportStudio>, I3DExSceneCommand, IExDataExchanger)
 
  private:
   TMCString scenePath;
-  bool importedSincePrepare = false;
+  bool skipNextPerform = false;
 };

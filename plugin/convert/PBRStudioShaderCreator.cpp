@@ -1,13 +1,13 @@
-#include "PBRStudioShaderCreator.h"
+#include "convert/PBRStudioShaderCreator.h"
 
 #include <exception>
 
+#include "common/ColorLevel.h"
+#include "common/HostServices.h"
+#include "common/MaterialKinds.h"
 #include "scenefile/SceneDocument.h"
-#include "shell/HostServices.h"
 
 namespace {
-const char kUberKind[] = "studio/material/uber_iray";
-const char kHairKind[] = "BrindlecapHairShader";
 
 // The member `name` of an object moved out of it, or null.
 picojson::value takeMember(picojson::value& document, const char* name) {
@@ -47,43 +47,20 @@ ColorComponents colorComponents(const picojson::value& color) {
 
 double colorLevel(const picojson::value& color) {
   const ColorComponents c = colorComponents(color);
-  real32 level = c.g * 0.6f + c.r * 0.1f;
-  level = level + c.b * 0.3f;
-  return level;
-}
-
-picojson::value PBRStudioShaderCreator::lookupChannel(const picojson::value& material, const std::string& key,
-                                                      LookupMode mode) const {
-  if (!materialTable.is<picojson::object>()) return picojson::value();
-  const picojson::object& table = materialTable.get<picojson::object>();
-  const auto entry = table.find(normaliseMaterialKey(materialId(material).to_str()));
-  if (entry == table.end() || !entry->second.is<picojson::object>()) return picojson::value();
-  const picojson::object& channelsOfMaterial = entry->second.get<picojson::object>();
-  const auto found = channelsOfMaterial.find(normaliseChannelKey(key));
-  if (found == channelsOfMaterial.end() || !found->second.is<picojson::object>()) return picojson::value();
-  const picojson::object& channel = found->second.get<picojson::object>();
-  if (mode != LookupMode::valueOnly) {
-    const auto image = channel.find("image");
-    if (image != channel.end() && image->second.to_str() != "null") return image->second;
-  }
-  if (mode != LookupMode::imageOnly) {
-    const auto value = channel.find("value");
-    if (value != channel.end()) return value->second;
-  }
-  return picojson::value();
+  return pbr::colorLevel(c.r, c.g, c.b);
 }
 
 // The material's master shader goes into the scene of the current context
 // object, named after the material, and onto the target's domain of that
 // name when there is a target.
-void PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
+bool PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
   IHostSceneUtilities* utilities = hostServices().scene.get();
-  if (!utilities) return;
+  if (!utilities) return false;
   TMCCountedPtr<IHostContext> context;
   utilities->activeContext(context.put());
-  if (!context) return;
+  if (!context) return false;
   context->scene(targetScene.put());
-  if (!targetScene) return;
+  if (!targetScene) return false;
 
   real32 normalStrength = 1.0f;
   if (channels.normalStrength.is<double>() && channels.normalStrength.get<double>() > 0)
@@ -95,7 +72,8 @@ void PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
   buildShaderTree(normalStrength, targetScene.get(), name, false);
 
   // No master shader made: the domain keeps the shader it had.
-  if (targetDomains && masterShader) {
+  if (!masterShader) return false;
+  if (targetDomains) {
     const int32 count = targetDomains->domainCount();
     for (int32 i = 0; i < count; ++i) {
       int32 domainId = 0;
@@ -107,6 +85,7 @@ void PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
       }
     }
   }
+  return true;
 }
 
 MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
@@ -117,8 +96,7 @@ MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
     {
       SceneDocument document;
       if (loadSceneDocument(path, document) != mcerr::kNoErr) return mcerr::kNotCarriedOut;
-      materialTable = picojson::value(picojson::object());
-      materialList.clear();
+      clearMaterials();
       // Nothing to read: an empty text, a top-level array, an error before
       // the first member.
       if (!document.root.is<picojson::object>()) return mcerr::kNotCarriedOut;
@@ -130,8 +108,7 @@ MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
     try {
       extractMaterials(scene, library);
     } catch (const std::exception&) {
-      materialTable = picojson::value(picojson::object());
-      materialList.clear();
+      clearMaterials();
       return mcerr::kNotCarriedOut;
     }
     scene = picojson::value();
@@ -141,10 +118,12 @@ MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
     for (const picojson::value& material : materials) {
       reset();
       const std::string kind = lookupChannel(material, "shader", LookupMode::valueOnly).to_str();
-      if (kind == kUberKind || kind == kHairKind) applyUberMapping(material, kind);
+      if (kind == materialkinds::kUber || kind == materialkinds::kHair) applyUberMapping(material, kind);
       else applyLegacyMapping(material);
       buildChannelNodes();
-      finishMaterial(material);
+      // No context, no scene or no lighting model: nothing can be made of
+      // this material or any after it.
+      if (!finishMaterial(material)) return mcerr::kNotCarriedOut;
     }
     return damaged ? mcerr::kNotCarriedOut : mcerr::kNoErr;
   } catch (...) {

@@ -10,11 +10,10 @@
 #include <picojson.h>
 
 #include "builder/PRBShaderCreator.h"
+#include "scenefile/MaterialCatalog.h"
 
-class PBRStudioShaderCreator : public PRBShaderCreator {
+class PBRStudioShaderCreator : public PRBShaderCreator, public MaterialCatalog {
  public:
-  enum class LookupMode { imageOrValue, imageOnly, valueOnly };
-
   PBRStudioShaderCreator();
   ~PBRStudioShaderCreator() override;
 
@@ -23,26 +22,10 @@ class PBRStudioShaderCreator : public PRBShaderCreator {
   // Turns the channel slots into nodes in the node slots.
   virtual void buildChannelNodes();
 
-  // 0 when every material was treated; kNotCarriedOut when the file cannot
-  // be opened, was damaged, or the conversion ended early. Never throws.
+  // 0 when every material got its master shader; kNotCarriedOut when the
+  // file cannot be opened, was damaged, or the conversion ended early (a
+  // material's values, or no master shader made). Never throws.
   MCErr importSceneFile(const TMCString& path);
-
-  // A copy of the channel's image path or value, or null.
-  picojson::value lookupChannel(const picojson::value& material, const std::string& key, LookupMode mode) const;
-
-  // Material extraction: fills materialList and materialTable. Throws
-  // std::runtime_error on a member of the wrong shape.
-  void extractMaterials(const picojson::value& scene, const picojson::value& library);
-  void recordChannelValue(const std::string& materialKey, const std::string& name, const std::string& property,
-                          const picojson::value& value);
-  void recordChannelObject(const std::string& materialKeyText, const picojson::value& channel);
-  static std::string normaliseChannelKey(const std::string& name);
-  static std::string normalisePropertyName(const std::string& name);
-  // "#" removed, then "%3A" replaced by ":".
-  static std::string normaliseMaterialKey(const std::string& keyText);
-
-  const picojson::value& table() const { return materialTable; }
-  const std::vector<picojson::value>& materials() const { return materialList; }
 
   // The channel slots of the current material.
   struct ChannelSlots {
@@ -63,17 +46,41 @@ class PBRStudioShaderCreator : public PRBShaderCreator {
 
   // Node primitives of the scene-file path.
   void makeColorNode(real32 red, real32 green, real32 blue, NodeSlot& slot);
-  void multiplyNodes(IHostShaderNode* first, IHostShaderNode* second, NodeSlot& slot);
-  void subtractNodes(IHostShaderNode* first, IHostShaderNode* second, NodeSlot& slot);
+  // The host's operator node `op` ("smul" product, "smin" difference) of
+  // the two operands, first operand first, into `slot` (which may hold
+  // either operand). A product with an empty operand is the other operand,
+  // a difference with an empty second operand its first.
+  void makeOperatorNode(uint32 op, IHostShaderNode* first, IHostShaderNode* second, NodeSlot& slot);
   void makeRefractionIndexNode(real32 index);
   void makeRefractionNode(IHostShaderNode* weight, uint8 useAlpha, IHostShaderNode* color);
 
-  // The material treated last; finishing puts its master shader in the
-  // scene of the current context object.
-  void finishMaterial(const picojson::value& material);
+  // Channel values as nodes: an image path (resolved against the content
+  // folders), a number, a colour array; slot := slot x factor; slot := 1 - slot.
+  void textureOf(const picojson::value& path, real32 fallback, NodeSlot& slot, bool normalMap = false);
+  void valueOf(double number, NodeSlot& slot);
+  void colorOf(const picojson::value& color, NodeSlot& slot);
+  void multiplyInto(NodeSlot& slot, IHostShaderNode* factor);
+  void oneMinus(NodeSlot& slot);
 
-  picojson::value materialTable;
-  std::vector<picojson::value> materialList;
+  // The steps of buildChannelNodes, in order.
+  void buildBaseColor();
+  void buildReflectivity();
+  void buildGlossiness();
+  void buildSecondLobe();
+  void buildNormal();
+  void buildMetalness();
+  void buildSubsurface();
+  void buildOpacity();
+  void buildRefraction();
+  void buildRefractionIndex();
+  void buildEmission();
+  void buildTopCoat();
+
+  // The material treated last; finishing puts its master shader in the
+  // scene of the current context object. False when no master shader could
+  // be made.
+  bool finishMaterial(const picojson::value& material);
+
   ChannelSlots channels;
   TMCCountedPtr<IHostShadingDomains> targetDomains;
   TMCCountedPtr<IHostScene> targetScene;

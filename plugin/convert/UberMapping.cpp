@@ -4,16 +4,11 @@
 
 #include <picojson.h>
 
+#include "common/MaterialKinds.h"
 #include "convert/ChannelKinds.h"
 #include "convert/PBRStudioShaderCreator.h"
 
 using namespace channel;
-
-namespace {
-
-constexpr const char* kHairShader = "BrindlecapHairShader";
-
-}  // namespace
 
 void PBRStudioShaderCreator::applyUberMapping(const picojson::value& material, const std::string& kind) {
   ChannelSlots& ch = channels;
@@ -53,7 +48,7 @@ void PBRStudioShaderCreator::applyUberMapping(const picojson::value& material, c
     ch.lobeRatio = read.either("duallobespecularratio");
   } else if (isPositive(ch.reflectivityWeight)) {
     ch.reflectivityWeightMap = read.image("glossylayeredweight");
-    const picojson::value baseMixing = kind == kHairShader ? picojson::value(2.0) : read.value("basemixing");
+    const picojson::value baseMixing = kind == materialkinds::kHair ? picojson::value(2.0) : read.value("basemixing");
     const bool topCoat = isPositive(ch.topCoatWeight);
     if (isNumberEqual(baseMixing, 1)) {
       // Specular colour and glossiness.

@@ -1,6 +1,6 @@
 #include "files/DirectoryListing.h"
 
-#include "shell/HostServices.h"
+#include "common/HostServices.h"
 
 void listFilesOfKind(IHostFileObject* directory, uint32 kind, FileList& files) {
   IHostFileService* service = hostServices().files.get();

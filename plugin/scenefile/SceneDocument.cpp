@@ -1,4 +1,4 @@
-#include "SceneDocument.h"
+#include "scenefile/SceneDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "HostInterfaces.h"
 #include "TMCCountedPtr.h"
 #include "scenefile/TextOps.h"
-#include "shell/HostServices.h"
+#include "common/HostServices.h"
 
 namespace {
 

@@ -1,11 +1,6 @@
-#include "TextOps.h"
+#include "scenefile/TextOps.h"
 
-std::string lowerCopy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+#include "common/AsciiCase.h"
 
 // The text is copied once, piece by piece, instead of being edited in place:
 // the result is the same as removing and inserting at each occurrence, and a
@@ -13,8 +8,8 @@ std::string lowerCopy(std::string_view text) {
 std::string replaceText(std::string_view text, std::string_view pattern, std::string_view replacement,
                         bool firstOnly, bool ignoreCase) {
   if (pattern.empty()) return std::string(text);
-  const std::string lowered = ignoreCase ? lowerCopy(text) : std::string();
-  const std::string loweredPattern = ignoreCase ? lowerCopy(pattern) : std::string();
+  const std::string lowered = ignoreCase ? pbr::lowerCopy(text) : std::string();
+  const std::string loweredPattern = ignoreCase ? pbr::lowerCopy(pattern) : std::string();
   const std::string_view haystack = ignoreCase ? std::string_view(lowered) : text;
   const std::string_view needle = ignoreCase ? std::string_view(loweredPattern) : pattern;
 

@@ -17,6 +17,3 @@ std::string replaceText(std::string_view text, std::string_view pattern, std::st
 // `pattern` to the end; empty when the pattern does not occur or that
 // position lies at or past the end.
 std::string textAfter(std::string_view text, std::string_view pattern, size_t offset);
-
-// A copy with A-Z turned into a-z; every other byte unchanged.
-std::string lowerCopy(std::string_view text);

@@ -6,11 +6,12 @@
 #include <cstddef>
 
 #include "TBasicUnknown.h"
+#include "common/ColorLevel.h"
 
 namespace pbr {
 
-// Colour to value: 0.1 red + 0.6 green + 0.3 blue.
-constexpr float colorLevel(const TColorRGBA& c) { return 0.1f * c.r + 0.6f * c.g + 0.3f * c.b; }
+// Colour to value: its level, 0.1 red + 0.6 green + 0.3 blue.
+constexpr float colorLevel(const TColorRGBA& c) { return colorLevel(c.r, c.g, c.b); }
 
 // An input as a value: the node's value when it yields one, the level of its
 // colour when it yields only a colour, else `fallback` (also for no node).

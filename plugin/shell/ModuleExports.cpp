@@ -1,8 +1,8 @@
 // The module's six entry points: the only symbols it exports.
-#include "ComponentTable.h"
-#include "HostServices.h"
+#include "shell/ComponentTable.h"
+#include "common/HostServices.h"
 #include "MCErrorTranslator.h"
-#include "TComponentFactory.h"
+#include "shell/TComponentFactory.h"
 
 #if defined(_WIN32)
 #define PBR_EXPORT __declspec(dllexport)
@@ -67,6 +67,9 @@ PBR_EXPORT MCErr MCDllCleanUp() {
 }
 
 PBR_EXPORT MCErr MCDllGetClassObject(const MCGUID* classId, const MCGUID* iid, void** out) {
+  // Nothing is read through a null argument, and no factory is made for it.
+  if (!classId) return mcerr::kClassNotAvailable;
+  if (!iid || !out) return mcerr::kNoInterface;
   TComponentFactory* factory = new TComponentFactory(*classId);
   if (!factory) MC_THROW(mcerr::kOutOfMemory);
   TMCCountedPtr<IMCClassFactory> creation = TMCCountedPtr<IMCClassFactory>::adopt(factory);

@@ -1,11 +1,6 @@
-#include "TComponentFactory.h"
+#include "shell/TComponentFactory.h"
 
-#include "ComponentTable.h"
-
-void* TComponentFactory::findInterface(const MCGUID& iid) {
-  if (void* p = mcsdk::interfaceFromList<TComponentFactory, IMCClassFactory>(this, iid)) return p;
-  return TBasicUnknown::findInterface(iid);
-}
+#include "shell/ComponentTable.h"
 
 MCErr TComponentFactory::CreateInstance(IMCUnknown* outer, const MCGUID& iid, void** out) {
   IMCUnknown* created = createComponent(fClassId);

@@ -11,7 +11,7 @@ class TComponentFactory : public TBasicUnknown, public IMCClassFactory {
   MCErr LockServer(bool) override { return mcerr::kNoErr; }
 
  protected:
-  void* findInterface(const MCGUID& iid) override;
+  MC_INTERFACE_LIST(TComponentFactory, IMCClassFactory)
 
  private:
   MCGUID fClassId;

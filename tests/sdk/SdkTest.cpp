@@ -14,7 +14,7 @@
 namespace {
 
 // Counts AddRef and Release; never destroys itself.
-class CountingFake : public IMCUnknown {
+class CountingFake final : public IMCUnknown {
  public:
   static constexpr MCGUID kIID = makeGUID("11111111-2222-3333-4444-555555555555");
   MCErr QueryInterface(const MCGUID& iid, void** out) override {
@@ -30,7 +30,7 @@ class CountingFake : public IMCUnknown {
   int held() const { return adds - releases; }
 };
 
-class MallocAllocator : public IHostAllocator {
+class MallocAllocator final : public IHostAllocator {
  public:
   MCErr QueryInterface(const MCGUID&, void**) override { return mcerr::kNoInterface; }
   uint32 AddRef() override { return 1; }

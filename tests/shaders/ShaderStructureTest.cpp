@@ -111,7 +111,7 @@ TEST_P(ShaderStructure, HoldsOneReferencePerInputAndReleasesLastFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllShaders, ShaderStructure, ::testing::ValuesIn(kShaderKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ShaderFactory, CreatesEachShaderThroughTheModuleFactory) {
   testAllocator();

@@ -55,6 +55,7 @@ inline TestAllocator& testAllocator() {
 template <class Interface>
 class CountedFake : public Interface {
  public:
+  virtual ~CountedFake() = default;
   uint32 AddRef() override { return static_cast<uint32>(++fAddRefs - fReleases); }
   uint32 Release() override {
     ++fReleases;

@@ -110,8 +110,8 @@ TEST_P(CorvaneGolden, MatchesTheReference) {
   EXPECT_EQ(r.lightFlags, c.lightFlags);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, CorvaneGolden, ::testing::ValuesIn(kGolden), [](const auto& info) {
-  std::string name = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Reference, CorvaneGolden, ::testing::ValuesIn(kGolden), [](const auto& test) {
+  std::string name = test.param.name;
   for (char& ch : name)
     if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
   return name;

@@ -1,6 +1,10 @@
 // The module's six entry points, called as the host calls them.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "HostLights.h"
+
 #include "HostSession.h"
 #include "LinkedModule.h"
 
@@ -81,7 +85,7 @@ TEST_F(ModuleEntry, CanUnloadWhileAndAfterAComponentLives) {
 
 // A host object that aggregates a module component: it owns the count and
 // tells the inner object to go (answer -1) when its own count reaches zero.
-class Outer : public IMCUnknown {
+class Outer final : public IMCUnknown {
  public:
   static constexpr MCGUID kIID = makeGUID("0A0B0C0D-0000-1111-2222-333344445555");
   MCErr QueryInterface(const MCGUID& iid, void** out) override {
@@ -110,6 +114,76 @@ TEST_F(ModuleEntry, AggregatedComponentForwardsToItsOuterObject) {
   EXPECT_EQ(dll().canUnloadNow(), 1);
   shader.reset();  // the outer's last reference: the inner object goes with it
   EXPECT_EQ(dll().canUnloadNow(), 0);
+}
+
+TEST_F(ModuleEntry, QueryIntoTheSlotHoldingTheOnlyReference) {
+  // `object->QueryInterface(iid, &slot)` where the slot holds the only
+  // reference to `object`: the new reference is taken before the old one
+  // goes, so the object survives with one reference.
+  const MCGUID classes[] = {host::classids::kCorvane,     host::classids::kMetal,     host::classids::kMetalNormal,
+                            host::classids::kImportDirectory, host::classids::kImportStudio, host::classids::kDataComp,
+                            host::classids::kDropArea,    host::classids::kDropPart,  host::classids::kSquareRoot};
+  for (const MCGUID& classId : classes) {
+    void* slot = nullptr;
+    ASSERT_EQ(factory(classId)->CreateInstance(nullptr, IMCUnknown::kIID, &slot), mcerr::kNoErr);
+    IMCUnknown* object = static_cast<IMCUnknown*>(slot);
+    ASSERT_EQ(object->QueryInterface(IMCUnknown::kIID, &slot), mcerr::kNoErr);
+    EXPECT_EQ(dll().canUnloadNow(), 1);
+    EXPECT_EQ(static_cast<IMCUnknown*>(slot)->Release(), 0u);
+    EXPECT_EQ(dll().canUnloadNow(), 0);
+  }
+}
+
+TEST_F(ModuleEntry, GetClassObjectRefusesNullArguments) {
+  void* out = nullptr;
+  EXPECT_EQ(dll().getClassObject(nullptr, &IMCClassFactory::kIID, &out), mcerr::kClassNotAvailable);
+  EXPECT_EQ(dll().getClassObject(&host::classids::kCorvane, nullptr, &out), mcerr::kNoInterface);
+  EXPECT_EQ(dll().getClassObject(&host::classids::kCorvane, &IMCClassFactory::kIID, nullptr), mcerr::kNoInterface);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(dll().canUnloadNow(), 0);
+}
+
+// Render threads take and drop references to one shader while they shade
+// with it (run under ThreadSanitizer by this suite's name); the counts come
+// out exact.
+TEST(ShaderThreads, ReferencesTakenAndDroppedWhileShading) {
+  host::Session session{testing_support::modulePath()};
+  std::string error;
+  ASSERT_TRUE(session.start(error)) << error;
+  {
+    TMCCountedPtr<I3DExShader> shader = session.create<I3DExShader>(host::classids::kCorvane);
+    ASSERT_TRUE(shader);
+    host::HostLightList lights;
+    lights.lights.push_back(host::HostLight{{1, 1, 1}, {1, 1, 1}, {0, 0, 1}, 1, true});
+    lights.lights.push_back(host::HostLight{{0.5f, 0.2f, 0.1f}, {0.5f, 0.2f, 0.1f}, {1, 1, 1}, 2, true});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+      threads.emplace_back([&] {
+        SurfaceSample surface{};
+        surface.color = {0.8f, 0.5f, 0.2f, 1};
+        surface.normal = {0, 0, 1};
+        surface.diffuseFactor = 1;
+        RenderOptions options{};
+        AmbientSource ambient{{0.1f, 0.1f, 0.1f}};
+        RayRecord ray{};
+        ray.direction = {0, 0, -1};
+        ShadingInput input{};
+        const LightingContext context{1, &options, &ambient, &lights, &ray, &input};
+        for (int i = 0; i < 2000; ++i) {
+          TMCCountedPtr<I3DExShader> mine = shader;
+          TMCCountedPtr<IExDataExchanger> part = mine.query<IExDataExchanger>();
+          LightingResult result{};
+          result.surface = &surface;
+          mine->computeLighting(result, context);
+        }
+      });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(session.module().canUnloadNow(), 1);
+    shader.reset();
+    EXPECT_EQ(session.module().canUnloadNow(), 0);
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
 }
 
 TEST_F(ModuleEntry, TranslatorEntryPointsAnswerZero) {

@@ -1,13 +1,16 @@
 // Material extraction: one walk over the scene document that lists the
-// materials and files their channels under normalised keys.
+// materials and files their channels under normalised keys; and the lookup
+// of one channel.
+#include "scenefile/MaterialCatalog.h"
+
 #include <stdexcept>
 
-#include "convert/PBRStudioShaderCreator.h"
+#include "common/AsciiCase.h"
+#include "common/MaterialKinds.h"
 #include "scenefile/TextOps.h"
 
 namespace {
 
-const char kUberKind[] = "studio/material/uber_iray";
 const char kAnimationPrefix[] = "name://@selection#materials/";
 const char kChannelListPath[] = "extra/studio_material_channels/channels/";
 
@@ -25,7 +28,7 @@ const picojson::array& requireArray(const picojson::value& v, const char* what) 
 }
 
 // The member `name`, or null when there is none.
-const picojson::value* member(const picojson::object& o, const char* name) {
+const picojson::value* member(const picojson::object& o, const std::string& name) {
   const auto it = o.find(name);
   return it == o.end() ? nullptr : &it->second;
 }
@@ -48,22 +51,28 @@ const picojson::value& materialKey(const picojson::object& entry) {
 
 std::string upTo(const std::string& text, char stop) { return text.substr(0, text.find(stop)); }
 
+const picojson::value& materialId(const picojson::value& material) {
+  if (!material.is<picojson::object>()) return nullValue();
+  const picojson::value* id = member(material.get<picojson::object>(), "id");
+  return id ? *id : nullValue();
+}
+
 }  // namespace
 
-std::string PBRStudioShaderCreator::normaliseMaterialKey(const std::string& keyText) {
+std::string MaterialCatalog::normaliseMaterialKey(const std::string& keyText) {
   return replaceText(replaceText(keyText, "#", "", false, false), "%3A", ":", false, false);
 }
 
 namespace {
 std::string withoutSeparators(const std::string& name) {
-  std::string s = lowerCopy(name);
+  std::string s = pbr::lowerCopy(name);
   s = replaceText(s, " ", "", false, false);
   s = replaceText(s, "_", "", false, false);
   return replaceText(s, "%20", "", false, false);
 }
 }  // namespace
 
-std::string PBRStudioShaderCreator::normaliseChannelKey(const std::string& name) {
+std::string MaterialCatalog::normaliseChannelKey(const std::string& name) {
   struct Rename {
     const char* from;
     const char* to;
@@ -79,13 +88,13 @@ std::string PBRStudioShaderCreator::normaliseChannelKey(const std::string& name)
   return key == "ior" ? std::string("refractionindex") : key;
 }
 
-std::string PBRStudioShaderCreator::normalisePropertyName(const std::string& name) {
+std::string MaterialCatalog::normalisePropertyName(const std::string& name) {
   std::string prop = withoutSeparators(name);
   prop = replaceText(prop, "currentvalue", "value", false, false);
   return replaceText(prop, "imagefile", "image", false, false);
 }
 
-void PBRStudioShaderCreator::recordChannelValue(const std::string& materialKey, const std::string& name,
+void MaterialCatalog::recordChannelValue(const std::string& materialKey, const std::string& name,
                                                 const std::string& property, const picojson::value& value) {
   const std::string key = normaliseChannelKey(name);
   const std::string prop = normalisePropertyName(property);
@@ -98,7 +107,7 @@ void PBRStudioShaderCreator::recordChannelValue(const std::string& materialKey, 
   channel.get<picojson::object>()[prop] = value;
 }
 
-void PBRStudioShaderCreator::recordChannelObject(const std::string& materialKeyText, const picojson::value& channel) {
+void MaterialCatalog::recordChannelObject(const std::string& materialKeyText, const picojson::value& channel) {
   const std::string key = normaliseMaterialKey(materialKeyText);
   const picojson::object& c = requireObject(channel, "channel");
   const picojson::value* id = member(c, "id");
@@ -114,7 +123,7 @@ namespace {
 // The extraction's walk; the creator records what it finds.
 class MaterialWalk {
  public:
-  explicit MaterialWalk(PBRStudioShaderCreator& creator, std::vector<picojson::value>& list)
+  explicit MaterialWalk(MaterialCatalog& creator, std::vector<picojson::value>& list)
       : fCreator(creator), fList(list) {}
 
   void entry(const picojson::value& value) {
@@ -127,7 +136,7 @@ class MaterialWalk {
     picojson::object listed;
     listed.emplace("id", key);
     fList.emplace_back(std::move(listed));
-    const std::string normalised = PBRStudioShaderCreator::normaliseMaterialKey(keyText);
+    const std::string normalised = MaterialCatalog::normaliseMaterialKey(keyText);
 
     // std::map keeps the members in ascending byte order of their names.
     for (const auto& [name, v] : e) {
@@ -163,7 +172,7 @@ class MaterialWalk {
   void extraElement(const picojson::value& value, const std::string& normalised, const std::string& keyText) {
     const picojson::object& extra = requireObject(value, "extra element");
     if (const picojson::value* type = member(extra, "type"))
-      if (type->to_str() == kUberKind) fCreator.recordChannelValue(normalised, "shader", "value", *type);
+      if (type->to_str() == materialkinds::kUber) fCreator.recordChannelValue(normalised, "shader", "value", *type);
     // A user's shader name replaces the type string.
     if (const picojson::value* settings = member(extra, "brick_settings"))
       if (const picojson::value* setup = member(requireObject(*settings, "brick_settings"), "BrickSetup"))
@@ -177,13 +186,13 @@ class MaterialWalk {
       }
   }
 
-  PBRStudioShaderCreator& fCreator;
+  MaterialCatalog& fCreator;
   std::vector<picojson::value>& fList;
 };
 
 }  // namespace
 
-void PBRStudioShaderCreator::extractMaterials(const picojson::value& scene, const picojson::value& library) {
+void MaterialCatalog::extractMaterials(const picojson::value& scene, const picojson::value& library) {
   if (!materialTable.is<picojson::object>()) materialTable = picojson::value(picojson::object());
   MaterialWalk walk(*this, materialList);
   if (library.is<picojson::array>())
@@ -195,4 +204,25 @@ void PBRStudioShaderCreator::extractMaterials(const picojson::value& scene, cons
     for (const picojson::value& entry : requireArray(*materials, "materials")) walk.entry(entry);
   if (const picojson::value* animations = member(s, "animations"))
     for (const picojson::value& a : requireArray(*animations, "animations")) walk.animation(a);
+}
+
+void MaterialCatalog::clearMaterials() {
+  materialTable = picojson::value(picojson::object());
+  materialList.clear();
+}
+
+picojson::value MaterialCatalog::lookupChannel(const picojson::value& material, const std::string& key,
+                                               LookupMode mode) const {
+  if (!materialTable.is<picojson::object>()) return picojson::value();
+  const picojson::value* channels =
+      member(materialTable.get<picojson::object>(), normaliseMaterialKey(materialId(material).to_str()));
+  if (!channels || !channels->is<picojson::object>()) return picojson::value();
+  const picojson::value* found = member(channels->get<picojson::object>(), normaliseChannelKey(key));
+  if (!found || !found->is<picojson::object>()) return picojson::value();
+  const picojson::object& channel = found->get<picojson::object>();
+  if (mode != LookupMode::valueOnly)
+    if (const picojson::value* image = member(channel, "image"); image && image->to_str() != "null") return *image;
+  if (mode != LookupMode::imageOnly)
+    if (const picojson::value* value = member(channel, "value")) return *value;
+  return picojson::value();
 }

@@ -32,7 +32,7 @@ class ImportStudio : public ::testing::Test {
   TMCCountedPtr<I3DExSceneCommand> command;
 };
 
-TEST_F(ImportStudio, PrepareImportsOnceAndPerformDoesNotRepeatIt) {
+TEST_F(ImportStudio, PrepareImportsOncePerformDoesNotRepeatItAndRedoImportsAgain) {
   session.dialogs().openAnswer = fixturePath("worked-example.qmx");
   EXPECT_EQ(command->prepare(), mcerr::kNoErr);
   EXPECT_EQ(session.dialogs().prompts, std::vector<std::string>{"Please open qmx file"});
@@ -40,8 +40,10 @@ TEST_F(ImportStudio, PrepareImportsOnceAndPerformDoesNotRepeatIt) {
   EXPECT_EQ(session.dialogs().openCreator, fourCC("****"));
   EXPECT_EQ(made(), 1u);
   EXPECT_TRUE(command->perform());
-  EXPECT_TRUE(command->perform());
   EXPECT_EQ(made(), 1u);
+  // A redo: the command performs again.
+  EXPECT_TRUE(command->perform());
+  EXPECT_EQ(made(), 2u);
 
   TMCCountedPtr<PBRImportStudio> studio = queryModuleObject<PBRImportStudio>(command.get());
   ASSERT_TRUE(studio);
@@ -51,12 +53,10 @@ TEST_F(ImportStudio, PrepareImportsOnceAndPerformDoesNotRepeatIt) {
   // then imports the remembered file.
   session.dialogs().openAnswer.reset();
   EXPECT_EQ(command->prepare(), mcerr::kNotCarriedOut);
-  EXPECT_EQ(made(), 1u);
+  EXPECT_EQ(made(), 2u);
   EXPECT_EQ(studio->path().view(), host::normalPath(fixturePath("worked-example.qmx")));
   EXPECT_TRUE(command->perform());
-  EXPECT_EQ(made(), 2u);
-  EXPECT_TRUE(command->perform());
-  EXPECT_EQ(made(), 2u);
+  EXPECT_EQ(made(), 3u);
 }
 
 TEST_F(ImportStudio, FailuresAnswerNotCarriedOut) {

@@ -1,7 +1,8 @@
 // The text operations and key normalisation of the scene-file reader.
 #include <gtest/gtest.h>
 
-#include "convert/PBRStudioShaderCreator.h"
+#include "common/AsciiCase.h"
+#include "scenefile/MaterialCatalog.h"
 #include "scenefile/TextOps.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(TextOps, TextAfterAndLowerCopy) {
       {"pre/Runtime/x.png", "/Runtime/", 9, "x.png"},
   };
   for (const Case& c : cases) EXPECT_EQ(textAfter(c.text, c.pattern, c.offset), c.expected) << c.text;
-  EXPECT_EQ(lowerCopy("AbZ-[\xC3\x84]09"), "abz-[\xC3\x84]09");
+  EXPECT_EQ(pbr::lowerCopy("AbZ-[\xC3\x84]09"), "abz-[\xC3\x84]09");
 }
 
 TEST(KeyNormalisation, ChannelKeys) {
@@ -73,7 +74,7 @@ TEST(KeyNormalisation, ChannelKeys) {
       // Removal runs " ", then "_", then "%20".
       {"%2_0map", "map"},
   };
-  for (const auto& [name, key] : cases) EXPECT_EQ(PBRStudioShaderCreator::normaliseChannelKey(name), key) << name;
+  for (const auto& [name, key] : cases) EXPECT_EQ(MaterialCatalog::normaliseChannelKey(name), key) << name;
 }
 
 TEST(KeyNormalisation, PropertiesAndMaterialKeys) {
@@ -82,11 +83,11 @@ TEST(KeyNormalisation, PropertiesAndMaterialKeys) {
       {"Image File", "image"},    {"min", "min"},             {"Value", "value"},
   };
   for (const auto& [name, prop] : properties)
-    EXPECT_EQ(PBRStudioShaderCreator::normalisePropertyName(name), prop) << name;
+    EXPECT_EQ(MaterialCatalog::normalisePropertyName(name), prop) << name;
 
   const std::pair<const char*, const char*> materials[] = {
       {"#Mat%3A1", "Mat:1"}, {"Mat%3a1", "Mat%3a1"}, {"#%3#A", ":"}, {"Skin", "Skin"}};
-  for (const auto& [text, key] : materials) EXPECT_EQ(PBRStudioShaderCreator::normaliseMaterialKey(text), key) << text;
+  for (const auto& [text, key] : materials) EXPECT_EQ(MaterialCatalog::normaliseMaterialKey(text), key) << text;
 }
 
 }  // namespace

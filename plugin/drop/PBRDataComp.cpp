@@ -1,8 +1,7 @@
-#include "PBRDataComp.h"
+#include "drop/PBRDataComp.h"
 
-#include <cctype>
-
-#include "shell/HostServices.h"
+#include "common/AsciiCase.h"
+#include "common/HostServices.h"
 
 bool PBRDataComp::acceptOwner(IMCUnknown* object, int32, int32) {
   if (TMCCountedPtr<IHostSceneObject> sceneObject = queryInterface<IHostSceneObject>(object))
@@ -32,9 +31,7 @@ void PBRDataComp::importDroppedFile() {
   if (!file->exists()) return;
   TMCString extension;
   file->extension(extension);
-  std::string lower(extension.view());
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower != "qmx") return;
+  if (pbr::lowerCopy(extension.view()) != "qmx") return;
   TMCCountedPtr<IMCUnknown> owner = findOwner();
   if (!owner) return;
   // A failed query leaves the list of an earlier import in place.

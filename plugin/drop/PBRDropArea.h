@@ -23,5 +23,5 @@ class PBRDropArea : public TBasicDropArea {
   MCErr receiveDrop(IHostDragPackage* package, uint32 flavor) override;
 
  protected:
-  MC_ANSWERS_OWN_CLASS_ID(PBRDropArea)
+  MC_INTERFACE_LIST(PBRDropArea, mcsdk::OwnClass<PBRDropArea>, IMFExDropArea)
 };

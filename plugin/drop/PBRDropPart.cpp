@@ -1,7 +1,7 @@
-#include "PBRDropPart.h"
+#include "drop/PBRDropPart.h"
 
-#include "PBRDropArea.h"
-#include "shell/HostServices.h"
+#include "drop/PBRDropArea.h"
+#include "common/HostServices.h"
 
 PBRDropPart::~PBRDropPart() {
   partValue.clear();

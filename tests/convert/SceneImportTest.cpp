@@ -103,11 +103,26 @@ TEST_F(SceneImport, NamesAreTheIdTextAndNeedACurrentContext) {
             mcerr::kNoErr);
   EXPECT_EQ(masterNames(), (std::vector<std::string>{"#Mat%3A1 PBR", "5 PBR", "Twin PBR", "Twin PBR", "true PBR"}));
 
-  // No context object: the materials are treated, no master shader is made.
+  // No context object: no master shader can be made, and the import says so.
   session.sceneUtilities().context.reset();
-  ASSERT_EQ(importText("names.qmx", R"({"scene": {"materials": [{"id": "Lost"}]}})"), mcerr::kNoErr);
+  ASSERT_EQ(importText("names.qmx", R"({"scene": {"materials": [{"id": "Lost"}]}})"), mcerr::kNotCarriedOut);
   EXPECT_EQ(masterNames().size(), 5u);
   EXPECT_EQ(creator->materials().size(), 1u);
+}
+
+TEST_F(SceneImport, NoMasterShaderMadeIsAFailure) {
+  const std::string twoMaterials = R"({"scene": {"materials": [{"id": "A"}, {"id": "B"}]}})";
+  // A context without a scene.
+  session.context().dropScene();
+  EXPECT_EQ(importText("two.qmx", twoMaterials), mcerr::kNotCarriedOut);
+  EXPECT_EQ(masterNames().size(), 0u);
+}
+
+TEST_F(SceneImport, NoLightingModelIsAFailure) {
+  session.components().refusedCodes.insert(fourCC("Crvl"));
+  EXPECT_EQ(importText("two.qmx", R"({"scene": {"materials": [{"id": "A"}, {"id": "B"}]}})"),
+            mcerr::kNotCarriedOut);
+  EXPECT_EQ(masterNames().size(), 0u);
 }
 
 TEST_F(SceneImport, LookupChannel) {

@@ -23,7 +23,7 @@ class PBRDropPart : public TBasicPart {
   void attach() override;
 
  protected:
-  MC_ANSWERS_OWN_CLASS_ID(PBRDropPart)
+  MC_INTERFACE_LIST(PBRDropPart, mcsdk::OwnClass<PBRDropPart>, IMFExPart, IMFExResponder)
 
  private:
   TMCCountedPtr<IMCUnknown> dropArea;

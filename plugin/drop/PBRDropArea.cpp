@@ -1,4 +1,4 @@
-#include "PBRDropArea.h"
+#include "drop/PBRDropArea.h"
 
 void PBRDropArea::setOwner(IMCUnknown* owner) { fOwner = owner; }
 

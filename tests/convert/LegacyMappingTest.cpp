@@ -120,7 +120,7 @@ TEST_P(LegacyMapping, FillsTheChannelSlots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LegacyMapping, ::testing::ValuesIn(kLegacyCases),
-                         [](const ::testing::TestParamInfo<LegacyCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LegacyCase>& test) { return std::string(test.param.name); });
 
 class LegacyMappingErrors : public ::testing::Test, protected LegacyFixture {
  protected:

@@ -132,7 +132,7 @@ TEST_P(UberMapping, FillsTheChannelSlots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UberMapping, ::testing::ValuesIn(kUberCases),
-                         [](const ::testing::TestParamInfo<UberCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UberCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace mapping_test

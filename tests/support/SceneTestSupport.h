@@ -33,7 +33,7 @@ inline std::string writeFile(const std::string& name, const std::string& bytes) 
 }
 
 inline std::string fixturePath(const std::string& name) {
-  return std::string(PBR_SOURCE_DIR) + "/tests/scene/fixtures/" + name;
+  return std::string(PBR_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
 // One host run with a creator made in it; the teardown must find every host

@@ -40,11 +40,9 @@ const NodeCase kNodeCases[] = {
          "specularColor": [1, 1, 0.999], "reflectivityMap": "$T/a.png", "specularColorMap": "$T/missing.png"})",
      R"({"reflectivityNode": {"op": "smul", "args": [
           {"op": "smul", "args": [
-            {"op": "smul", "args": [
-              {"op": "smul", "args": [{"op": "smul", "args": [{"value": 0.5}, "@w"]}, {"value": 0.8}]},
-              {"color": [1, 1, 0.999]}]},
-            "@a"]},
-          null]}})"},
+            {"op": "smul", "args": [{"op": "smul", "args": [{"value": 0.5}, "@w"]}, {"value": 0.8}]},
+            {"color": [1, 1, 0.999]}]},
+          "@a"]}})"},
     {"WhiteSpecularAndUnitWeightLeaveReflectivityAlone",
      R"({"reflectivity": 0.5, "reflectivityWeight": 1, "specularColor": [1, 1, 1]})",
      R"({"reflectivityNode": {"value": 0.5}})"},
@@ -74,8 +72,12 @@ const NodeCase kNodeCases[] = {
     // Normal and bump.
     {"NormalMapWinsOverBump", R"({"normalMap": "$T/n.png", "bumpStrength": 0.5, "bumpMap": "$T/b.png"})",
      R"({"normalNode": {"component": "nmap", "params": {"TMap": "@n"}}})"},
-    {"BumpStrengthWithoutTextureScalesNothing", R"({"bumpStrength": 0.5, "normalMap": "null"})",
-     R"({"normalNode": {"op": "smul", "args": [null, {"value": 0.5}]}})"},
+    // A product never has an empty operand: an image that could not be
+    // loaded leaves the other operand alone.
+    {"BumpStrengthWithoutTextureStandsAlone", R"({"bumpStrength": 0.5, "normalMap": "null"})",
+     R"({"normalNode": {"value": 0.5}})"},
+    {"MissingBumpTextureLeavesTheStrength", R"({"bumpStrength": 0.5, "bumpMap": "$T/missing.png"})",
+     R"({"normalNode": {"value": 0.5}})"},
     {"ScaledBump", R"({"bumpStrength": 0.5, "bumpMap": "$T/b.png"})",
      R"({"normalNode": {"op": "smul", "args": ["@b", {"value": 0.5}]}})"},
     {"FullBumpIsUnscaled", R"({"bumpStrength": 1, "bumpMap": "$T/b.png"})", R"({"normalNode": "@b"})"},
@@ -90,6 +92,14 @@ const NodeCase kNodeCases[] = {
     {"MetalnessTextureWithoutNumericWeightStandsAlone",
      R"({"metallicActive": true, "metallicWeight": "x", "metallicWeightMap": "$T/a.png"})",
      R"({"metalnessNode": "@a"})"},
+    {"MissingMetalnessTextureKeepsAWeightOfOne",
+     R"({"metallicActive": true, "metallicWeight": 1, "metallicWeightMap": "$T/missing.png"})",
+     R"({"metalnessNode": {"value": 1}})"},
+    {"MissingMetalnessTextureKeepsTheWeight",
+     R"({"metallicActive": true, "metallicWeight": 0.5, "metallicWeightMap": "$T/missing.png"})",
+     R"({"metalnessNode": {"value": 0.5}})"},
+    {"MissingMetalnessTextureWithoutNumericWeightIsNoMetalness",
+     R"({"metallicActive": true, "metallicWeight": "x", "metallicWeightMap": "$T/missing.png"})", "{}"},
     {"MetalnessNeedsItsSwitch", R"({"metallicActive": 1, "metallicWeight": 0.5})", "{}"},
     // Subsurface.
     {"SubsurfaceAmountColourAndTint",
@@ -107,6 +117,8 @@ const NodeCase kNodeCases[] = {
     {"OpacityTextureTimesLevel", R"({"opacity": 0.5, "opacityMap": "$T/o.png"})",
      R"({"opacityNode": {"op": "smul", "args": ["@o", {"value": 0.5}]}})"},
     {"FullOpacityWithTexture", R"({"opacity": 1, "opacityMap": "$T/o.png"})", R"({"opacityNode": "@o"})"},
+    {"MissingOpacityTextureLeavesTheLevel", R"({"opacity": 0.75, "opacityMap": "$T/missing.png"})",
+     R"({"opacityNode": {"value": 0.75}})"},
     {"OpacityLevel", R"({"opacity": 0.5})", R"({"opacityNode": {"value": 0.5}})"},
     {"FullOpacityMakesNoNode", R"({"opacity": 1})", "{}"},
     {"OpacityTextureNeedsAnOpacity", R"({"opacityMap": "$T/o.png"})", "{}"},
@@ -133,6 +145,19 @@ const NodeCase kNodeCases[] = {
      R"({"refractionWeight": 0.8, "refractionOpacity": true, "opacity": 0.5})",
      R"({"refractionNode": {"component": "tran", "params": {
            "Sh00": {"op": "smul", "args": [{"value": 0.8}, {"value": 0.5}]}, "Sh01": null, "useA": 1}}})"},
+    {"MissingRefractionTexturesTakeNothingFromTheColour",
+     R"({"refractionWeight": "$T/missing.png", "refractionOpacity": "$T/missing.png", "diffuseColor": [1, 0, 0]})",
+     R"({"refractionNode": {"component": "tran", "params": {"Sh00": null, "Sh01": null, "useA": 1}},
+         "colorNode": {"color": [1, 0, 0]}})"},
+    {"MissingRefractionWeightTextureIsTheOpacity",
+     R"({"refractionWeight": "$T/missing.png", "opacity": 0.5, "diffuseColor": [1, 0, 0]})",
+     R"({"refractionNode": {"component": "tran", "params": {
+           "Sh00": {"op": "smin", "args": [{"value": 1}, {"value": 0.5}]}, "Sh01": null, "useA": 1}},
+         "colorNode": {"op": "smin", "args": [{"color": [1, 0, 0]},
+           {"op": "smin", "args": [{"value": 1}, {"value": 0.5}]}]}})"},
+    {"MissingTopCoatWeightTextureLeavesTheWeight",
+     R"({"topCoatWeight": 0.5, "topCoatWeightMap": "$T/missing.png"})",
+     R"({"topCoatWeightNode": {"value": 0.5}})"},
     {"RefractionWeightOfZeroMakesNoRefraction",
      R"({"refractionWeight": 0, "refractionColor": [1, 1, 1], "opacity": 0.5})",
      R"({"opacityNode": {"value": 0.5}})"},
@@ -205,7 +230,7 @@ TEST_P(ChannelNodes, BuildsTheNodeSlots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChannelNodes, ::testing::ValuesIn(kNodeCases),
-                         [](const ::testing::TestParamInfo<NodeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<NodeCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace mapping_test

@@ -41,7 +41,7 @@ class PBRDataComp : public TBasicDataComponent, public PBRStudioShaderCreator {
   const PBRDataCompBlock& dialogData() const { return fData; }
 
  protected:
-  MC_ANSWERS_OWN_CLASS_ID(PBRDataComp)
+  MC_INTERFACE_LIST(PBRDataComp, mcsdk::OwnClass<PBRDataComp>, I3DExDataComponent, IExDataExchanger)
 
  private:
   void importDroppedFile();

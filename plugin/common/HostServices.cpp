@@ -1,4 +1,4 @@
-#include "HostServices.h"
+#include "common/HostServices.h"
 
 HostServices& hostServices() {
   static HostServices services;
