@@ -8,6 +8,8 @@
 For each label (files with the same label are pooled), the medians over all
 repetitions of BM_PlainLighting and BM_ModuleLighting give:
   fixed cost per call           the time with no light
+  ... from 16 and 64 lights     the one-lobe times extrapolated to no light
+                                (what a call with lights pays besides them)
   each light, one lobe          (t(64 lights) - t(16 lights)) / 48, one lobe
   each light, two lobes         the same with two lobes, per lobe (/ 96)
 and the module's cost as a share of the plain anchor's.
@@ -19,6 +21,7 @@ from collections import defaultdict
 
 ROWS = [
     ("fixed cost per call (no light)", lambda t: t[(0, 1)]),
+    ("fixed cost per call, from 16 and 64 lights", lambda t: (4 * t[(16, 1)] - t[(64, 1)]) / 3),
     ("each light, one lobe", lambda t: (t[(64, 1)] - t[(16, 1)]) / 48),
     ("each light, two lobes (per lobe)", lambda t: (t[(64, 2)] - t[(16, 2)]) / 96),
 ]

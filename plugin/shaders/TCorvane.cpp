@@ -28,6 +28,53 @@ struct LightingConstants {
   bool altLight;
 };
 
+// The inputs the lights need, as sampled.
+struct LightingInputs {
+  float secondGloss;
+  float firstWeight;
+  bool twoLobes;
+  float topCoatGloss;
+  float topCoatWeight;
+  float anisotropy;  // in [-1, 1]
+  float metalness;
+  bool altLight;
+};
+
+// The view, the tangent frame from the shading normal and the light-independent
+// parts of the terms. Worked out when the first light is accepted, so that a
+// sample without light does not pay for them.
+LightingConstants lightingConstants(const SurfaceSample& surface, const TVector3& rayDirection,
+                                    const LightingInputs& in) {
+  LightingConstants k;
+  k.normal = toFloat3(surface.normal);
+  k.view = pbr::normalizedAbove(-toFloat3(rayDirection));
+  const float3 axis = std::fabs(k.normal.x) < 0.999f ? float3{1.0f, 0.0f, 0.0f} : float3{0.0f, 1.0f, 0.0f};
+  k.tangent = pbr::normalizedAbove(pbr::cross(k.normal, axis));
+  k.bitangent = pbr::normalizedAbove(pbr::cross(k.normal, k.tangent));
+
+  const float nDotV = pbr::dot(k.normal, k.view);
+  const float vDotT = pbr::dot(k.view, k.tangent);
+  const float vDotB = pbr::dot(k.view, k.bitangent);
+  const float fresnelView = brdf::schlickWeight(nDotV);
+  k.diffuseFactor = surface.diffuseFactor;
+  k.topCoatScale = 0.25f * in.topCoatWeight;
+  k.topCoatViewShadowing = brdf::topCoatShadowingFactor(nDotV);
+  k.topCoatShape = brdf::gtr1Shape(brdf::topCoatAlpha(in.topCoatGloss));
+  k.nonMetal = 1.0f - in.metalness;
+  k.lobeCount = in.twoLobes ? 2 : 1;
+  for (int j = 0; j < k.lobeCount; ++j) {
+    brdf::LobeConstants& lobe = k.lobes[j];
+    lobe.roughness = j == 0 ? 1.0f - surface.glossiness : 1.0f - in.secondGloss;
+    lobe.weight = j == 0 ? in.firstWeight : 1.0f - in.firstWeight;
+    lobe.alpha = brdf::anisotropicRoughness(lobe.roughness, in.anisotropy);
+    lobe.nDotV = nDotV;
+    lobe.fresnelView = fresnelView;
+    lobe.viewShadowing = brdf::smithGgxAnisotropicFactor(nDotV, vDotT, vDotB, lobe.alpha);
+  }
+  k.altLight = in.altLight;
+  return k;
+}
+
 // v in every lane.
 template <class F>
 vec3<F> splat(float3 v) {
@@ -205,8 +252,8 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   void* const nodeContext = context.nodeContext;
   const float3 color = rgbOf(surface.color);
   const float3 normal = toFloat3(surface.normal);
-  LightingConstants k;
-  k.altLight = context.options->useAltLight != 0;
+  LightingInputs in;
+  in.altLight = context.options->useAltLight != 0;
 
   // Ambient, weighted by how far the normal leans and by occlusion.
   const float lean = (normal.x + normal.z) * 0.5f;
@@ -218,50 +265,24 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
 
   const int32 lightCount = context.lights->count();
 
-  // View vector and tangent frame from the shading normal.
-  k.normal = normal;
-  k.view = pbr::normalizedAbove(-toFloat3(context.ray->direction));
-  const float3 axis = std::fabs(normal.x) < 0.999f ? float3{1.0f, 0.0f, 0.0f} : float3{0.0f, 1.0f, 0.0f};
-  k.tangent = pbr::normalizedAbove(pbr::cross(normal, axis));
-  k.bitangent = pbr::normalizedAbove(pbr::cross(normal, k.tangent));
-
   // Inputs, each sampled once.
-  const float secondGloss = inputValue(kSecondLobeGloss, kLobeOff, nodeContext);
-  float firstWeight = inputValue(kFirstLobeWeight, kLobeOff, nodeContext);
-  const bool twoLobes = secondGloss > kLobeOff && firstWeight > kLobeOff;
-  if (!twoLobes) firstWeight = 1.0f;
-  const float topCoatGloss = inputValue(kTopCoatGloss, kDefaultTopCoatGloss, nodeContext);
-  const float topCoatWeight = inputValue(kTopCoatWeight, kDefaultTopCoatWeight, nodeContext);
-  const float anisotropy = 2.0f * inputValue(kAnisotropy, kDefaultAnisotropy, nodeContext) - 1.0f;
-  const float metalness = inputValue(kMetalness, kDefaultMetalness, nodeContext);
+  in.secondGloss = inputValue(kSecondLobeGloss, kLobeOff, nodeContext);
+  in.firstWeight = inputValue(kFirstLobeWeight, kLobeOff, nodeContext);
+  in.twoLobes = in.secondGloss > kLobeOff && in.firstWeight > kLobeOff;
+  if (!in.twoLobes) in.firstWeight = 1.0f;
+  in.topCoatGloss = inputValue(kTopCoatGloss, kDefaultTopCoatGloss, nodeContext);
+  in.topCoatWeight = inputValue(kTopCoatWeight, kDefaultTopCoatWeight, nodeContext);
+  in.anisotropy = 2.0f * inputValue(kAnisotropy, kDefaultAnisotropy, nodeContext) - 1.0f;
+  in.metalness = inputValue(kMetalness, kDefaultMetalness, nodeContext);
   const float subsurfaceAmount = inputValue(kSubsurfaceAmount, kDefaultSubsurfaceAmount, nodeContext);
   const float3 subsurfaceColor = rgbOf(inputColor(kSubsurfaceColor, surface.color, nodeContext));
-
-  // Light-independent parts of the terms.
-  const float nDotV = pbr::dot(normal, k.view);
-  const float vDotT = pbr::dot(k.view, k.tangent);
-  const float vDotB = pbr::dot(k.view, k.bitangent);
-  const float fresnelView = brdf::schlickWeight(nDotV);
-  k.diffuseFactor = surface.diffuseFactor;
-  k.topCoatScale = 0.25f * topCoatWeight;
-  k.topCoatViewShadowing = brdf::topCoatShadowingFactor(nDotV);
-  k.topCoatShape = brdf::gtr1Shape(brdf::topCoatAlpha(topCoatGloss));
-  k.nonMetal = 1.0f - metalness;
-  k.lobeCount = twoLobes ? 2 : 1;
-  for (int j = 0; j < k.lobeCount; ++j) {
-    brdf::LobeConstants& lobe = k.lobes[j];
-    lobe.roughness = j == 0 ? 1.0f - surface.glossiness : 1.0f - secondGloss;
-    lobe.weight = j == 0 ? firstWeight : 1.0f - firstWeight;
-    lobe.alpha = brdf::anisotropicRoughness(lobe.roughness, anisotropy);
-    lobe.nDotV = nDotV;
-    lobe.fresnelView = fresnelView;
-    lobe.viewShadowing = brdf::smithGgxAnisotropicFactor(nDotV, vDotT, vDotB, lobe.alpha);
-  }
 
   // The lights in the list's order. A declined light only adds its flag; the
   // accepted ones are gathered, evaluated and added into the sums in the
   // same order.
   LightSums sums{};
+  LightingConstants k;
+  bool prepared = false;
   LightBatch batch;
   LightSample light{};
   light.flag = 1;
@@ -270,16 +291,20 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
     const bool accepted = context.lights->sample(light, i, context, queryFlag, false);
     result.lightFlags = static_cast<uint8>(result.lightFlags | light.flag);
     if (!accepted) continue;
+    if (!prepared) {
+      k = lightingConstants(surface, context.ray->direction, in);
+      prepared = true;
+    }
     batch.add(light);
     if (batch.full()) batch.flush(sums, k, fourAtATime);
   }
-  batch.flush(sums, k, fourAtATime);
+  if (prepared) batch.flush(sums, k, fourAtATime);
 
   float3 diffuse = sums.diffuse;
   float3 specular = sums.specular;
   // Share of the primary light in the diffuse sum, for lights without one.
   float3 primaryShare{};
-  if (k.altLight) {
+  if (in.altLight) {
     const float noLight = result.lightFlags == 0 ? 1.0f : 0.0f;
     primaryShare = {diffuse.x > 0.0f ? sums.primaryDiffuse.x / diffuse.x : noLight,
                     diffuse.y > 0.0f ? sums.primaryDiffuse.y / diffuse.y : noLight,
@@ -289,11 +314,11 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   // Surface colour, subsurface blend and specular colour.
   diffuse = pbr::mix(diffuse * color, sums.subsurface * subsurfaceColor, subsurfaceAmount);
   const float3 specularColor = toFloat3(surface.specularColor);
-  specular = specular * pbr::mix(specularColor, color, metalness);
+  specular = specular * pbr::mix(specularColor, color, in.metalness);
   result.diffuse = toColor(diffuse);
   result.specular = toColor(specular);
 
-  if (!k.altLight) {
+  if (!in.altLight) {
     result.lightRatio = {1.0f, 1.0f, 1.0f};
     return;
   }
