@@ -12,7 +12,7 @@
 namespace host {
 
 // The host's resource description of a module shader: its class code,
-// class ID and parameter keys in block order.
+// class ID and parameter keys in block order (one per input: "Sh00" ...).
 struct ShaderResource {
   uint32 code;
   MCGUID classId;
@@ -32,6 +32,11 @@ constexpr MCGUID kDropArea = makeGUID("A35BF8F5-DFD0-4F0E-A8B9-AF3BB2BF12C0");
 constexpr MCGUID kDropPart = makeGUID("E5680DFC-5743-4038-9B72-50A502D72718");
 constexpr MCGUID kSquareRoot = makeGUID("6BDE5D07-B85D-43BF-8C8D-E0DE129C4B58");
 }  // namespace classids
+
+// Writes `input` into entry `index` of a module shader's parameter block
+// (entries are counted component references), releases what the entry held
+// and calls dialogDataChanged, as the host does when an input changes.
+MCErr setBlockInput(IExDataExchanger& exchanger, size_t index, IMCUnknown* input);
 
 // Creates an instance of a module class through its class factory, as the
 // host does.

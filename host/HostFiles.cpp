@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace host {
@@ -11,10 +12,14 @@ namespace fs = std::filesystem;
 namespace {
 bool hasDrive(const std::string& s) { return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0])); }
 
-std::string workingDirectory() {
-  std::error_code ec;
-  std::string cwd = fs::current_path(ec).generic_string();
-  std::replace(cwd.begin(), cwd.end(), '\\', '/');
+// Read once per run, as the host does: nothing in a run changes it.
+const std::string& workingDirectory() {
+  static const std::string cwd = [] {
+    std::error_code ec;
+    std::string text = fs::current_path(ec).generic_string();
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+  }();
   return cwd;
 }
 
@@ -33,35 +38,32 @@ std::string lowerAscii(std::string s) {
 std::string normalPath(const std::string& text) {
   std::string s = text;
   std::replace(s.begin(), s.end(), '\\', '/');
-  std::string prefix;
+  // The drive letter, if any, then "/" and a segment for each kept segment.
+  std::string out;
   if (hasDrive(s)) {
-    prefix = s.substr(0, 2);
-    s = s.substr(2);
-    if (s.empty() || s[0] != '/') s = "/" + s;
+    out = s.substr(0, 2);
+    s.erase(0, 2);
   } else if (s.empty() || s[0] != '/') {
-    std::string cwd = workingDirectory();
-    if (hasDrive(cwd)) {
-      prefix = cwd.substr(0, 2);
-      cwd = cwd.substr(2);
-    }
-    s = cwd + "/" + s;
+    const std::string& cwd = workingDirectory();
+    const size_t drive = hasDrive(cwd) ? 2 : 0;
+    out = cwd.substr(0, drive);
+    s = cwd.substr(drive) + "/" + s;
   }
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= s.size()) {
+  const size_t root = out.size();
+  for (size_t start = 0; start <= s.size();) {
     size_t end = s.find('/', start);
     if (end == std::string::npos) end = s.size();
-    const std::string part = s.substr(start, end - start);
+    const std::string_view part(s.data() + start, end - start);
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      if (out.size() > root) out.resize(out.rfind('/'));
     } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+      out += '/';
+      out += part;
     }
     start = end + 1;
   }
-  std::string out = prefix;
-  for (const std::string& p : parts) out += "/" + p;
-  return out.empty() || out == prefix ? prefix + "/" : out;
+  if (out.size() == root) out += '/';
+  return out;
 }
 
 bool isFolder(const std::string& normal) {
@@ -113,33 +115,46 @@ bool kindForType(uint32 typeCode, uint32& kind) {
 
 // ---------------------------------------------------------------- file object
 
+void HostFileObject::setText(const char* text, size_t length) {
+  fText.assign(text, length);
+  fNormal = fText.empty() ? std::string() : normalPath(fText);
+}
+
 MCErr HostFileObject::setPath(const TMCString& path, int32) {
-  fText.assign(path.data(), path.length());
+  setText(path.data(), path.length());
+  ++fPathsSet;
   return mcerr::kNoErr;
 }
 
 bool HostFileObject::exists() {
-  if (fText.empty()) return false;
+  ++fExistsAsked;
   std::error_code ec;
-  return fs::exists(fs::path(normal()), ec);
+  fFound = !fNormal.empty() && fs::exists(fs::path(fNormal), ec);
+  return fFound;
 }
 
-uint32 HostFileObject::typeCode() { return isFolder(normal()) ? 0 : typeCodeForName(lastSegment(normal())); }
+// Set once, asked once, not there: the pattern of a texture lookup.
+void HostFileObject::releaseReferences() {
+  if (fMissing && fPathsSet == 1 && fExistsAsked == 1 && !fFound) fMissing->noteLookup(fText);
+  fMissing.reset();
+}
+
+uint32 HostFileObject::typeCode() { return isFolder(fNormal) ? 0 : typeCodeForName(lastSegment(fNormal)); }
 
 void HostFileObject::fileName(TMCString& out) {
-  const std::string n = fText.empty() ? std::string() : lastSegment(normal());
+  const std::string n = fText.empty() ? std::string() : lastSegment(fNormal);
   out.assign(n.data(), n.size());
 }
 
 void HostFileObject::baseName(TMCString& out) {
-  std::string n = fText.empty() ? std::string() : lastSegment(normal());
+  std::string n = fText.empty() ? std::string() : lastSegment(fNormal);
   const size_t dot = n.find_last_of('.');
   if (dot != std::string::npos && dot > 0) n.resize(dot);
   out.assign(n.data(), n.size());
 }
 
 void HostFileObject::extension(TMCString& out) {
-  const std::string n = fText.empty() ? std::string() : lastSegment(normal());
+  const std::string n = fText.empty() ? std::string() : lastSegment(fNormal);
   const size_t dot = n.find_last_of('.');
   const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : n.substr(dot + 1);
   out.assign(ext.data(), ext.size());
@@ -150,13 +165,14 @@ void HostFileObject::fullPath(TMCString& out) {
     out.clear();
     return;
   }
-  std::string n = normal();
+  std::string n = fNormal;
   if (isFolder(n) && n.back() != '/') n += '/';
   out.assign(n.data(), n.size());
 }
 
 MCErr HostFileObject::setFolderPath(const TMCString& folder, int32) {
-  fText.assign(folder.data(), folder.length());
+  setText(folder.data(), folder.length());
+  ++fPathsSet;
   return mcerr::kNoErr;
 }
 
@@ -213,7 +229,9 @@ void HostStream::destroy() { releaseImpl(); }
 // ---------------------------------------------------------------- service
 
 MCErr HostFileService::newFileObject(IHostFileObject** out) {
-  handOut(out, makeHostObject<HostFileObject>());
+  TMCCountedPtr<HostFileObject> file = makeHostObject<HostFileObject>();
+  file->reportLookupsTo(missingTextures);
+  handOut(out, file);
   return mcerr::kNoErr;
 }
 

@@ -7,15 +7,17 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "HostObject.h"
+#include "MissingTextures.h"
 
 namespace host {
 
 // The lexically normal absolute form of `text` (without a folder's trailing
-// separator).
+// separator); relative to the working directory of the run, read once.
 std::string normalPath(const std::string& text);
 bool isFolder(const std::string& normal);
 bool isFile(const std::string& normal);
@@ -44,10 +46,24 @@ class HostFileObject : public THostObject<IHostFileObject> {
 
   // The text last given to setPath or setFolderPath, unchanged.
   const std::string& pathText() const { return fText; }
-  std::string normal() const { return normalPath(fText); }
+  const std::string& normal() const { return fNormal; }
+
+  // Reports a texture lookup that found nothing to `missing` when the last
+  // reference goes.
+  void reportLookupsTo(std::shared_ptr<MissingTextures> missing) { fMissing = std::move(missing); }
+
+ protected:
+  void releaseReferences() override;
 
  private:
+  void setText(const char* text, size_t length);
+
   std::string fText;
+  std::string fNormal;  // normalPath of fText, empty when fText is
+  std::shared_ptr<MissingTextures> fMissing;
+  int fPathsSet = 0;
+  int fExistsAsked = 0;
+  bool fFound = false;
 };
 
 class HostDirectoryIterator : public THostObject<IHostDirectoryIterator> {
@@ -92,6 +108,8 @@ class HostFileService : public THostObject<IHostFileService> {
   // What openStream was last asked for.
   int32 lastStreamMode = -1;
   int32 lastStreamFlag = -1;
+  // Texture lookups of the file objects made here that found nothing.
+  std::shared_ptr<MissingTextures> missingTextures = std::make_shared<MissingTextures>();
 };
 
 }  // namespace host

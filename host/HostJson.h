@@ -1,5 +1,6 @@
 // An ordered JSON value for what the host prints, with the number form of
-// the output contract: nine significant digits, "nan", "inf", "-inf".
+// the output contract: the shortest decimal that reads back as the same
+// 32-bit float, "nan", "inf", "-inf". Strings are printed as valid UTF-8.
 #pragma once
 
 #include <string>
@@ -42,7 +43,16 @@ class Json {
   std::vector<std::pair<std::string, Json>> fMembers;
 };
 
+// The shortest decimal that reads back as `x` (as the same 32-bit float when
+// `x` is one: at most nine significant digits), in the notation "%.9g"
+// chooses: fixed for decimal exponents -4 to 8, otherwise scientific ("0.3",
+// "1e-45", "3.4028235e+38"). NaN and infinities: "nan", "inf", "-inf".
 std::string formatNumber(double x);
+// `s` as a JSON string literal; bytes that are not part of a valid UTF-8
+// sequence become U+FFFD.
 std::string quoteJson(const std::string& s);
+// `s` with every byte that is not part of a valid UTF-8 sequence replaced
+// by U+FFFD (one for each such byte).
+std::string validUtf8(const std::string& s);
 
 }  // namespace host

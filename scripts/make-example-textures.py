@@ -2,8 +2,12 @@
 """Writes the example texture sets under examples/textures/.
 
 brick_wall/: a 64x64 running-bond brick wall as a PBR texture set (albedo,
-roughness, normal, metalness, ambient occlusion), 8-bit PNG images. Standard
-library only; the output is the same on every run.
+roughness, normal, metalness, ambient occlusion).
+painted_steel/: a 64x64 scratched blue paint on steel (albedo, glossiness and
+the matching roughness, normal, metallic): a set whose dialog preselects the
+glossiness image, so that --roughness and --set gloss=... change the import.
+
+8-bit PNG images. Standard library only; the output is the same on every run.
 
 usage: scripts/make-example-textures.py [OUTPUT_ROOT]   (default examples/textures)
 """
@@ -103,15 +107,67 @@ def brick_wall():
     }
 
 
+def scratch_depth(x, y):
+    """How deep (0 to 1) a scratch of the paint is at the pixel: three thin
+    diagonal scratches whose width varies along their length."""
+    x, y = x % SIZE, y % SIZE
+    depth = 0.0
+    for slope, offset, seed in ((0.45, 9, 11), (-0.3, 50, 12), (0.8, -20, 13)):
+        distance = abs(y - (slope * x + offset)) / math.sqrt(1.0 + slope * slope)
+        width = 0.6 + 0.8 * noise(x // 4, 0, seed)
+        if distance < width:
+            depth = max(depth, 1.0 - distance / width)
+    return depth
+
+
+def painted_steel():
+    albedo, gloss, rough, normal, metal = [], [], [], [], []
+    for y in range(SIZE):
+        a_row, g_row, r_row, n_row, m_row = (bytearray() for _ in range(5))
+        for x in range(SIZE):
+            grain = noise(x, y, 21)
+            bare = scratch_depth(x, y) > 0.3  # the steel shows through
+            if bare:
+                a_row += bytes((clamp8(165 + 20 * grain), clamp8(167 + 20 * grain), clamp8(172 + 20 * grain)))
+                glossiness = 0.85 + 0.1 * grain
+                m_row.append(255)
+            else:
+                a_row += bytes((clamp8(38 + 10 * grain), clamp8(70 + 12 * grain), clamp8(140 + 20 * grain)))
+                glossiness = 0.55 + 0.15 * grain
+                m_row.append(0)
+            g_row.append(clamp8(glossiness * 255))
+            r_row.append(clamp8((1.0 - glossiness) * 255))
+            # Scratches are grooves: the normal from the paint height.
+            dx = (scratch_depth(x - 1, y) - scratch_depth(x + 1, y)) * 0.8
+            dy = (scratch_depth(x, y - 1) - scratch_depth(x, y + 1)) * 0.8
+            length = math.sqrt(dx * dx + dy * dy + 1.0)
+            nx, ny, nz = -dx / length, dy / length, 1.0 / length
+            n_row += bytes((clamp8((nx * 0.5 + 0.5) * 255), clamp8((ny * 0.5 + 0.5) * 255),
+                            clamp8((nz * 0.5 + 0.5) * 255)))
+        albedo.append(a_row)
+        gloss.append(g_row)
+        rough.append(r_row)
+        normal.append(n_row)
+        metal.append(m_row)
+    return {
+        "painted_steel_albedo.png": (3, albedo),
+        "painted_steel_glossiness.png": (1, gloss),
+        "painted_steel_roughness.png": (1, rough),
+        "painted_steel_normal.png": (3, normal),
+        "painted_steel_metallic.png": (1, metal),
+    }
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "examples", "textures")
-    folder = os.path.join(root, "brick_wall")
-    os.makedirs(folder, exist_ok=True)
-    for name, (channels, rows) in brick_wall().items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(png_bytes(SIZE, SIZE, channels, rows))
-        print(os.path.normpath(os.path.join(folder, name)))
+    for set_name, images in (("brick_wall", brick_wall()), ("painted_steel", painted_steel())):
+        folder = os.path.join(root, set_name)
+        os.makedirs(folder, exist_ok=True)
+        for name, (channels, rows) in images.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(png_bytes(SIZE, SIZE, channels, rows))
+            print(os.path.normpath(os.path.join(folder, name)))
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@
 
 #include <picojson.h>
 
+#include "GeneratedScene.h"
 #include "HostSession.h"
 #include "LinkedModule.h"
 
@@ -70,51 +71,8 @@ CountingAllocator gAllocator;
 
 // ---------------------------------------------------------------- the scene
 
-constexpr int kMaterials = 3000;
-constexpr int kVertices = 1200000;
-
-std::string generateScene() {
-  std::string s;
-  s.reserve(64u << 20);
-  char number[32];
-  auto coordinates = [&](int count, int seed) {
-    s += "[";
-    for (int i = 0; i < count; ++i) {
-      const int v = static_cast<int>((static_cast<long long>(i) * 7919 + seed) % 100000);
-      std::snprintf(number, sizeof number, "%s[%d.%05d,%d.%04d,-%d.%03d]", i ? "," : "", v % 97, v, v % 13,
-                    v % 10000, v % 7, v % 1000);
-      s += number;
-    }
-    s += "]";
-  };
-  s += R"({"asset_info": {"id": "/bench/scene.qmx"}, "geometry_library": [{"id": "mesh", "vertices": )";
-  coordinates(kVertices, 1);
-  s += R"(, "polylist": )";
-  coordinates(kVertices / 2, 2);
-  s += R"(}], "material_library": [)";
-  for (int m = 0; m < kMaterials; ++m) {
-    const std::string id = "Material_" + std::to_string(m);
-    if (m) s += ",";
-    s += R"({"id": ")" + id + R"(", "url": "#)" + id + R"(", "extra": [{"type": "studio/material/uber_iray", "channels": [)";
-    s += R"({"channel": {"id": "Diffuse Color", "current_value": [0.8, 0.6, 0.5], "image_file": "/runtime/Textures/d.png"}},)";
-    s += R"({"channel": {"id": "Normal Map", "current_value": 1, "image_file": "/runtime/Textures/n.png"}},)";
-    s += R"({"channel": {"id": "Glossy Layered Weight", "current_value": 0.5}},)";
-    s += R"({"channel": {"id": "Glossy Roughness", "current_value": 0.4}},)";
-    s += R"({"channel": {"id": "Metallic Weight", "current_value": 0.2}},)";
-    s += R"({"channel": {"id": "Top Coat Weight", "current_value": 0}}]}]})";
-  }
-  s += R"(], "scene": {"nodes": [{"id": "figure", "geometries": [{"url": "#mesh", "skin": )";
-  coordinates(kVertices / 4, 3);
-  s += R"(}]}], "materials": [)";
-  for (int m = 0; m < kMaterials; ++m) {
-    const std::string id = "Material_" + std::to_string(m);
-    if (m) s += ",";
-    s += R"({"id": ")" + id + R"(-1", "url": "#)" + id + R"(", "groups": [")" + id + R"("], )";
-    s += R"("diffuse": {"channel": {"id": "diffuse", "current_value": [0.7, 0.7, 0.7]}}})";
-  }
-  s += R"(], "animations": [{"url": "name://@selection#materials/Material_7:?diffuse/value", "keys": [[0, [1, 0, 0]]]}]}})";
-  return s;
-}
+using bench_scene::generateScene;
+using bench_scene::kMaterials;
 
 const std::string& sceneText() {
   static const std::string text = generateScene();
@@ -137,6 +95,7 @@ struct Measured {
 };
 Measured gParse;
 Measured gImport;
+Measured gReadOnly;
 
 void record(Measured& m, double seconds, size_t peak) {
   m.seconds += seconds;
@@ -161,6 +120,20 @@ void BM_ParseAlone(benchmark::State& state) {
   }
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
   state.counters["peak_MB"] = static_cast<double>(gParse.peakBytes) / 1e6;
+}
+
+// The library reading the same text and building nothing: the part of the
+// parse that the import pays too, whatever it keeps.
+void BM_ReadBuildingNothing(benchmark::State& state) {
+  const std::string& text = sceneText();
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    picojson::null_parse_context nothing;
+    std::string error;
+    picojson::_parse(nothing, text.begin(), text.end(), &error);
+    if (!error.empty()) state.SkipWithError("the generated scene does not parse");
+    record(gReadOnly, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0);
+  }
 }
 
 void BM_Import(benchmark::State& state) {
@@ -199,6 +172,7 @@ void BM_Import(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ParseAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadBuildingNothing)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
@@ -224,10 +198,14 @@ int main(int argc, char** argv) {
     const double parse = gParse.seconds / gParse.runs;
     const double import = gImport.seconds / gImport.runs;
     std::printf("scene text %.1f MB, %d materials listed twice\n", sceneText().size() / 1e6, kMaterials);
-    std::printf("time:        import %.1f ms / parse alone %.1f ms = %.2f (limit 1.5)\n", import * 1e3, parse * 1e3,
+    std::printf("time:        import %.1f ms / parse alone %.1f ms = %.2f (at most 1.0, aim 0.6)\n", import * 1e3, parse * 1e3,
                 import / parse);
-    std::printf("peak memory: import %.1f MB / parse alone %.1f MB = %.2f (limit 1.3)\n", gImport.peakBytes / 1e6,
+    std::printf("peak memory: import %.1f MB / parse alone %.1f MB = %.2f (at most 0.5)\n", gImport.peakBytes / 1e6,
                 gParse.peakBytes / 1e6, static_cast<double>(gImport.peakBytes) / gParse.peakBytes);
+    if (gReadOnly.runs) {
+      const double readOnly = gReadOnly.seconds / gReadOnly.runs;
+      std::printf("picojson building nothing %.1f ms / parse alone = %.2f\n", readOnly * 1e3, readOnly / parse);
+    }
   }
   return 0;
 }

@@ -2,6 +2,8 @@
 // test them, and the three ways of reading a material's channel.
 #pragma once
 
+#include <string>
+
 #include <picojson.h>
 
 #include "convert/PBRStudioShaderCreator.h"
@@ -28,7 +30,7 @@ inline bool isNullText(const picojson::value& v) { return !isGiven(v); }
 class Reader {
  public:
   Reader(const PBRStudioShaderCreator& creator, const picojson::value& material)
-      : fCreator(creator), fMaterial(material) {}
+      : fCreator(creator), fMaterialKey(PBRStudioShaderCreator::materialKeyOf(material)) {}
   picojson::value value(const char* key) const { return read(key, PBRStudioShaderCreator::LookupMode::valueOnly); }
   picojson::value image(const char* key) const { return read(key, PBRStudioShaderCreator::LookupMode::imageOnly); }
   picojson::value either(const char* key) const {
@@ -37,10 +39,10 @@ class Reader {
 
  private:
   picojson::value read(const char* key, PBRStudioShaderCreator::LookupMode mode) const {
-    return fCreator.lookupChannel(fMaterial, key, mode);
+    return fCreator.lookupChannelOf(fMaterialKey, key, mode);
   }
   const PBRStudioShaderCreator& fCreator;
-  const picojson::value& fMaterial;
+  const std::string fMaterialKey;
 };
 
 // The steps both mappings share: base colour and normal map come first,

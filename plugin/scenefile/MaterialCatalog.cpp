@@ -60,15 +60,19 @@ const picojson::value& materialId(const picojson::value& material) {
 }  // namespace
 
 std::string MaterialCatalog::normaliseMaterialKey(const std::string& keyText) {
-  return replaceText(replaceText(keyText, "#", "", false, false), "%3A", ":", false, false);
+  std::string key = keyText;
+  replaceAll(key, "#", "");
+  replaceAll(key, "%3A", ":");
+  return key;
 }
 
 namespace {
 std::string withoutSeparators(const std::string& name) {
   std::string s = pbr::lowerCopy(name);
-  s = replaceText(s, " ", "", false, false);
-  s = replaceText(s, "_", "", false, false);
-  return replaceText(s, "%20", "", false, false);
+  replaceAll(s, " ", "");
+  replaceAll(s, "_", "");
+  replaceAll(s, "%20", "");
+  return s;
 }
 }  // namespace
 
@@ -84,14 +88,15 @@ std::string MaterialCatalog::normaliseChannelKey(const std::string& name) {
       {"refractionstrength", "refractionweight"}, {"refractioncolor", "refraction"},
   };
   std::string key = withoutSeparators(name);
-  for (const Rename& r : kRenames) key = replaceText(key, r.from, r.to, false, false);
+  for (const Rename& r : kRenames) replaceAll(key, r.from, r.to);
   return key == "ior" ? std::string("refractionindex") : key;
 }
 
 std::string MaterialCatalog::normalisePropertyName(const std::string& name) {
   std::string prop = withoutSeparators(name);
-  prop = replaceText(prop, "currentvalue", "value", false, false);
-  return replaceText(prop, "imagefile", "image", false, false);
+  replaceAll(prop, "currentvalue", "value");
+  replaceAll(prop, "imagefile", "image");
+  return prop;
 }
 
 void MaterialCatalog::recordChannelValue(const std::string& materialKey, const std::string& name,
@@ -211,11 +216,19 @@ void MaterialCatalog::clearMaterials() {
   materialList.clear();
 }
 
+std::string MaterialCatalog::materialKeyOf(const picojson::value& material) {
+  return normaliseMaterialKey(materialId(material).to_str());
+}
+
 picojson::value MaterialCatalog::lookupChannel(const picojson::value& material, const std::string& key,
                                                LookupMode mode) const {
+  return lookupChannelOf(materialKeyOf(material), key, mode);
+}
+
+picojson::value MaterialCatalog::lookupChannelOf(const std::string& materialKey, const std::string& key,
+                                                 LookupMode mode) const {
   if (!materialTable.is<picojson::object>()) return picojson::value();
-  const picojson::value* channels =
-      member(materialTable.get<picojson::object>(), normaliseMaterialKey(materialId(material).to_str()));
+  const picojson::value* channels = member(materialTable.get<picojson::object>(), materialKey);
   if (!channels || !channels->is<picojson::object>()) return picojson::value();
   const picojson::value* found = member(channels->get<picojson::object>(), normaliseChannelKey(key));
   if (!found || !found->is<picojson::object>()) return picojson::value();

@@ -32,6 +32,11 @@ class MaterialCatalog {
 
   // A copy of the channel's image path or value, or null.
   picojson::value lookupChannel(const picojson::value& material, const std::string& key, LookupMode mode) const;
+  // The same for the material filed under `materialKey` (materialKeyOf).
+  picojson::value lookupChannelOf(const std::string& materialKey, const std::string& key, LookupMode mode) const;
+  // The key under which the extraction filed the channels of a material
+  // of the list: its "id" text, normalised.
+  static std::string materialKeyOf(const picojson::value& material);
 
   static std::string normaliseChannelKey(const std::string& name);
   static std::string normalisePropertyName(const std::string& name);

@@ -13,16 +13,85 @@ namespace {
 
 struct NumberOutOfRange {};
 
-// Builds the same values as picojson's own parse context, with two limits
-// of its own: arrays and objects count together towards the nesting limit
-// (the library counts arrays only, so nested objects could exhaust the
-// stack), and a number that overflows a double stops the parse where it
-// stands instead of throwing from the middle of the document.
-class SceneParseContext {
+// The library ignores the answer of set_number, so an overflow leaves by
+// exception; parseKept catches it.
+void checkRange(double f) {
+  if (!std::isfinite(f)) throw NumberOutOfRange{};
+}
+
+// A string sink that keeps nothing.
+struct DiscardedText {
+  void push_back(char) {}
+};
+
+// Reads a value as the library does, with the same limits as the keeping
+// context below, and keeps nothing of it. One context serves the whole
+// value: it counts its own depth down and up again.
+class SkippingContext {
  public:
-  SceneParseContext(picojson::value* out, size_t depthLeft) : fOut(out), fDepthLeft(depthLeft) {}
-  SceneParseContext(const SceneParseContext&) = delete;
-  SceneParseContext& operator=(const SceneParseContext&) = delete;
+  explicit SkippingContext(size_t depthLeft) : fDepthLeft(depthLeft) {}
+  SkippingContext(const SkippingContext&) = delete;
+  SkippingContext& operator=(const SkippingContext&) = delete;
+
+  bool set_null() { return true; }
+  bool set_bool(bool) { return true; }
+#ifdef PICOJSON_USE_INT64
+  bool set_int64(int64_t) { return true; }
+#endif
+  bool set_number(double f) {
+    checkRange(f);
+    return true;
+  }
+  template <typename Iter>
+  bool parse_string(picojson::input<Iter>& in) {
+    DiscardedText text;
+    return picojson::_parse_string(text, in);
+  }
+  bool parse_array_start() { return enter(); }
+  template <typename Iter>
+  bool parse_array_item(picojson::input<Iter>& in, size_t) {
+    return picojson::_parse(*this, in);
+  }
+  bool parse_array_stop(size_t) {
+    ++fDepthLeft;
+    return true;
+  }
+  bool parse_object_start() { return enter(); }
+  template <typename Iter>
+  bool parse_object_item(picojson::input<Iter>& in, const std::string&) {
+    return picojson::_parse(*this, in);
+  }
+  bool parse_object_stop() {
+    ++fDepthLeft;
+    return true;
+  }
+
+ private:
+  bool enter() {
+    if (fDepthLeft == 0) return false;
+    --fDepthLeft;
+    return true;
+  }
+
+  size_t fDepthLeft;
+};
+
+// What is kept of a value: all of it, or (for the document and its
+// "scene") only the members a later step reads.
+enum class Keep { everything, documentMembers, sceneMembers };
+
+// Builds the same values as picojson's own parse context for what is kept,
+// with two limits of its own: arrays and objects count together towards
+// the nesting limit (the library counts arrays only, so nested objects
+// could exhaust the stack), and a number that overflows a double stops the
+// parse where it stands instead of throwing from the middle of the
+// document. What is not kept goes through a skipping context, so it is
+// read and checked the same way.
+class KeepingContext {
+ public:
+  KeepingContext(picojson::value* out, size_t depthLeft, Keep keep) : fOut(out), fDepthLeft(depthLeft), fKeep(keep) {}
+  KeepingContext(const KeepingContext&) = delete;
+  KeepingContext& operator=(const KeepingContext&) = delete;
 
   bool set_null() {
     *fOut = picojson::value();
@@ -38,10 +107,8 @@ class SceneParseContext {
     return true;
   }
 #endif
-  // The library ignores this answer, so an overflow leaves by exception;
-  // parseSceneText catches it.
   bool set_number(double f) {
-    if (!std::isfinite(f)) throw NumberOutOfRange{};
+    checkRange(f);
     *fOut = picojson::value(f);
     return true;
   }
@@ -50,6 +117,8 @@ class SceneParseContext {
     *fOut = picojson::value(picojson::string_type, false);
     return picojson::_parse_string(fOut->get<std::string>(), in);
   }
+  // A document or scene that is an array offers nothing to read: it is
+  // kept empty.
   bool parse_array_start() {
     if (!enter()) return false;
     *fOut = picojson::value(picojson::array_type, false);
@@ -57,9 +126,10 @@ class SceneParseContext {
   }
   template <typename Iter>
   bool parse_array_item(picojson::input<Iter>& in, size_t) {
+    if (fKeep != Keep::everything) return skip(in);
     picojson::array& a = fOut->get<picojson::array>();
     a.push_back(picojson::value());
-    SceneParseContext item(&a.back(), fDepthLeft);
+    KeepingContext item(&a.back(), fDepthLeft, Keep::everything);
     return picojson::_parse(item, in);
   }
   bool parse_array_stop(size_t) { return true; }
@@ -70,9 +140,15 @@ class SceneParseContext {
   }
   template <typename Iter>
   bool parse_object_item(picojson::input<Iter>& in, const std::string& key) {
-    picojson::object& o = fOut->get<picojson::object>();
-    SceneParseContext member(&o[key], fDepthLeft);
-    return picojson::_parse(member, in);
+    Keep member = Keep::everything;
+    if (fKeep == Keep::documentMembers) {
+      if (key == "scene") member = Keep::sceneMembers;
+      else if (key != "material_library") return skip(in);
+    } else if (fKeep == Keep::sceneMembers) {
+      if (key != "materials" && key != "animations") return skip(in);
+    }
+    KeepingContext value(&fOut->get<picojson::object>()[key], fDepthLeft, member);
+    return picojson::_parse(value, in);
   }
   bool parse_object_stop() { return true; }
 
@@ -82,10 +158,28 @@ class SceneParseContext {
     --fDepthLeft;
     return true;
   }
+  template <typename Iter>
+  bool skip(picojson::input<Iter>& in) {
+    SkippingContext skipped(fDepthLeft);
+    return picojson::_parse(skipped, in);
+  }
 
   picojson::value* fOut;
   size_t fDepthLeft;
+  Keep fKeep;
 };
+
+template <typename Iter>
+bool parseKept(const Iter& first, const Iter& last, picojson::value& out) {
+  out = picojson::value();
+  picojson::input<Iter> in(first, last);
+  KeepingContext context(&out, kSceneNestingLimit, Keep::documentMembers);
+  try {
+    return picojson::_parse(context, in);
+  } catch (const NumberOutOfRange&) {
+    return false;
+  }
+}
 
 // A block from the host allocator, given back at the end of the scope.
 class HostBlock {
@@ -107,25 +201,81 @@ class OpenedStream {
   OpenedStream(const OpenedStream&) = delete;
   OpenedStream& operator=(const OpenedStream&) = delete;
   ~OpenedStream() { fStream->destroy(); }
-  IHostStream* operator->() const { return fStream; }
+  IHostStream* get() const { return fStream; }
 
  private:
   IHostStream* fStream;
 };
 
+// The file's text, read chunk by chunk into one buffer as the parser comes
+// to it, so that only one chunk is ever in memory. The text ends where the
+// stream ends or at its first NUL byte.
+class StreamText {
+ public:
+  StreamText(IHostStream* stream, char* buffer) : fStream(stream), fBuffer(buffer) {}
+  StreamText(const StreamText&) = delete;
+  StreamText& operator=(const StreamText&) = delete;
+
+  // The first byte of the next chunk, or null when the text has ended.
+  const char* nextChunk() {
+    if (fCut || !readChunk()) return nullptr;
+    const void* nul = std::memchr(fBuffer, '\0', fDelivered);
+    fCut = nul != nullptr;
+    fChunkEnd = fCut ? static_cast<const char*>(nul) : fBuffer + fDelivered;
+    return fChunkEnd == fBuffer ? nullptr : fBuffer;
+  }
+  const char* chunkEnd() const { return fChunkEnd; }
+
+  // Reads what the parser left of the stream and drops it: the stream is
+  // read to its end whatever the text holds.
+  void drain() {
+    while (readChunk()) {
+    }
+  }
+
+ private:
+  bool readChunk() {
+    if (fStreamDone || fStream->atEnd()) {
+      fStreamDone = true;
+      return false;
+    }
+    fStream->read(fBuffer, kSceneChunkSize);
+    fDelivered = std::min(fStream->lastReadCount(), kSceneChunkSize);
+    // A stream that delivers nothing and never reports its end would keep
+    // the reading going for ever.
+    fStreamDone = fDelivered == 0;
+    return !fStreamDone;
+  }
+
+  IHostStream* fStream;
+  char* fBuffer;
+  size_t fDelivered = 0;
+  const char* fChunkEnd = nullptr;
+  bool fCut = false;
+  bool fStreamDone = false;
+};
+
+// The parser's view of a StreamText: a single-pass iterator whose end is
+// the null position.
+class StreamTextIterator {
+ public:
+  StreamTextIterator() = default;
+  explicit StreamTextIterator(StreamText& text) : fText(&text), fAt(text.nextChunk()) {}
+  char operator*() const { return *fAt; }
+  StreamTextIterator& operator++() {
+    if (++fAt == fText->chunkEnd()) fAt = fText->nextChunk();
+    return *this;
+  }
+  bool operator==(const StreamTextIterator& other) const { return fAt == other.fAt; }
+
+ private:
+  StreamText* fText = nullptr;
+  const char* fAt = nullptr;
+};
+
 }  // namespace
 
-bool parseSceneText(const char* first, const char* last, picojson::value& out) {
-  out = picojson::value();
-  SceneParseContext context(&out, kSceneNestingLimit);
-  std::string error;
-  try {
-    picojson::_parse(context, first, last, &error);
-  } catch (const NumberOutOfRange&) {
-    return false;
-  }
-  return error.empty();
-}
+bool parseSceneText(const char* first, const char* last, picojson::value& out) { return parseKept(first, last, out); }
 
 MCErr loadSceneDocument(const TMCString& path, SceneDocument& document) {
   document = SceneDocument{};
@@ -134,25 +284,12 @@ MCErr loadSceneDocument(const TMCString& path, SceneDocument& document) {
   IHostStream* opened = files->openStream(path, 4, 0);
   if (!opened) return mcerr::kNotCarriedOut;
 
-  TMCString text;
-  {
-    OpenedStream stream(opened);
-    HostBlock chunk(kSceneChunkSize);
-    if (!chunk.data()) MC_THROW(mcerr::kOutOfMemory);
-    while (!stream->atEnd()) {
-      stream->read(chunk.data(), kSceneChunkSize);
-      const size_t delivered = std::min(stream->lastReadCount(), kSceneChunkSize);
-      // A stream that delivers nothing and never reports its end would
-      // keep the loop going for ever.
-      if (delivered == 0) break;
-      text.append(chunk.data(), delivered);
-    }
-  }
-
-  const char* first = text.data();
-  const void* nul = std::memchr(first, '\0', text.length());
-  const char* last = nul ? static_cast<const char*>(nul) : first + text.length();
-  document.damaged = !parseSceneText(first, last, document.root);
+  OpenedStream stream(opened);
+  HostBlock chunk(kSceneChunkSize);
+  if (!chunk.data()) MC_THROW(mcerr::kOutOfMemory);
+  StreamText text(stream.get(), chunk.data());
+  document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root);
+  text.drain();
   return mcerr::kNoErr;
 }
 

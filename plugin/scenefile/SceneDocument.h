@@ -15,7 +15,8 @@ constexpr size_t kSceneChunkSize = 1048576;
 constexpr size_t kSceneNestingLimit = 100;
 
 struct SceneDocument {
-  // The parsed text; after a syntax error, the part built before it.
+  // The parsed text as far as the import reads it; after a syntax error,
+  // the part built before it.
   picojson::value root;
   // The text had a syntax error, nested too deeply, or held a number
   // outside the range of a double.
@@ -24,9 +25,14 @@ struct SceneDocument {
 
 // Parses [first, last) into `out`; false on a syntax error, `out` then
 // holding the document built up to the error. Never throws on bad input.
+// The whole text is read and checked, but only what the import reads is
+// kept: of a top-level object its "scene" and "material_library", and of
+// an object "scene" its "materials" and "animations"; a top-level or
+// "scene" array is kept empty.
 bool parseSceneText(const char* first, const char* last, picojson::value& out);
 
-// Reads the file in chunks and parses the text up to its first NUL byte.
+// Reads the file in chunks and parses the text up to its first NUL byte,
+// as parseSceneText does, one chunk at a time.
 // kNotCarriedOut when the host cannot open the file (nothing is read then).
 MCErr loadSceneDocument(const TMCString& path, SceneDocument& document);
 

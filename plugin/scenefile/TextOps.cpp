@@ -26,6 +26,12 @@ std::string replaceText(std::string_view text, std::string_view pattern, std::st
   return out;
 }
 
+// Copied only when the pattern occurs, and then in one linear pass.
+void replaceAll(std::string& text, std::string_view pattern, std::string_view replacement) {
+  if (pattern.empty() || text.find(pattern) == std::string::npos) return;
+  text = replaceText(text, pattern, replacement, false, false);
+}
+
 std::string textAfter(std::string_view text, std::string_view pattern, size_t offset) {
   const size_t at = text.find(pattern);
   if (at == std::string_view::npos) return std::string();

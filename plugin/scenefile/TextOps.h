@@ -13,6 +13,10 @@
 std::string replaceText(std::string_view text, std::string_view pattern, std::string_view replacement,
                         bool firstOnly, bool ignoreCase);
 
+// replaceText(text, pattern, replacement, false, false) in place: a text
+// without the pattern is left as it is, without a copy.
+void replaceAll(std::string& text, std::string_view pattern, std::string_view replacement);
+
 // The text from `offset` bytes after the start of the first occurrence of
 // `pattern` to the end; empty when the pattern does not occur or that
 // position lies at or past the end.

@@ -15,8 +15,9 @@ using namespace buildertest;
 
 namespace {
 
-testing_support::HostRun runHost(const std::string& arguments) {
-  return testing_support::runPbrHost("import-folder " + arguments);
+testing_support::HostRun runHost(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "import-folder");
+  return testing_support::runPbrHost(arguments);
 }
 
 class FolderImportCommand : public ::testing::Test {
@@ -177,8 +178,7 @@ TEST(FolderImportDialogEvents, ElementWithoutTheDialogElementInterfaceRaisesTheH
 const std::string kBrickWall = std::string(PBR_SOURCE_DIR) + "/examples/textures/brick_wall";
 
 TEST(ImportFolderCommandLine, PrintsTheExampleSetAsJson) {
-  PBR_SKIP_WITHOUT_HOST_PROCESS();
-  const testing_support::HostRun run = runHost("\"" + kBrickWall + "\" --json");
+  const testing_support::HostRun run = runHost({kBrickWall, "--json"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   picojson::value doc;
   ASSERT_EQ(picojson::parse(doc, run.out), "");
@@ -214,8 +214,7 @@ TEST(ImportFolderCommandLine, PrintsTheExampleSetAsJson) {
 }
 
 TEST(ImportFolderCommandLine, SetAndRoughnessChangeTheDialogAndUnknownItemsAreUsageErrors) {
-  PBR_SKIP_WITHOUT_HOST_PROCESS();
-  const testing_support::HostRun set = runHost("\"" + kBrickWall + "\" --json --set metal=\"<None>\" --set albedo=brick_wall_ao.png");
+  const testing_support::HostRun set = runHost({kBrickWall, "--json", "--set", "metal=<None>", "--set", "albedo=brick_wall_ao.png"});
   ASSERT_EQ(set.exitCode, 0) << set.out;
   picojson::value doc;
   ASSERT_EQ(picojson::parse(doc, set.out), "");
@@ -225,13 +224,13 @@ TEST(ImportFolderCommandLine, SetAndRoughnessChangeTheDialogAndUnknownItemsAreUs
   EXPECT_EQ(at(s, {"normal", "component"}).to_str(), "nmap");
   EXPECT_TRUE(at(s, {"reflection"}).is<picojson::null>());
 
-  EXPECT_EQ(runHost("\"" + kBrickWall + "\" --set metal=nothing.png").exitCode, 2);
-  EXPECT_EQ(runHost("\"" + kBrickWall + "\" --set shine=brick_wall_ao.png").exitCode, 2);
-  EXPECT_EQ(runHost("--json").exitCode, 2);
-  EXPECT_EQ(runHost("\"" + kBrickWall + "/brick_wall_ao.png\"").exitCode, 2);  // not a folder
-  EXPECT_EQ(runHost("\"" + kBrickWall + "/missing\"").exitCode, 2);
+  EXPECT_EQ(runHost({kBrickWall, "--set", "metal=nothing.png"}).exitCode, 2);
+  EXPECT_EQ(runHost({kBrickWall, "--set", "shine=brick_wall_ao.png"}).exitCode, 2);
+  EXPECT_EQ(runHost({"--json"}).exitCode, 2);
+  EXPECT_EQ(runHost({kBrickWall + "/brick_wall_ao.png"}).exitCode, 2);  // not a folder
+  EXPECT_EQ(runHost({kBrickWall + "/missing"}).exitCode, 2);
 
-  const testing_support::HostRun readable = runHost("\"" + kBrickWall + "\"");
+  const testing_support::HostRun readable = runHost({kBrickWall});
   EXPECT_EQ(readable.exitCode, 0);
   EXPECT_NE(readable.out.find("master shader \"brick_wall\""), std::string::npos) << readable.out;
   EXPECT_NE(readable.out.find("status 0x00000000"), std::string::npos);

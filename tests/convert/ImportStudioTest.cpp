@@ -94,14 +94,14 @@ TEST_F(ImportStudio, AnswersItsClassIdAndExchangesNoDialogData) {
 }
 
 // pbr-host import-scene, as other programs run it.
-testing_support::HostRun runHost(const std::string& arguments) {
-  return testing_support::runPbrHost("import-scene " + arguments);
+testing_support::HostRun runHost(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "import-scene");
+  return testing_support::runPbrHost(arguments);
 }
 
 TEST(ImportSceneCommandLine, StatusMasterShadersAndExitCodes) {
-  PBR_SKIP_WITHOUT_HOST_PROCESS();
-  const std::string example = "\"" + fixturePath("worked-example.qmx") + "\"";
-  testing_support::HostRun run = runHost(example + " --json --content \"" + ::testing::TempDir() + "\"");
+  const std::string example = fixturePath("worked-example.qmx");
+  testing_support::HostRun run = runHost({example, "--json", "--content", ::testing::TempDir()});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   const picojson::value doc = parseJson(run.out);
   EXPECT_EQ(doc.get("status").to_str(), "0x00000000");
@@ -109,14 +109,14 @@ TEST(ImportSceneCommandLine, StatusMasterShadersAndExitCodes) {
   EXPECT_EQ(doc.get("masterShaders").get(0).get("name").to_str(), "Torso PBR");
   EXPECT_FALSE(doc.contains("domains"));
 
-  run = runHost("\"" + ::testing::TempDir() + "pbr_scene_not_there.qmx\"");
+  run = runHost({::testing::TempDir() + "pbr_scene_not_there.qmx"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("status 0x80014005"), std::string::npos) << run.out;
 
-  EXPECT_EQ(runHost("").exitCode, 2);
-  EXPECT_EQ(runHost(example + " --content").exitCode, 2);
-  EXPECT_EQ(runHost(example + " --bogus").exitCode, 2);
-  EXPECT_EQ(runHost(example + " " + example).exitCode, 2);
+  EXPECT_EQ(runHost({}).exitCode, 2);
+  EXPECT_EQ(runHost({example, "--content"}).exitCode, 2);
+  EXPECT_EQ(runHost({example, "--bogus"}).exitCode, 2);
+  EXPECT_EQ(runHost({example, example}).exitCode, 2);
 }
 
 }  // namespace

@@ -50,6 +50,12 @@ TEST_F(SceneImport, ReadsTheWholeFileWhateverTheChunkBoundaries) {
 // the import as not carried out.
 TEST_F(SceneImport, DamagedTextConvertsWhatPrecedesTheDamage) {
   const std::string two = R"({"scene": {"materials": [{"id": "A"}, {"id": "B"}]}})";
+  const std::string sceneOfA = R"("scene": {"materials": [{"id": "A"}]})";
+  // The second chunk opens with a NUL.
+  const std::string toFirstChunkEnd = R"({"scene": {"materials": [{"id": "A"}, )";
+  const std::string cutAtChunk =
+      toFirstChunkEnd + std::string(1048576 - toFirstChunkEnd.size(), ' ') + std::string(1, '\0') + R"({"id": "B"}]}})";
+  const std::string wholeBeforeChunk = two + std::string(1048576 - two.size(), ' ') + std::string(1, '\0') + "{{{";
   struct Case {
     const char* name;
     std::string text;
@@ -62,6 +68,11 @@ TEST_F(SceneImport, DamagedTextConvertsWhatPrecedesTheDamage) {
       {"nul ends the text", two + std::string(1, '\0') + "{{{", mcerr::kNoErr, {"A PBR", "B PBR"}},
       {"nul inside", R"({"scene": {"materials": [{"id": "A"},)" + std::string(1, '\0') + R"({"id": "B"}]}})",
        mcerr::kNotCarriedOut, {"A PBR"}},
+      {"nul inside, chunks behind it", R"({"scene": {"materials": [{"id": "A"},)" + std::string(1, '\0') +
+                                           std::string(1048576, ' ') + R"({"id": "B"}]}})",
+       mcerr::kNotCarriedOut, {"A PBR"}},
+      {"nul opening the second chunk", cutAtChunk, mcerr::kNotCarriedOut, {"A PBR"}},
+      {"nul behind the document", wholeBeforeChunk, mcerr::kNoErr, {"A PBR", "B PBR"}},
       {"trailing garbage", two + "xyz", mcerr::kNoErr, {"A PBR", "B PBR"}},
       {"too deep", R"({"scene": {"materials": [{"id": "A"}]}, "deep": )" + std::string(99, '[') + "[{}]" +
                        std::string(99, ']') + "}",
@@ -72,6 +83,14 @@ TEST_F(SceneImport, DamagedTextConvertsWhatPrecedesTheDamage) {
       {"very deep", R"({"scene": {"materials": [{"id": "A"}]}, "deep": )" + std::string(100000, '{'),
        mcerr::kNotCarriedOut, {"A PBR"}},
       {"number out of range", R"({"scene": {"materials": [{"id": "A"}]}, "geometry": [1, 1e400, 2]})",
+       mcerr::kNotCarriedOut, {"A PBR"}},
+      // Damage in a member that is read but not kept still ends the parse.
+      {"syntax error before the scene", R"({"geometry": [1, 2,, 3], )" + sceneOfA + "}", mcerr::kNotCarriedOut, {}},
+      {"too deep before the scene", R"({"deep": )" + std::string(100, '[') + std::string(100, ']') + ", " + sceneOfA + "}",
+       mcerr::kNotCarriedOut, {}},
+      {"number out of range before the scene", R"({"geometry": [[1, -1e400]], )" + sceneOfA + "}",
+       mcerr::kNotCarriedOut, {}},
+      {"syntax error in a scene member", R"({"scene": {"materials": [{"id": "A"}], "nodes": [{"a": tru}]}})",
        mcerr::kNotCarriedOut, {"A PBR"}},
       {"empty", "", mcerr::kNotCarriedOut, {}},
       {"top-level array", R"([{"scene": {"materials": [{"id": "A"}]}}])", mcerr::kNotCarriedOut, {}},

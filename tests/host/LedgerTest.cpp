@@ -38,7 +38,12 @@ TEST(FileLayer, PathsAreAbsoluteAndLexicallyNormal) {
       {"/a//b///c", "/a/b/c"},
       {"\\a\\b\\c.png", "/a/b/c.png"},
       {"x/y", cwd + "/x/y"},
+      {"x/../y/./", cwd + "/y"},
+      {"", cwd},
       {"/..", "/"},
+      {"C:\\a\\..\\b", "C:/b"},
+      {"C:", "C:/"},
+      {"c:/../..", "c:/"},
   };
   for (const Case& c : cases) EXPECT_EQ(host::normalPath(c.in), c.out) << c.in;
   EXPECT_EQ(host::typeCodeForName("wall.PNG"), fourCC("PNGf"));

@@ -3,33 +3,20 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
+
+#include "HostCommand.h"
 
 namespace {
 
-struct HostRun {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing_support::HostRun;
 
 class DomainsCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-#if defined(_WIN32)
-    GTEST_SKIP() << "pbr-host is run natively only";
-#endif
     folder = std::filesystem::temp_directory_path() /
              (std::string("pbr-drop-command-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
@@ -40,24 +27,15 @@ class DomainsCommand : public ::testing::Test {
     std::filesystem::remove_all(folder, ignored);
   }
 
-  HostRun run(const std::string& arguments) {
-    const std::filesystem::path out = folder / "out.txt";
-    const std::filesystem::path err = folder / "err.txt";
-    const std::string command = std::string("\"") + PBR_HOST_PATH + "\" import-scene " + arguments + " > \"" +
-                                out.string() + "\" 2> \"" + err.string() + "\"";
-    const int status = std::system(command.c_str());
-#if defined(_WIN32)
-    const int code = status;
-#else
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    return {code, readAll(out), readAll(err)};
+  HostRun run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "import-scene");
+    return testing_support::runPbrHost(arguments);
   }
 
   std::string scene(const std::string& text) {
     const std::filesystem::path path = folder / "body.qmx";
     std::ofstream(path, std::ios::binary) << text;
-    return "\"" + path.string() + "\"";
+    return path.string();
   }
 
   std::filesystem::path folder;
@@ -66,7 +44,7 @@ class DomainsCommand : public ::testing::Test {
 TEST_F(DomainsCommand, ReportsTheShaderOfEveryDomain) {
   const std::string file =
       scene(R"({"scene": {"materials": [{"id": "Legs"}, {"id": "Torso"}, {"id": "Legs"}, {"id": "Hat"}]}})");
-  const HostRun r = run(file + " --domains Torso,Arms,Legs,Torso --json");
+  const HostRun r = run({file, "--domains", "Torso,Arms,Legs,Torso", "--json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   picojson::value doc;
   ASSERT_EQ(picojson::parse(doc, r.out), "") << r.out;
@@ -80,7 +58,7 @@ TEST_F(DomainsCommand, ReportsTheShaderOfEveryDomain) {
 }
 
 TEST_F(DomainsCommand, ReadableOutputListsTheDomains) {
-  const HostRun r = run(scene(R"({"scene": {"materials": [{"id": "Torso"}]}})") + " --domains Torso");
+  const HostRun r = run({scene(R"({"scene": {"materials": [{"id": "Torso"}]}})"), "--domains", "Torso"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("master shader \"Torso PBR\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(R"(domains: [{"id": 1, "name": "Torso", "shader": 0}])"), std::string::npos) << r.out;
@@ -88,7 +66,7 @@ TEST_F(DomainsCommand, ReadableOutputListsTheDomains) {
 }
 
 TEST_F(DomainsCommand, UnreadableFileStillPrintsStatusZero) {
-  const HostRun r = run("\"" + (folder / "missing.qmx").string() + "\" --domains Torso --json");
+  const HostRun r = run({(folder / "missing.qmx").string(), "--domains", "Torso", "--json"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   picojson::value doc;
   ASSERT_EQ(picojson::parse(doc, r.out), "") << r.out;
@@ -98,10 +76,13 @@ TEST_F(DomainsCommand, UnreadableFileStillPrintsStatusZero) {
 
 TEST_F(DomainsCommand, BadListsAreUsageErrors) {
   const std::string file = scene("{}");
-  for (const char* list : {"--domains", "--domains A,,B", "--domains ,A", "--domains A,"}) {
-    const HostRun r = run(file + " " + list);
-    EXPECT_EQ(r.exitCode, 2) << list;
-    EXPECT_NE(r.err.find("usage"), std::string::npos) << list;
+  for (const std::vector<std::string>& list :
+       std::vector<std::vector<std::string>>{{"--domains"}, {"--domains", "A,,B"}, {"--domains", ",A"}, {"--domains", "A,"}}) {
+    std::vector<std::string> arguments{file};
+    arguments.insert(arguments.end(), list.begin(), list.end());
+    const HostRun r = run(arguments);
+    EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(list);
+    EXPECT_NE(r.err.find("usage"), std::string::npos) << ::testing::PrintToString(list);
   }
 }
 

@@ -11,18 +11,15 @@
 
 namespace {
 
-testing_support::HostRun runHost(const std::string& arguments) {
-  return testing_support::runPbrHost("shade " + arguments);
-}
+testing_support::HostRun runHost(const std::string& file) { return testing_support::runPbrHost({"shade", file}); }
 
-const std::string kCases = std::string("\"") + PBR_SOURCE_DIR + "/examples/shade/cases.json\"";
+const std::string kCases = std::string(PBR_SOURCE_DIR) + "/examples/shade/cases.json";
 
 double at(const picojson::value& v, const char* key, size_t i) {
   return v.get(key).get<picojson::array>()[i].get<double>();
 }
 
 TEST(ShadeCommand, RunsTheBundledCases) {
-  PBR_SKIP_WITHOUT_HOST_PROCESS();
   const testing_support::HostRun run = runHost(kCases);
   ASSERT_EQ(run.exitCode, 0);
   picojson::value doc;
@@ -46,7 +43,6 @@ TEST(ShadeCommand, RunsTheBundledCases) {
 }
 
 TEST(ShadeCommand, BadInputIsAUsageError) {
-  PBR_SKIP_WITHOUT_HOST_PROCESS();
   const std::string dir = ::testing::TempDir();
   const char* bad[] = {"{\"shader\": \"Nope\"}", "{\"shader\": \"sqrt\", \"inputs\": {\"1\": {\"value\": 1}}}",
                        "[{\"shader\": \"Crvl\", \"ray\": [1, 2]}]", "not json",
@@ -55,8 +51,8 @@ TEST(ShadeCommand, BadInputIsAUsageError) {
     SCOPED_TRACE(text);
     const std::string path = dir + "shade_bad.json";
     std::ofstream(path) << text;
-    EXPECT_EQ(runHost("\"" + path + "\"").exitCode, 2);
+    EXPECT_EQ(runHost(path).exitCode, 2);
   }
-  EXPECT_EQ(runHost("\"" + dir + "no_such_file.json\"").exitCode, 2);
+  EXPECT_EQ(runHost(dir + "no_such_file.json").exitCode, 2);
 }
 }  // namespace

@@ -1,5 +1,6 @@
 // The scene text parser: the library's document model and partial
-// documents, with nesting and number limits of its own.
+// documents for what the import reads, everything else read and checked
+// but not kept, with nesting and number limits of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,50 +23,118 @@ std::string nested(const std::string& open, const std::string& close, int depth,
   return s;
 }
 
-// Every prefix of a document, as a truncated file gives it, parses to what
-// the library itself builds, with the same verdict.
-TEST(SceneParse, BuildsTheLibrarysPartialDocuments) {
+// Of a document, what the import reads: the top level's "scene" and
+// "material_library", and of "scene" its "materials" and "animations". A
+// top level or "scene" that is an array offers nothing and stays empty.
+picojson::value readPart(const picojson::value& v, bool topLevel) {
+  if (v.is<picojson::array>()) return picojson::value(picojson::array());
+  if (!v.is<picojson::object>()) return v;
+  picojson::object kept;
+  for (const auto& [name, member] : v.get<picojson::object>()) {
+    if (topLevel && name == "scene") kept[name] = readPart(member, false);
+    else if (topLevel ? name == "material_library" : name == "materials" || name == "animations")
+      kept[name] = member;
+  }
+  return picojson::value(kept);
+}
+
+// Every prefix of a document, as a truncated file gives it, gets the
+// library's verdict, and keeps what the library builds of the members the
+// import reads, wherever the cut falls: in those members or in the others.
+TEST(SceneParse, KeepsTheLibrarysPartialDocumentsOfWhatIsRead) {
   const std::string text =
-      R"({"material_library": [{"id": "A", "x": [1, 2.5, -3e2, true, false, null]}], )"
-      R"("scene": {"materials": [{"url": "#B\u00e9", "k": {"a": {}, "b": []}}], "n": "t\"q"}, "z": 1})";
+      R"({"asset_info": {"id": "x", "n": [[1.5, -2e-3], {"k": "\ud83d\ude00\n"}], "t": true},)"
+      R"( "material_library": [{"id": "A", "x": [1, 2.5, -3e2, true, false, null]}], )"
+      R"("scene": {"nodes": [{"g": [0.25, [null, "a\/b"]]}], )"
+      R"("materials": [{"url": "#B\u00e9", "k": {"a": {}, "b": []}}], "n": "t\"q", )"
+      R"("animations": [{"keys": [[0, 1]]}], "z": {}}, "z": 1})";
   for (size_t cut = 0; cut <= text.size(); ++cut) {
     const std::string prefix = text.substr(0, cut);
-    picojson::value expected;
-    const std::string error = picojson::parse(expected, prefix);
+    picojson::value full;
+    const std::string error = picojson::parse(full, prefix);
     picojson::value actual;
     EXPECT_EQ(parse(prefix, actual), error.empty()) << prefix;
-    EXPECT_EQ(actual.serialize(), expected.serialize()) << prefix;
+    EXPECT_EQ(actual.serialize(), readPart(full, true).serialize()) << prefix;
   }
+}
+
+// Damage the library rejects is found in the members that are not kept as
+// well, so the parse stops there.
+TEST(SceneParse, SkippedMembersAreCheckedAsTheLibraryChecksThem) {
+  const char* damaged[] = {
+      R"("\x")", R"("\ud800")", R"("\udc00x")", "\"a\x01\"", "[1,]", "[1 2]", R"({"a" 1})", R"({"a": 1,})",
+      "{1: 2}", "-", "1.2.3", "tru", "nul", "[", R"({"a": )",
+  };
+  for (const char* value : damaged)
+    for (const std::string& text : {R"({"material_library": [1], "g": )" + std::string(value) + R"(, "scene": {}})",
+                                    R"({"scene": {"materials": [1], "g": )" + std::string(value) + R"(}})"}) {
+      picojson::value full;
+      ASSERT_NE(picojson::parse(full, text), "") << text;
+      picojson::value actual;
+      EXPECT_FALSE(parse(text, actual)) << text;
+      EXPECT_EQ(actual.serialize(), readPart(full, true).serialize()) << text;
+    }
 }
 
 TEST(SceneParse, ArraysAndObjectsShareTheNestingLimit) {
-  picojson::value v;
-  EXPECT_TRUE(parse(nested("[", "]", 100, ""), v));
-  EXPECT_TRUE(parse(nested(R"({"a":)", "}", 100, "1"), v));
-  EXPECT_TRUE(parse(nested(R"([{"a":)", "}]", 50, "1"), v));
+  // The top level counts as the first level, wherever the nesting is.
+  struct Case {
+    std::string text;
+    bool ok;
+    const char* kept;
+  };
+  const std::string mixed99 = nested(R"([{"a":)", "}]", 49, "[]");
+  const std::string mixed100 = nested(R"([{"a":)", "}]", 49, "[[]]");
+  const Case cases[] = {
+      {nested("[", "]", 100, ""), true, "[]"},
+      {nested("[", "]", 101, ""), false, "[]"},
+      {R"({"material_library": )" + mixed99 + "}", true, nullptr},
+      {R"({"material_library": )" + mixed100 + "}", false, nullptr},
+      {R"({"material_library": [1], "g": )" + mixed99 + R"(, "scene": 2})", true, R"({"material_library":[1],"scene":2})"},
+      {R"({"material_library": [1], "g": )" + mixed100 + R"(, "scene": 2})", false, R"({"material_library":[1]})"},
+      {R"({"scene": {"materials": [1], "g": )" + nested("[", "]", 98, "") + "}}", true, R"({"scene":{"materials":[1]}})"},
+      {R"({"scene": {"materials": [1], "g": )" + nested(R"({"a":)", "}", 99, "1") + "}}", false,
+       R"({"scene":{"materials":[1]}})"},
+      {std::string(200000, '{'), false, "{}"},
+      {std::string(200000, '['), false, "[]"},
+      {R"({"g": )" + std::string(200000, '['), false, "{}"},
+  };
+  for (const Case& c : cases) {
+    picojson::value v;
+    EXPECT_EQ(parse(c.text, v), c.ok) << c.text.substr(0, 80);
+    if (c.kept) {
+      EXPECT_EQ(v.serialize(), c.kept) << c.text.substr(0, 80);
+    }
+  }
 
-  EXPECT_FALSE(parse(nested(R"({"a":)", "}", 101, "1"), v));
-  // The 101st object is where the parse stops: the 100th holds a null.
-  const picojson::value* inner = &v;
-  for (int depth = 1; depth < 100; ++depth) inner = &inner->get("a");
+  // Where the 101st object of a kept member opens, the parse stops: the
+  // 100th holds a null.
+  picojson::value v;
+  EXPECT_FALSE(parse(R"({"material_library": )" + nested(R"({"a":)", "}", 100, "1") + "}", v));
+  const picojson::value* inner = &v.get("material_library");
+  for (int depth = 2; depth < 100; ++depth) inner = &inner->get("a");
   ASSERT_TRUE(inner->is<picojson::object>());
   EXPECT_TRUE(inner->get("a").is<picojson::null>());
   EXPECT_TRUE(inner->contains("a"));
-
-  EXPECT_FALSE(parse(nested("[", "]", 101, ""), v));
-  EXPECT_FALSE(parse(nested(R"([{"a":)", "}]", 50, "") + "[1]", v));
-  EXPECT_FALSE(parse(std::string(200000, '{'), v));
-  EXPECT_FALSE(parse(std::string(200000, '['), v));
 }
 
 TEST(SceneParse, NumberOutOfRangeEndsTheParseWhereItStands) {
-  for (const char* big : {"1e400", "-1e400"}) {
-    picojson::value v;
-    EXPECT_FALSE(parse(std::string(R"({"a": 1, "b": [2, )") + big + R"(, 3], "c": 4})", v)) << big;
-    EXPECT_EQ(v.serialize(), R"({"a":1,"b":[2,null]})");
+  for (const std::string big : {"1e400", "-1e400"}) {
+    const std::pair<std::string, const char*> cases[] = {
+        {R"({"material_library": [2, )" + big + R"(, 3], "scene": 4})", R"({"material_library":[2,null]})"},
+        {R"({"material_library": [1], "g": [2, )" + big + R"(], "scene": 4})", R"({"material_library":[1]})"},
+        {R"({"scene": {"materials": [1], "g": {"x": )" + big + R"(}, "animations": []}})",
+         R"({"scene":{"materials":[1]}})"},
+    };
+    for (const auto& [text, kept] : cases) {
+      picojson::value v;
+      EXPECT_FALSE(parse(text, v)) << text;
+      EXPECT_EQ(v.serialize(), kept) << text;
+    }
   }
   picojson::value tiny;
-  EXPECT_TRUE(parse("[1e-400]", tiny));
+  EXPECT_TRUE(parse(R"({"g": [1e-400], "material_library": [1e-400]})", tiny));
+  EXPECT_EQ(tiny.serialize(), R"({"material_library":[0]})");
 }
 
 }  // namespace

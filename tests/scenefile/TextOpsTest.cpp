@@ -29,9 +29,14 @@ TEST(TextOps, ReplaceText) {
       {"abc", "", "x", false, false, "abc"},
       {"", "a", "b", false, true, ""},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(replaceText(c.text, c.pattern, c.replacement, c.firstOnly, c.ignoreCase), c.expected)
         << c.text << " / " << c.pattern;
+    if (c.firstOnly || c.ignoreCase) continue;
+    std::string inPlace = c.text;
+    replaceAll(inPlace, c.pattern, c.replacement);
+    EXPECT_EQ(inPlace, c.expected) << c.text << " / " << c.pattern;
+  }
 }
 
 TEST(TextOps, TextAfterAndLowerCopy) {

@@ -1,63 +1,137 @@
 #include "HostCommand.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace testing_support {
 
 namespace {
-std::string readAll(const std::filesystem::path& path) {
+namespace fs = std::filesystem;
+
+std::string readText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  return text.str();
+  std::string s = text.str();
+  std::string folded;
+  folded.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) folded += s[i];
+  return folded;
 }
 
-// A name no other test process or run uses at the same time.
-std::filesystem::path uniqueStem() {
+// A name no other test process or run uses at the same time (every test
+// process has a temporary folder of its own).
+fs::path uniqueStem() {
   static std::atomic<int> counter{0};
-#if defined(_WIN32)
-  const long pid = 0;
-#else
-  const long pid = static_cast<long>(getpid());
-#endif
-  return std::filesystem::temp_directory_path() /
-         ("pbr_host_run_" + std::to_string(pid) + "_" + std::to_string(counter++));
+  return fs::temp_directory_path() / ("pbr_host_run_" + std::to_string(counter++));
 }
+
+#if defined(_WIN32)
+// One argument of a command line as the C runtime of the child splits it.
+std::string quoteArgument(const std::string& a) {
+  if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos) return a;
+  std::string out = "\"";
+  for (size_t i = 0;; ++i) {
+    size_t backslashes = 0;
+    while (i < a.size() && a[i] == '\\') {
+      ++i;
+      ++backslashes;
+    }
+    if (i == a.size()) {
+      out.append(backslashes * 2, '\\');
+      break;
+    }
+    if (a[i] == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+    } else {
+      out.append(backslashes, '\\');
+    }
+    out += a[i];
+  }
+  return out + "\"";
+}
+
+HANDLE openInherited(const fs::path& path, bool write) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  return CreateFileA(path.string().c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
+                     write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+int spawn(const std::vector<std::string>& arguments, const fs::path& in, const fs::path& out, const fs::path& err) {
+  std::string line = quoteArgument(PBR_HOST_PATH);
+  for (const std::string& a : arguments) line += " " + quoteArgument(a);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = openInherited(in, false);
+  startup.hStdOutput = openInherited(out, true);
+  startup.hStdError = openInherited(err, true);
+  PROCESS_INFORMATION process{};
+  int code = -1;
+  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    if (GetExitCodeProcess(process.hProcess, &exitCode)) code = static_cast<int>(exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return code;
+}
+#else
+int spawn(const std::vector<std::string>& arguments, const fs::path& in, const fs::path& out, const fs::path& err) {
+  std::vector<std::string> texts{PBR_HOST_PATH};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& t : texts) argv.push_back(t.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, PBR_HOST_PATH, &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (started != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
 }  // namespace
 
-bool canRunPbrHost() {
-#if defined(_WIN32)
-  return false;
-#else
-  return true;
-#endif
+HostRun runPbrHostWithStdin(const std::vector<std::string>& arguments, const std::string& stdinPath) {
+  const fs::path stem = uniqueStem();
+  const fs::path out = stem.string() + ".out";
+  const fs::path err = stem.string() + ".err";
+  HostRun run{spawn(arguments, stdinPath, out, err), readText(out), readText(err)};
+  std::error_code ignored;
+  for (const fs::path& p : {out, err}) fs::remove(p, ignored);
+  return run;
 }
 
-HostRun runPbrHost(const std::string& arguments) {
-  const std::filesystem::path stem = uniqueStem();
-  const std::filesystem::path out = stem.string() + ".out";
-  const std::filesystem::path err = stem.string() + ".err";
-  const std::string command = std::string("\"") + PBR_HOST_PATH + "\" " + arguments + " > \"" + out.string() +
-                              "\" 2> \"" + err.string() + "\"";
-  const int status = std::system(command.c_str());
-  HostRun run{-1, readAll(out), readAll(err)};
-#if defined(_WIN32)
-  run.exitCode = status;
-#else
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
+HostRun runPbrHost(const std::vector<std::string>& arguments, const std::string& input) {
+  const fs::path in = uniqueStem().string() + ".in";
+  std::ofstream(in, std::ios::binary) << input;
+  HostRun run = runPbrHostWithStdin(arguments, in.string());
   std::error_code ignored;
-  std::filesystem::remove(out, ignored);
-  std::filesystem::remove(err, ignored);
+  fs::remove(in, ignored);
   return run;
 }
 

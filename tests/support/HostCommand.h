@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -11,13 +12,11 @@ struct HostRun {
   std::string err;
 };
 
-// `arguments` follow the executable on a shell command line (quote paths).
-HostRun runPbrHost(const std::string& arguments);
-// Whether this platform starts pbr-host through a shell (the Windows build
-// runs its tests under an emulator, where it does not).
-bool canRunPbrHost();
+// Runs pbr-host with `arguments`, each passed as one argument (no shell
+// takes them apart), and `input` on its stdin. Output is read as text: the
+// "\r\n" line ends of the Windows build (run under wine) become "\n".
+HostRun runPbrHost(const std::vector<std::string>& arguments, const std::string& input = std::string());
+// The same with the file or device `stdinPath` as its stdin.
+HostRun runPbrHostWithStdin(const std::vector<std::string>& arguments, const std::string& stdinPath);
 
 }  // namespace testing_support
-
-#define PBR_SKIP_WITHOUT_HOST_PROCESS() \
-  if (!testing_support::canRunPbrHost()) GTEST_SKIP() << "pbr-host is run natively only"

@@ -6,17 +6,12 @@
 
 #include "HostJson.h"
 #include "HostSession.h"
+#include "UsageError.h"
 
 namespace pbrhost {
 
 // Exit codes of the command line.
 enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 4 };
-
-// Thrown for bad usage or unreadable input: one line on stderr, then the
-// usage, exit 2.
-struct UsageError {
-  std::string message;
-};
 
 using Args = std::vector<std::string>;
 
@@ -35,9 +30,22 @@ MCErr runDomainsImport(host::Session& session, const std::string& file, const st
 
 // "0x" and eight upper-case hexadecimal digits.
 std::string statusText(MCErr status);
-// The import output: a readable tree of each master shader and a status line,
-// or with `json` one document holding "status", "masterShaders" and `extra`'s
-// members.
-void printImportOutput(MCErr status, host::Session& session, const host::Json& extra, bool json);
+
+// How import-scene and import-folder print their output.
+struct OutputOptions {
+  bool json = false;
+};
+// Reads the output option at args[i] (and its value, moving i past it);
+// false when args[i] is not an output option.
+bool readOutputOption(const Args& args, size_t& i, OutputOptions& options);
+
+// The import output: "status", "masterShaders", the members of `extra` in
+// their order, then "missingTextures".
+host::Json importDocument(MCErr status, host::Session& session, const host::Json& extra);
+// Prints `document` (as JSON or as the readable tree), warns on stderr when
+// textures were missing (`missingHint` says what to do about them), and
+// answers the exit code of `status`.
+int finishImport(MCErr status, const host::Json& document, const OutputOptions& options,
+                 const std::string& missingHint);
 
 }  // namespace pbrhost

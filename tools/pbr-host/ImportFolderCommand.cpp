@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "Commands.h"
+#include "Diagnostics.h"
 #include "HostDialogElements.h"
 #include "HostFiles.h"
 
@@ -13,7 +14,7 @@ struct FolderOptions {
   std::string folder;
   std::vector<std::pair<uint32, std::string>> choices;  // pop-up, item text
   bool roughness = false;
-  bool json = false;
+  OutputOptions output;
 };
 
 uint32 popupForRole(const std::string& role) {
@@ -31,8 +32,8 @@ FolderOptions parseOptions(const Args& args) {
   bool haveFolder = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--json") {
-      o.json = true;
+    if (readOutputOption(args, i, o.output)) {
+      continue;
     } else if (a == "--roughness") {
       o.roughness = true;
     } else if (a == "--set") {
@@ -64,6 +65,8 @@ int runImportFolder(host::Session& session, const Args& args) {
   // The host's folder dialog offers only folders that exist.
   if (!host::isFolder(host::normalPath(options.folder))) throw UsageError{"not a folder: " + options.folder};
   session.dialogs().folderAnswer = options.folder;
+  // A role left at "<None>" is looked up in the folder as that name.
+  session.files().missingTextures->exclude(options.folder + "/<None>");
 
   host::HostDialog dialog = host::HostDialog::folderImport();
   host::Json files = host::Json::array();
@@ -96,11 +99,12 @@ int runImportFolder(host::Session& session, const Args& args) {
     }
   }
 
+  if (status != mcerr::kNoErr)
+    warn(options.folder + ": the module reported a failure (status " + statusText(status) + ")");
   host::Json extra = host::Json::object();
   extra.set("files", std::move(files));
   extra.set("dialog", std::move(dialogJson));
-  printImportOutput(status, session, extra, options.json);
-  return status == mcerr::kNoErr ? kOk : kFailureStatus;
+  return finishImport(status, importDocument(status, session, extra), options.output, "");
 }
 
 }  // namespace pbrhost

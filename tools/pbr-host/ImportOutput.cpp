@@ -1,7 +1,10 @@
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 #include "Commands.h"
+#include "Diagnostics.h"
+#include "NodeNames.h"
 
 namespace pbrhost {
 
@@ -11,52 +14,106 @@ std::string statusText(MCErr status) {
   return buffer;
 }
 
+bool readOutputOption(const Args& args, size_t& i, OutputOptions& options) {
+  if (args[i] == "--json") {
+    options.json = true;
+    return true;
+  }
+  return false;
+}
+
 namespace {
-// One line per node, children indented below their parent.
-void printTree(const host::Json& node, const std::string& label, int depth) {
+
+// "CODE (words)", or the code alone when it has no words.
+std::string withWords(const std::string& code, const std::string& words) {
+  return words.empty() ? code : code + " (" + words + ")";
+}
+
+// One line per node, children indented below their parent; a parameter's
+// label is its key and the words for it in `component`.
+void printTree(std::ostream& out, const host::Json& node, const std::string& label, int depth) {
   const std::string indent(static_cast<size_t>(depth) * 2, ' ');
   const std::string prefix = indent + (label.empty() ? "" : label + ": ");
   using K = host::Json::Kind;
   if (node.kind() != K::Object) {
-    std::cout << prefix << node.compact() << "\n";
+    out << prefix << node.compact() << "\n";
     return;
   }
   const auto& m = node.members();
   if (m.size() == 1 && m[0].first == "surface") {
-    std::cout << prefix << "surface\n";
-    for (const auto& [key, value] : m[0].second.members()) printTree(value, key, depth + 1);
-  } else if (!m.empty() && m[0].first == "component") {
-    std::cout << prefix << "component " << m[0].second.text() << "\n";
-    for (const auto& [key, value] : node.members()[1].second.members()) printTree(value, key, depth + 1);
-  } else if (!m.empty() && m[0].first == "op") {
-    std::cout << prefix << "op " << m[0].second.text() << "\n";
-    for (const host::Json& arg : m[1].second.elements()) printTree(arg, "", depth + 1);
+    out << prefix << "surface\n";
+    for (const auto& [key, value] : m[0].second.members()) printTree(out, value, key, depth + 1);
+  } else if (m.size() == 2 && m[0].first == "component") {
+    const std::string& code = m[0].second.text();
+    out << prefix << "component " << withWords(code, wordsForComponent(code)) << "\n";
+    for (const auto& [key, value] : m[1].second.members()) {
+      const std::string words = wordsForParameter(code, key);
+      printTree(out, value, words.empty() ? key : key + " " + words, depth + 1);
+    }
+  } else if (m.size() == 2 && m[0].first == "op") {
+    const std::string& op = m[0].second.text();
+    out << prefix << "op " << withWords(op, wordsForOperator(op)) << "\n";
+    for (const host::Json& arg : m[1].second.elements()) printTree(out, arg, "", depth + 1);
   } else if (m.size() == 1 && m[0].first == "duplicate") {
-    std::cout << prefix << "duplicate\n";
-    printTree(m[0].second, "", depth + 1);
+    out << prefix << "duplicate\n";
+    printTree(out, m[0].second, "", depth + 1);
   } else {
-    std::cout << prefix << node.compact() << "\n";
+    out << prefix << node.compact() << "\n";
   }
 }
+
+void printReadable(const host::Json& document) {
+  std::ostringstream out;
+  std::string status;
+  for (const auto& [key, value] : document.members()) {
+    if (key == "status") {
+      status = value.text();
+    } else if (key == "masterShaders") {
+      for (const host::Json& master : value.elements()) {
+        const host::Json& name = master.members()[0].second;
+        out << "master shader " << (name.kind() == host::Json::Kind::Null ? "(unnamed)" : name.compact()) << "\n";
+        printTree(out, master.members()[1].second, "", 1);
+      }
+    } else if (key == "missingTextures") {
+      if (value.elements().empty()) {
+        out << "missing textures: none\n";
+      } else {
+        out << "missing textures (" << value.elements().size() << "):\n";
+        for (const host::Json& path : value.elements()) out << "  " << path.text() << "\n";
+      }
+    } else {
+      out << key << ": " << value.compact() << "\n";
+    }
+  }
+  out << "status " << status << "\n";
+  std::cout << host::validUtf8(out.str());
+}
+
 }  // namespace
 
-void printImportOutput(MCErr status, host::Session& session, const host::Json& extra, bool json) {
-  const host::Json masters = session.masterShadersJson();
-  if (json) {
-    host::Json doc = host::Json::object();
-    doc.set("status", host::Json::string(statusText(status)));
-    doc.set("masterShaders", masters);
-    for (const auto& [key, value] : extra.members()) doc.set(key, value);
-    std::cout << doc.pretty() << "\n";
-    return;
+host::Json importDocument(MCErr status, host::Session& session, const host::Json& extra) {
+  host::Json document = host::Json::object();
+  document.set("status", host::Json::string(statusText(status)));
+  document.set("masterShaders", session.masterShadersJson());
+  for (const auto& [key, value] : extra.members()) document.set(key, value);
+  document.set("missingTextures", session.files().missingTextures->json());
+  return document;
+}
+
+int finishImport(MCErr status, const host::Json& document, const OutputOptions& options,
+                 const std::string& missingHint) {
+  if (options.json)
+    std::cout << document.pretty() << "\n";
+  else
+    printReadable(document);
+  for (const auto& [key, value] : document.members()) {
+    const size_t missing = key == "missingTextures" ? value.elements().size() : 0;
+    if (missing == 0) continue;
+    warn(std::to_string(missing) + (missing == 1 ? " texture file was" : " texture files were") +
+         " not found (listed under " + (options.json ? "\"missingTextures\"" : "\"missing textures\"") + ")" +
+         (missingHint.empty() ? "" : "; " + missingHint));
   }
-  for (const host::Json& master : masters.elements()) {
-    const host::Json& name = master.members()[0].second;
-    std::cout << "master shader " << (name.kind() == host::Json::Kind::Null ? "(unnamed)" : name.compact()) << "\n";
-    printTree(master.members()[1].second, "", 1);
-  }
-  for (const auto& [key, value] : extra.members()) std::cout << key << ": " << value.compact() << "\n";
-  std::cout << "status " << statusText(status) << "\n";
+  return status == mcerr::kNoErr ? kOk : kFailureStatus;
 }
 
 }  // namespace pbrhost

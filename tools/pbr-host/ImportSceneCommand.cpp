@@ -1,5 +1,7 @@
 // import-scene: the scene-file import command as the host runs it.
 #include "Commands.h"
+#include "Diagnostics.h"
+#include "HostFiles.h"
 
 namespace pbrhost {
 
@@ -8,8 +10,8 @@ namespace {
 struct SceneOptions {
   std::string file;
   std::vector<std::string> contentFolders;
-  bool json = false;
   std::vector<std::string> domains;  // --domains: the data-component path
+  OutputOptions output;
 };
 
 SceneOptions parseOptions(const Args& args) {
@@ -17,8 +19,8 @@ SceneOptions parseOptions(const Args& args) {
   bool haveFile = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--json") {
-      options.json = true;
+    if (readOutputOption(args, i, options.output)) {
+      continue;
     } else if (a == "--content") {
       if (i + 1 >= args.size()) throw UsageError{"--content needs a folder"};
       options.contentFolders.push_back(args[++i]);
@@ -39,8 +41,10 @@ SceneOptions parseOptions(const Args& args) {
 }
 
 // The content folders as contentFolders lists them: each ends in a separator.
+// A folder that does not exist is offered all the same, with a warning.
 void offerContentFolders(host::Session& session, const std::vector<std::string>& folders) {
   for (std::string folder : folders) {
+    if (!host::isFolder(host::normalPath(folder))) warn("--content " + folder + ": no such folder");
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
     session.sceneUtilities().folders.push_back(folder);
   }
@@ -63,11 +67,22 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
 int runImportScene(host::Session& session, const Args& args) {
   const SceneOptions options = parseOptions(args);
   offerContentFolders(session, options.contentFolders);
+  // The module looks the scene file up as it looks up an image.
+  session.files().missingTextures->exclude(options.file);
   host::Json extra = host::Json::object();
-  const MCErr status = options.domains.empty() ? runSceneCommand(session, options.file)
-                                               : runDomainsImport(session, options.file, options.domains, extra);
-  printImportOutput(status, session, extra, options.json);
-  return status == mcerr::kNoErr ? kOk : kFailureStatus;
+  MCErr status = mcerr::kNoErr;
+  if (options.domains.empty()) {
+    status = runSceneCommand(session, options.file);
+    if (status != mcerr::kNoErr) warn(sceneFailureReason(options.file, status));
+  } else {
+    status = runDomainsImport(session, options.file, options.domains, extra);
+    const std::string problem = dropProblem(options.file);
+    if (!problem.empty()) warn(problem);
+  }
+  const std::string hint = options.contentFolders.empty()
+                               ? "name the content library that holds them with --content DIR"
+                               : "none of the --content folders holds them";
+  return finishImport(status, importDocument(status, session, extra), options.output, hint);
 }
 
 }  // namespace pbrhost

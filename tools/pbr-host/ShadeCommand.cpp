@@ -1,220 +1,45 @@
 // pbr-host shade: evaluates the module's shaders on given inputs, without a
 // scene. Every case is read and checked before any shader is made.
-#include <picojson.h>
-
-#include <array>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <optional>
 #include <sstream>
 #include <thread>
 
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "Commands.h"
+#include "Diagnostics.h"
 #include "HostLights.h"
 #include "HostNodes.h"
+#include "ShadeCases.h"
 
 namespace pbrhost {
 namespace {
 
-enum class ShaderKind { Corvane, Metal, MetalNormal, SquareRoot };
-
-struct InputDesc {
-  std::optional<real32> value;
-  std::optional<TColor3> color;
-  std::optional<TVector3> vector;
-};
-
-using LightDesc = host::HostLight;
-
-struct ShadeCase {
-  ShaderKind kind = ShaderKind::Corvane;
-  uint32 code = 0;
-  std::array<std::optional<InputDesc>, 10> inputs;
-  SurfaceSample surface{};
-  TColor3 ambient{};
-  TVector3 ray{};
-  std::vector<LightDesc> lights;
-  uint32 requestFlags = 1;
-  bool useAltLight = false;
-  uint8 lightFlags = 0;
-  int draws = 1;
-};
-
-// ------------------------------------------------------------ reading
-
-[[noreturn]] void bad(const std::string& where, const std::string& what) {
-  throw UsageError{"shade: " + where + ": " + what};
-}
-
-const picojson::value* member(const picojson::object& o, const char* key) {
-  const auto it = o.find(key);
-  return it == o.end() ? nullptr : &it->second;
-}
-
-real32 readNumber(const picojson::value& v, const std::string& where) {
-  if (!v.is<double>()) bad(where, "a number is expected");
-  return static_cast<real32>(v.get<double>());
-}
-
-template <size_t N>
-std::array<real32, N> readReals(const picojson::value& v, const std::string& where) {
-  if (!v.is<picojson::array>() || v.get<picojson::array>().size() != N)
-    bad(where, "an array of " + std::to_string(N) + " numbers is expected");
-  std::array<real32, N> out{};
-  for (size_t i = 0; i < N; ++i) out[i] = readNumber(v.get<picojson::array>()[i], where);
-  return out;
-}
-
-TColor3 readColor(const picojson::value& v, const std::string& where) {
-  const auto a = readReals<3>(v, where);
-  return {a[0], a[1], a[2]};
-}
-TVector3 readVector(const picojson::value& v, const std::string& where) {
-  const auto a = readReals<3>(v, where);
-  return {a[0], a[1], a[2]};
-}
-
-bool readBool(const picojson::value& v, const std::string& where) {
-  if (!v.is<bool>()) bad(where, "true or false is expected");
-  return v.get<bool>();
-}
-
-long long readInteger(const picojson::value& v, const std::string& where, long long lo, long long hi) {
-  if (!v.is<double>()) bad(where, "an integer is expected");
-  const double d = v.get<double>();
-  // The range first: converting a number outside it to an integer is undefined.
-  if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi)) ||
-      d != static_cast<double>(static_cast<long long>(d)))
-    bad(where, "an integer from " + std::to_string(lo) + " to " + std::to_string(hi) + " is expected");
-  return static_cast<long long>(d);
-}
-
-size_t inputCount(ShaderKind kind) {
-  switch (kind) {
-    case ShaderKind::Corvane: return 10;
-    case ShaderKind::Metal:
-    case ShaderKind::MetalNormal: return 3;
-    case ShaderKind::SquareRoot: return 1;
-  }
-  return 0;
-}
-
-InputDesc readInput(const picojson::value& v, const std::string& where) {
-  if (!v.is<picojson::object>()) bad(where, "an object is expected");
-  InputDesc in;
-  for (const auto& [key, value] : v.get<picojson::object>()) {
-    if (key == "value") in.value = readNumber(value, where + ".value");
-    else if (key == "color") in.color = readColor(value, where + ".color");
-    else if (key == "vector") in.vector = readVector(value, where + ".vector");
-    else bad(where, "unknown member \"" + key + "\"");
-  }
-  return in;
-}
-
-void readSurface(const picojson::value& v, SurfaceSample& s, const std::string& where) {
-  if (!v.is<picojson::object>()) bad(where, "an object is expected");
-  for (const auto& [key, value] : v.get<picojson::object>()) {
-    const std::string at = where + "." + key;
-    if (key == "color") {
-      const auto c = readReals<4>(value, at);
-      s.color = {c[0], c[1], c[2], c[3]};
-    } else if (key == "specularColor") {
-      s.specularColor = readColor(value, at);
-    } else if (key == "glossiness") {
-      s.glossiness = readNumber(value, at);
-    } else if (key == "ambientFactor") {
-      s.ambientFactor = readNumber(value, at);
-    } else if (key == "diffuseFactor") {
-      s.diffuseFactor = readNumber(value, at);
-    } else if (key == "glow") {
-      s.glow = readColor(value, at);
-    } else if (key == "normal") {
-      s.normal = readVector(value, at);
-    } else {
-      bad(where, "unknown member \"" + key + "\"");
-    }
-  }
-}
-
-LightDesc readLight(const picojson::value& v, const std::string& where) {
-  if (!v.is<picojson::object>()) bad(where, "an object is expected");
-  const picojson::object& o = v.get<picojson::object>();
-  LightDesc l;
-  bool hasAlt = false;
-  for (const auto& [key, value] : o) {
-    const std::string at = where + "." + key;
-    if (key == "color") {
-      l.color = readColor(value, at);
-    } else if (key == "altColor") {
-      l.altColor = readColor(value, at);
-      hasAlt = true;
-    } else if (key == "direction") {
-      l.direction = readVector(value, at);
-    } else if (key == "flag") {
-      l.flag = static_cast<uint8>(readInteger(value, at, 0, 255));
-    } else if (key == "accepted") {
-      l.accepted = readBool(value, at);
-    } else {
-      bad(where, "unknown member \"" + key + "\"");
-    }
-  }
-  if (!hasAlt) l.altColor = l.color;
-  return l;
-}
-
-ShadeCase readCase(const picojson::value& v, const std::string& where) {
-  if (!v.is<picojson::object>()) bad(where, "a case object is expected");
-  const picojson::object& o = v.get<picojson::object>();
-  ShadeCase c;
-  const picojson::value* shader = member(o, "shader");
-  if (!shader || !shader->is<std::string>()) bad(where, "\"shader\" is missing");
-  const std::string& name = shader->get<std::string>();
-  if (name == "Crvl") c.kind = ShaderKind::Corvane;
-  else if (name == "PBRm") c.kind = ShaderKind::Metal;
-  else if (name == "PBRn") c.kind = ShaderKind::MetalNormal;
-  else if (name == "sqrt") c.kind = ShaderKind::SquareRoot;
-  else bad(where, "unknown shader \"" + name + "\" (Crvl, PBRm, PBRn or sqrt)");
-  for (char ch : name) c.code = (c.code << 8) | static_cast<unsigned char>(ch);
-
-  for (const auto& [key, value] : o) {
-    const std::string at = where + "." + key;
-    if (key == "shader") continue;
-    if (key == "inputs") {
-      if (!value.is<picojson::object>()) bad(at, "an object is expected");
-      for (const auto& [index, input] : value.get<picojson::object>()) {
-        if (index.size() != 1 || index[0] < '0' || static_cast<size_t>(index[0] - '0') >= inputCount(c.kind))
-          bad(at, "input \"" + index + "\" is not an input of " + name);
-        c.inputs[static_cast<size_t>(index[0] - '0')] = readInput(input, at + "." + index);
-      }
-    } else if (key == "draws") {  // members another shader uses are read and ignored
-      c.draws = static_cast<int>(readInteger(value, at, 0, 1000000));
-    } else if (key == "surface") {
-      readSurface(value, c.surface, at);
-    } else if (key == "ambient") {
-      c.ambient = readColor(value, at);
-    } else if (key == "ray") {
-      c.ray = readVector(value, at);
-    } else if (key == "lights") {
-      if (!value.is<picojson::array>()) bad(at, "an array is expected");
-      const picojson::array& lights = value.get<picojson::array>();
-      for (size_t i = 0; i < lights.size(); ++i) c.lights.push_back(readLight(lights[i], at + "[" + std::to_string(i) + "]"));
-    } else if (key == "requestFlags") {
-      c.requestFlags = static_cast<uint32>(readInteger(value, at, 0, 0xFFFFFFFFll));
-    } else if (key == "useAltLight") {
-      c.useAltLight = readBool(value, at);
-    } else if (key == "lightFlags") {
-      c.lightFlags = static_cast<uint8>(readInteger(value, at, 0, 255));
-    } else {
-      bad(where, "unknown member \"" + key + "\"");
-    }
-  }
-  return c;
+bool stdinIsTerminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stdin)) != 0;
+#else
+  return isatty(STDIN_FILENO) != 0;
+#endif
 }
 
 std::string readAll(const Args& args) {
   if (args.size() > 1) throw UsageError{"shade takes one FILE or -"};
   if (args.empty() || args[0] == "-") {
+    if (stdinIsTerminal()) {
+#if defined(_WIN32)
+      warn("shade: reading cases from stdin; end them with Ctrl-Z and Enter (see pbr-host shade --help)");
+#else
+      warn("shade: reading cases from stdin; end them with Ctrl-D (see pbr-host shade --help)");
+#endif
+    }
     return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
   std::ifstream in(args[0], std::ios::binary);
@@ -236,17 +61,12 @@ host::Json triple(real32 a, real32 b, real32 c) {
 }
 host::Json colorJson(const TColor3& c) { return triple(c.r, c.g, c.b); }
 
-TMCCountedPtr<IHostShaderNode> makeInput(const InputDesc& spec) {
+TMCCountedPtr<IHostShaderNode> makeInput(const InputDesc& outputs) {
   TMCCountedPtr<host::ProbeNode> node = host::makeHostObject<host::ProbeNode>();
-  node->value = spec.value;
-  node->color = spec.color;
-  node->vector = spec.vector;
+  node->value = outputs.value;
+  node->color = outputs.color;
+  node->vector = outputs.vector;
   return TMCCountedPtr<IHostShaderNode>(node.get());
-}
-
-uint32 inputKey(size_t k) {
-  const char key[5] = {'S', 'h', '0', static_cast<char>('0' + k), '\0'};
-  return fourCC(key);
 }
 
 host::Json shadeCorvane(I3DExShader& shader, const ShadeCase& c) {
@@ -321,7 +141,8 @@ struct ShaderUnavailable {
 };
 
 host::Json runCase(host::Session& session, const ShadeCase& c) {
-  std::vector<TMCCountedPtr<IHostShaderNode>> inputs(inputCount(c.kind));
+  const std::vector<uint32>& keys = inputKeys(c);
+  std::vector<TMCCountedPtr<IHostShaderNode>> inputs(keys.size());
   for (size_t k = 0; k < inputs.size(); ++k)
     if (c.inputs[k]) inputs[k] = makeInput(*c.inputs[k]);
 
@@ -330,12 +151,7 @@ host::Json runCase(host::Session& session, const ShadeCase& c) {
     TMCCountedPtr<I3DExShader> shader = session.create<I3DExShader>(host::classids::kSquareRoot);
     TMCCountedPtr<IExDataExchanger> data = shader.query<IExDataExchanger>();
     if (!shader || !data) throw ShaderUnavailable{"the module made no sqrt shader"};
-    auto** block = static_cast<IMCUnknown**>(data->dialogDataAddress());
-    if (inputs[0] && block && data->dialogDataSize() >= static_cast<int32>(sizeof(IMCUnknown*))) {
-      TMCCountedPtr<IMCUnknown> previous = TMCCountedPtr<IMCUnknown>::adopt(block[0]);
-      block[0] = TMCCountedPtr<IMCUnknown>(inputs[0].get()).detach();
-      data->dialogDataChanged(0, nullptr);
-    }
+    if (inputs[0]) host::setBlockInput(*data, 0, inputs[0].get());
     return shadeSquareRoot(*shader);
   }
 
@@ -344,7 +160,7 @@ host::Json runCase(host::Session& session, const ShadeCase& c) {
   for (size_t k = 0; k < inputs.size(); ++k) {
     if (!inputs[k]) continue;
     IHostShaderNode* input = inputs[k].get();
-    node->setParameter(inputKey(k), &input, 0);
+    node->setParameter(keys[k], &input, 0);
   }
   I3DExShader& shader = *node->shader();
   switch (c.kind) {
@@ -359,32 +175,20 @@ host::Json runCase(host::Session& session, const ShadeCase& c) {
 }  // namespace
 
 int runShade(host::Session& session, const Args& args) {
-  const std::string text = readAll(args);
-  picojson::value doc;
-  const std::string error = picojson::parse(doc, text);
-  if (!error.empty()) throw UsageError{"shade: the input is not JSON: " + error.substr(0, error.find('\n'))};
-
-  const bool many = doc.is<picojson::array>();
-  std::vector<ShadeCase> cases;
-  if (many) {
-    const picojson::array& list = doc.get<picojson::array>();
-    for (size_t i = 0; i < list.size(); ++i) cases.push_back(readCase(list[i], "case " + std::to_string(i)));
-  } else {
-    cases.push_back(readCase(doc, "case"));
-  }
+  const ShadeCases input = readShadeCases(readAll(args));
 
   int code = kOk;
   host::Json results = host::Json::array();
-  for (const ShadeCase& c : cases) {
+  for (const ShadeCase& c : input.cases) {
     try {
       results.push(runCase(session, c));
     } catch (const ShaderUnavailable& e) {
-      std::cerr << "pbr-host: shade: " << e.message << "\n";
+      warn("shade: " + e.message);
       results.push(host::Json::null());
       code = kFailureStatus;
     }
   }
-  const host::Json& out = many ? results : results.elements().front();
+  const host::Json& out = input.many ? results : results.elements().front();
   std::cout << out.pretty() << "\n";
   return code;
 }

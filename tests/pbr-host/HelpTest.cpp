@@ -1,0 +1,88 @@
+// pbr-host --help and COMMAND --help, and the note of shade on a terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+#endif
+
+#include "HostCommand.h"
+
+namespace {
+
+using testing_support::HostRun;
+using testing_support::runPbrHost;
+
+TEST(Help, ExplainsEveryCommandOptionRoleExitCodeAndNodeCode) {
+  const HostRun run = runPbrHost({"--help"});
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  const std::vector<std::string> words = {
+      // commands and options
+      "import-scene FILE", "import-folder DIR", "shade [FILE | -]", "--module PATH", "--content DIR", "--domains",
+      "--json", "--set ROLE=NAME", "--roughness", "COMMAND --help",
+      // roles of --set
+      " albedo ", " gloss ", " normal ", " metal ", " occlusion ", " displacement ",
+      // exit codes
+      "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ",
+      // node codes, with what they mean
+      "stuv  shader wrapper", "shch  inner shader", "Crvl  lighting model", "PBRm  metal reflection",
+      "PBRn  metal normal", "nmap  normal map", "TMap  normal-map image", "tran  refraction", "useA  use alpha",
+      "IORS  index of refraction", "IORV  index", "smul  multiply", "smin  subtract", "Sh00  surface",
+      "Sh01  metalness", "Sh02  ambient occlusion", "Sh03  anisotropy", "Sh04  top-coat weight",
+      "Sh05  top-coat glossiness", "Sh06  subsurface amount", "Sh07  subsurface colour",
+      "Sh08  second-lobe glossiness", "Sh09  first-lobe weight", "duplicate", "surface", "missingTextures"};
+  for (const std::string& word : words) EXPECT_NE(run.out.find(word), std::string::npos) << word;
+}
+
+TEST(Help, EachCommandPrintsItsOwnPartWithoutLoadingTheModule) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> has;
+    std::vector<std::string> lacks;
+  } cases[] = {
+      {{"import-scene", "--help"}, {"--content DIR", "--domains A,B", "Crvl  lighting model", "Exit codes"},
+       {"--roughness", "shade [FILE"}},
+      {{"--module", "/nowhere/pbrmat.so", "import-folder", "x", "--help"},
+       {"--set ROLE=NAME", " displacement ", "Crvl  lighting model"}, {"--content"}},
+      {{"shade", "-h"}, {"\"lightFlags\"", "\"draws\"", "Exit codes"}, {"--content", "--set"}},
+      {{"--module", "/nowhere/pbrmat.so", "--help"}, {"import-scene FILE", "--roughness", "shade [FILE"}, {}},
+  };
+  for (const auto& c : cases) {
+    const HostRun run = runPbrHost(c.arguments);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const std::string& word : c.has) EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    for (const std::string& word : c.lacks) EXPECT_EQ(run.out.find(word), std::string::npos) << word;
+  }
+}
+
+TEST(ShadeStdin, PipedCasesGetNoNote) {
+  const HostRun run = runPbrHost({"shade"}, "{\"shader\": \"sqrt\", \"inputs\": {\"0\": {\"value\": 0.25}}}\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\"value\": 0.5"), std::string::npos) << run.out;
+}
+
+#if !defined(_WIN32)
+TEST(ShadeStdin, OnATerminalItSaysItIsReadingCases) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  // A case typed in, then the end of input.
+  const std::string typed = "{\"shader\": \"sqrt\", \"inputs\": {\"0\": {\"value\": 0.25}}}\n\x04";
+  ASSERT_EQ(write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  const HostRun run = testing_support::runPbrHostWithStdin({"shade"}, ptsname(terminal));
+  close(terminal);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("pbr-host: shade: reading cases from stdin"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("\"value\": 0.5"), std::string::npos) << run.out;
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "Help.h"
+
+#include <sstream>
+
+#include "NodeNames.h"
+
+namespace pbrhost {
+
+namespace {
+
+const char* kIntroduction =
+    "pbr-host is a headless stand-in for the host application of the pbrmat module. It\n"
+    "loads the module through its six exported entry points, runs one of the module's\n"
+    "commands the way the host does, answers its dialogs from the command line, prints\n"
+    "what the module built, and checks at the end that every host object was released\n"
+    "exactly as often as it was referenced.\n";
+
+const char* kCommon =
+    "  --module PATH   the module to load; default: pbrmat.so (pbrmat.dll on Windows)\n"
+    "                  next to pbr-host\n"
+    "  --help          this text; after a command, that command's part of it\n";
+
+const char* kImportScene =
+    "import-scene FILE [--content DIR]... [--domains NAME[,NAME...]] [--json]\n"
+    "  Imports the materials of the scene file FILE (.qmx) with the module's scene-file\n"
+    "  import command: one master shader per material, named after the material's id\n"
+    "  followed by \" PBR\".\n"
+    "  --content DIR   a content library against which the file's image references\n"
+    "                  (\"/Runtime/...\") are resolved: the folder that holds Runtime/,\n"
+    "                  or Runtime/ itself. Repeat it for several libraries; they are\n"
+    "                  searched in order. Images found nowhere are listed under\n"
+    "                  \"missing textures\" and keep their path from the file.\n"
+    "  --domains A,B   instead of the command, drops FILE on the module's data\n"
+    "                  component attached to an object with the shading domains A, B,\n"
+    "                  ... (IDs 1, 2, ... in that order). \"domains\" then gives, for\n"
+    "                  each domain, the index in \"masterShaders\" of the master shader\n"
+    "                  put on it: the one made from the material whose id is the\n"
+    "                  domain's name (letter case counts), or null. The status is 0.\n"
+    "  --json          one JSON document on stdout instead of the readable tree\n";
+
+const char* kImportFolder =
+    "import-folder DIR [--set ROLE=NAME]... [--roughness] [--json]\n"
+    "  Imports the texture set in the folder DIR with the module's folder import\n"
+    "  command. Its dialog offers the folder's images (\"files\") and preselects one for\n"
+    "  each role by the ending of its file name; pbr-host confirms the dialog (\"dialog\")\n"
+    "  and the module builds one master shader named after the folder.\n"
+    "  --set ROLE=NAME  chooses NAME, a file name offered in \"files\" or \"<None>\", for\n"
+    "                   ROLE before confirming, as a user would. ROLE is one of:\n"
+    "                     albedo        base colour                      (pop-up \"Albe\")\n"
+    "                     gloss         glossiness, or roughness         (pop-up \"Glos\")\n"
+    "                     normal        normal map                       (pop-up \"Norm\")\n"
+    "                     metal         metalness                        (pop-up \"Meta\")\n"
+    "                     occlusion     ambient occlusion                (pop-up \"Ambi\")\n"
+    "                     displacement  kept in the dialog, not built    (pop-up \"Disp\")\n"
+    "  --roughness      ticks \"IsRo\": the gloss image is read as roughness, that is\n"
+    "                   inverted. The dialog ticks it itself when it preselected a\n"
+    "                   roughness image because the folder has no glossiness image.\n"
+    "  --json           one JSON document on stdout instead of the readable tree\n";
+
+const char* kShade =
+    "shade [FILE | -]\n"
+    "  Evaluates the module's shaders on given inputs, without a scene. FILE, or stdin\n"
+    "  with \"-\" or no argument, holds one case object or an array of them; the output is\n"
+    "  one result object, or an array of results in the same order. A case names its\n"
+    "  \"shader\" (\"Crvl\" lighting model, \"PBRm\" metal reflection, \"PBRn\" metal normal,\n"
+    "  \"sqrt\" square root) and its \"inputs\" by index (\"0\" to \"9\"), each with any of\n"
+    "  {\"value\": X, \"color\": [R, G, B], \"vector\": [X, Y, Z]}. For \"Crvl\" it may give\n"
+    "  \"surface\", \"ambient\", \"ray\", \"lights\", \"requestFlags\", \"useAltLight\" and\n"
+    "  \"lightFlags\"; for \"PBRn\" the number of \"draws\". Results:\n"
+    "    Crvl  {\"ambient\", \"diffuse\", \"specular\", \"lightRatio\", \"glow\", \"lightFlags\"};\n"
+    "          a colour the shader left untouched shows -1\n"
+    "    PBRm  {\"reflectionColor\", \"reflectionMode\", \"reflectionLevel\", \"reflectionBlur\"}\n"
+    "    PBRn  {\"vectors\": one [X, Y, Z] per draw}\n"
+    "    sqrt  {\"value\"}\n"
+    "  Every case is checked before any shader is made; an invalid one is a usage\n"
+    "  error. Example: examples/shade/cases.json.\n";
+
+const char* kOutputHead =
+    "Output of import-scene and import-folder\n"
+    "  The readable tree prints each master shader with its nodes below it, one a line,\n"
+    "  the words for each code beside it, then \"missing textures\" and the status. With\n"
+    "  --json one document holds the same: \"status\", \"masterShaders\" (each with its\n"
+    "  \"name\" and \"root\" node), \"domains\" (--domains), \"files\" and \"dialog\"\n"
+    "  (import-folder), and \"missingTextures\": every image the module looked for and\n"
+    "  did not find. Numbers are the shortest decimals that read back as the same\n"
+    "  32-bit float; \"nan\", \"inf\" and \"-inf\" are strings.\n"
+    "  Nodes:\n"
+    "    null                         no node: the input is empty\n"
+    "    {\"value\": X}                 a value node\n"
+    "    {\"color\": [R, G, B]}         a colour node\n"
+    "    {\"texture\": PATH, \"invert\": B}\n"
+    "                                 an image loaded from PATH; B: read inverted\n"
+    "    op CODE                      an operator node on the two nodes below it:\n";
+
+const char* kOutputTail =
+    "    duplicate (one node below)   a copy of the node below\n"
+    "    surface                      the host's multi-channel surface shader, with its\n"
+    "                                 inputs color, reflectivity, glossiness, normal,\n"
+    "                                 reflection, refraction, refractionIndex, emission,\n"
+    "                                 opacity and the number normalStrength\n"
+    "    component CODE               a shader component, with the parameters the module\n"
+    "                                 set on it:\n";
+
+const char* kExitCodes =
+    "Exit codes\n"
+    "  0  the command succeeded (status 0)\n"
+    "  1  the command answered a failure status; the output is still printed and the\n"
+    "     reason is on stderr\n"
+    "  2  bad usage, or shade input that is not valid: one line on stderr, then the usage\n"
+    "  3  at teardown a host object was still referenced or was released once too often,\n"
+    "     or the module still reported live objects (a report on stderr)\n"
+    "  4  the module could not be loaded, or its MCDllInit failed\n";
+
+std::string outputText() {
+  std::ostringstream out;
+  out << kOutputHead;
+  for (const CodeWords& op : operatorWords())
+    out << "                                   " << op.code << "  " << op.words << "\n";
+  out << kOutputTail;
+  for (const ComponentWords& c : componentWords()) {
+    out << "      " << c.code << "  " << c.words << "\n";
+    for (const CodeWords& p : c.parameters) out << "            " << p.code << "  " << p.words << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace
+
+const char* usageText() {
+  return "usage:\n"
+         "  pbr-host [--module PATH] import-scene FILE [--content DIR]... [--domains NAME[,NAME...]] [--json]\n"
+         "  pbr-host [--module PATH] import-folder DIR [--set ROLE=NAME]... [--roughness] [--json]\n"
+         "  pbr-host [--module PATH] shade [FILE | -]\n"
+         "  pbr-host --help\n"
+         "  pbr-host COMMAND --help\n";
+}
+
+bool isCommand(const std::string& name) {
+  return name == "import-scene" || name == "import-folder" || name == "shade";
+}
+
+std::string helpText(const std::string& command) {
+  std::ostringstream out;
+  if (command == "import-scene" || command == "import-folder") {
+    out << (command == "import-scene" ? kImportScene : kImportFolder) << "\n" << outputText() << "\n" << kExitCodes;
+  } else if (command == "shade") {
+    out << kShade << "\n" << kExitCodes;
+  } else {
+    out << kIntroduction << "\n"
+        << usageText() << "\n"
+        << kCommon << "\n"
+        << kImportScene << "\n"
+        << kImportFolder << "\n"
+        << kShade << "\n"
+        << outputText() << "\n"
+        << kExitCodes;
+  }
+  return out.str();
+}
+
+}  // namespace pbrhost

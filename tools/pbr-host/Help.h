@@ -1,0 +1,13 @@
+// The usage lines and the help text of pbr-host.
+#pragma once
+
+#include <string>
+
+namespace pbrhost {
+
+const char* usageText();
+bool isCommand(const std::string& name);
+// The whole help for "", or the part of one command.
+std::string helpText(const std::string& command);
+
+}  // namespace pbrhost
