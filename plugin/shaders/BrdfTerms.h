@@ -12,7 +12,7 @@
 #include <cmath>
 #include <type_traits>
 
-#include "F32x4.h"
+#include "shaders/F32x4.h"
 
 namespace pbr {
 

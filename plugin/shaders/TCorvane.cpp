@@ -1,6 +1,6 @@
-#include "TCorvane.h"
+#include "shaders/TCorvane.h"
 
-#include "BrdfTerms.h"
+#include "shaders/BrdfTerms.h"
 
 using pbr::f32x4;
 using pbr::float3;

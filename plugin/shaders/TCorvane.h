@@ -14,7 +14,7 @@
 // | 9     | "Sh09" | weight of the first lobe against the second (value)| second lobe off   |
 #pragma once
 
-#include "TInputShader.h"
+#include "shaders/TInputShader.h"
 
 namespace corvane {
 // Input slots of the parameter block.
