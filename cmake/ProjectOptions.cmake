@@ -66,3 +66,17 @@ if(CMAKE_CROSSCOMPILING AND NOT PICOJSON_INCLUDE_DIR)
   set(PICOJSON_INCLUDE_DIR ${_pbr_picojson_dir} CACHE PATH "Folder of picojson.h")
   unset(_pbr_picojson_dir)
 endif()
+
+# The same for the image libraries of Debian's libstb-dev (stb_image.h,
+# stb_image_write.h).
+if(CMAKE_CROSSCOMPILING AND NOT STB_INCLUDE_DIR)
+  set(_pbr_stb_dir ${CMAKE_BINARY_DIR}/_deps/stb/include)
+  foreach(_pbr_stb_header stb_image.h stb_image_write.h)
+    find_file(PBR_HOST_${_pbr_stb_header} ${_pbr_stb_header} PATHS /usr/include/stb NO_CMAKE_FIND_ROOT_PATH
+              NO_DEFAULT_PATH REQUIRED)
+    configure_file(${PBR_HOST_${_pbr_stb_header}} ${_pbr_stb_dir}/${_pbr_stb_header} COPYONLY)
+  endforeach()
+  set(STB_INCLUDE_DIR ${_pbr_stb_dir} CACHE PATH "Folder of stb_image.h and stb_image_write.h")
+  unset(_pbr_stb_dir)
+  unset(_pbr_stb_header)
+endif()

@@ -18,6 +18,8 @@ const std::vector<ShaderResource>& shaderResources() {
       {fourCC("Crvl"), classids::kCorvane, keySeries(10)},
       {fourCC("PBRm"), classids::kMetal, keySeries(3)},
       {fourCC("PBRn"), classids::kMetalNormal, keySeries(3)},
+      // Made by its class ID, never by its code; listed for its inputs.
+      {fourCC("sqrt"), classids::kSquareRoot, keySeries(1)},
   };
   return resources;
 }
@@ -26,6 +28,17 @@ const ShaderResource* shaderResource(uint32 code) {
   for (const ShaderResource& r : shaderResources())
     if (r.code == code) return &r;
   return nullptr;
+}
+
+MCErr setBlockInput(IExDataExchanger& exchanger, size_t index, IMCUnknown* input) {
+  auto** block = static_cast<IMCUnknown**>(exchanger.dialogDataAddress());
+  if (!block || static_cast<size_t>(exchanger.dialogDataSize()) < (index + 1) * sizeof(IMCUnknown*))
+    return mcerr::kNotCarriedOut;
+  TMCCountedPtr<IMCUnknown> incoming(input);
+  TMCCountedPtr<IMCUnknown> previous = TMCCountedPtr<IMCUnknown>::adopt(block[index]);
+  block[index] = incoming.detach();
+  previous.reset();
+  return exchanger.dialogDataChanged(0, nullptr);
 }
 
 MCErr createModuleInstance(const ModuleEntryPoints& module, const MCGUID& classId, const MCGUID& iid, void** out) {
@@ -58,16 +71,7 @@ MCErr ModuleShaderNode::setParameter(uint32 key, const void* value, int32 flag) 
   if (index == fResource.keys.size()) return mcerr::kNotCarriedOut;
   const MCErr recorded = ComponentNode::setParameter(key, value, flag);
   if (recorded != mcerr::kNoErr) return recorded;
-
-  // The block holds one counted component reference per input.
-  auto** block = static_cast<IMCUnknown**>(fExchanger->dialogDataAddress());
-  if (!block || static_cast<size_t>(fExchanger->dialogDataSize()) < (index + 1) * sizeof(IMCUnknown*))
-    return mcerr::kNotCarriedOut;
-  TMCCountedPtr<IMCUnknown> incoming(*static_cast<IHostShaderNode* const*>(value));
-  TMCCountedPtr<IMCUnknown> previous = TMCCountedPtr<IMCUnknown>::adopt(block[index]);
-  block[index] = incoming.detach();
-  previous.reset();
-  return fExchanger->dialogDataChanged(0, nullptr);
+  return setBlockInput(*fExchanger, index, *static_cast<IHostShaderNode* const*>(value));
 }
 
 uint32 ModuleShaderNode::getOutputKinds() {
@@ -84,6 +88,13 @@ MCErr ModuleShaderNode::sampleVector(TVector3& v, void* context) {
   if (context) input = *static_cast<const ShadingInput*>(context);
   fShader->sampleVector(v, input);
   return mcerr::kNoErr;
+}
+
+bool ModuleShaderNode::sampleReflection(ReflectionSample& reflection, const ShadingInput& input) {
+  constexpr uint32 kReflectionOutput = 0x0040u;
+  if (!fShader || !(fShader->getImplementedOutputs() & kReflectionOutput)) return false;
+  fShader->sampleReflection(reflection, input);
+  return true;
 }
 
 // ---------------------------------------------------------------- service

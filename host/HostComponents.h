@@ -12,7 +12,7 @@
 namespace host {
 
 // The host's resource description of a module shader: its class code,
-// class ID and parameter keys in block order.
+// class ID and parameter keys in block order (one per input: "Sh00" ...).
 struct ShaderResource {
   uint32 code;
   MCGUID classId;
@@ -33,13 +33,19 @@ constexpr MCGUID kDropPart = makeGUID("E5680DFC-5743-4038-9B72-50A502D72718");
 constexpr MCGUID kSquareRoot = makeGUID("6BDE5D07-B85D-43BF-8C8D-E0DE129C4B58");
 }  // namespace classids
 
+// Writes `input` into entry `index` of a module shader's parameter block
+// (entries are counted component references), releases what the entry held
+// and calls dialogDataChanged, as the host does when an input changes.
+MCErr setBlockInput(IExDataExchanger& exchanger, size_t index, IMCUnknown* input);
+
 // Creates an instance of a module class through its class factory, as the
 // host does.
 MCErr createModuleInstance(const ModuleEntryPoints& module, const MCGUID& classId, const MCGUID& iid, void** out);
 
 // A module shader as a node of the host's tree: parameters set on it are
 // written into the shader's parameter block, followed by dialogDataChanged.
-class ModuleShaderNode : public ComponentNode {
+// Sampling goes to the shader's own operations.
+class ModuleShaderNode : public ComponentNode, public ReflectionSource {
  public:
   ModuleShaderNode(const ShaderResource& resource, TMCCountedPtr<IMCUnknown> component);
   MCErr setParameter(uint32 key, const void* value, int32 flag) override;
@@ -51,6 +57,8 @@ class ModuleShaderNode : public ComponentNode {
     return fShader->sampleColor(c, aux, context);
   }
   MCErr sampleVector(TVector3& v, void* context) override;
+  // For a shader that implements a reflection (the metal shader).
+  bool sampleReflection(ReflectionSample& reflection, const ShadingInput& input) override;
 
   I3DExShader* shader() const { return fShader.get(); }
   IExDataExchanger* exchanger() const { return fExchanger.get(); }

@@ -79,7 +79,7 @@ MCErr HostSceneUtilities::newMultiChannelShader(IHostShaderNode* color, IHostSha
   auto surface = makeHostObject<SurfaceNode>();
   IHostShaderNode* inputs[9] = {color, reflectivity, glossiness, normal, reflection,
                                 refraction, refractionIndex, emission, opacity};
-  for (size_t i = 0; i < 9; ++i) surface->inputs[i] = TMCCountedPtr<IHostShaderNode>(inputs[i]);
+  surface->connect(inputs);
   surface->normalStrength = normalStrength;
   return handOutNode(out, surface);
 }
@@ -92,6 +92,7 @@ MCErr HostSceneUtilities::createMasterShader(IHostShaderNode* root, IMCUnknown* 
     return mcerr::kNotCarriedOut;
   }
   auto master = makeHostObject<HostMasterShader>(root);
+  if (missingTextures) master->lookupsBefore = missingTextures->lookupCount();
   scene->masterShaders.push_back(master);
   handOut(out, TMCCountedPtr<IHostMasterShader>(master.get()));
   return mcerr::kNoErr;

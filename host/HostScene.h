@@ -2,11 +2,13 @@
 // scene utilities that make nodes and master shaders.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "HostNodes.h"
+#include "MissingTextures.h"
 
 namespace host {
 
@@ -19,6 +21,9 @@ class HostMasterShader : public THostObject<IHostMasterShader> {
   }
   std::optional<std::string> name;
   TMCCountedPtr<IHostShaderNode> root;
+  // How many texture lookups had found nothing when it was made: the
+  // lookups since the master shader made before it were its build's.
+  size_t lookupsBefore = 0;
 
  protected:
   void releaseReferences() override { root.reset(); }
@@ -71,6 +76,7 @@ class HostSceneUtilities : public THostObject<IHostSceneUtilities> {
   TMCCountedPtr<HostContext> context;  // the current context object, or none
   TMCCountedPtr<HostScene> scene;      // where master shaders are made
   std::vector<std::string> folders;    // content folders, each ending in a separator
+  std::shared_ptr<const MissingTextures> missingTextures;  // the file service's, to mark master shaders
   // Counts of what was asked, for tests.
   int textureMapNodes = 0;
 

@@ -47,6 +47,7 @@ Session::Session(std::string modulePath) : fModulePath(std::move(modulePath)) {
   fScene = makeHostObject<HostSceneUtilities>();
   fScene->scene = makeHostObject<HostScene>();
   fScene->context = makeHostObject<HostContext>(fScene->scene.get());
+  fScene->missingTextures = fFiles->missingTextures;
   fRoot = makeHostObject<HostRoot>();
   fRoot->offer(IHostAllocator::kIID, fAllocator.get());
   fRoot->offer(IHostFileService::kIID, fFiles.get());

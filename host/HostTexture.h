@@ -1,11 +1,14 @@
 // The host's texture class: records the file it was loaded from and the
-// parameter record it was given.
+// parameter record it was given, and holds the file's pixels once a preview
+// has decoded them.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "HostJson.h"
 #include "HostObject.h"
+#include "preview/TextureImage.h"
 
 namespace host {
 
@@ -25,6 +28,7 @@ class HostTexture : public THostObject<IHostTexture> {
   bool loaded = false;
   bool hasParams = false;
   TextureParamRecord params{};
+  std::shared_ptr<const TextureImage> pixels;  // set before rendering, then only read
 };
 
 }  // namespace host

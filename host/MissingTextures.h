@@ -21,10 +21,14 @@ class MissingTextures {
   // A file object set to `path` found nothing there.
   void noteLookup(const std::string& path);
 
+  // An image that exists but could not be decoded: listed after the lookups
+  // that found nothing.
+  void noteUndecodable(const std::string& path);
   // Forgets the lookups and the exclusions (a new run).
   void clear() {
     fExcluded.clear();
     fPaths.clear();
+    fLookups.clear();
   }
 
   // Each path as the module set it, once, in the order first looked for.
@@ -32,9 +36,16 @@ class MissingTextures {
   // The paths as a JSON array.
   Json json() const;
 
+  // Every lookup that found nothing so far, repeats included, to tell which
+  // master shader's build looked for what.
+  size_t lookupCount() const { return fLookups.size(); }
+  // The paths of lookups [from, to), once each, in order.
+  std::vector<std::string> pathsLookedUp(size_t from, size_t to) const;
+
  private:
   std::vector<std::string> fExcluded;  // normal forms
   std::vector<std::string> fPaths;
+  std::vector<std::string> fLookups;
 };
 
 }  // namespace host

@@ -99,14 +99,20 @@ struct ShadingInput {
   void* hostData;
 };
 
-struct ShadingResult {
-  SurfaceSample surface;
-};
-
 struct ReflectionSample {
   TColor3 reflectionColor;
   int32 reflectionMode;
   real32 reflectionLevel;
   real32 reserved[3];
   real32 reflectionBlur;
+};
+
+struct ShadingResult {
+  SurfaceSample surface;
+  // What the host's own surface shader adds for its renderer; the module's
+  // shaders hand the record on as it is.
+  ReflectionSample reflection;  // a reflection level of 0: none
+  TColor3 transmissionColor;    // the tint of what is seen through the surface
+  real32 transmission;          // 0 opaque, 1 clear
+  real32 refractionIndex;       // 1: what is seen through is not bent
 };

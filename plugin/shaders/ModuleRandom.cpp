@@ -1,4 +1,4 @@
-#include "ModuleRandom.h"
+#include "shaders/ModuleRandom.h"
 
 namespace pbr {
 namespace {

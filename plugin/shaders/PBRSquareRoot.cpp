@@ -1,4 +1,4 @@
-#include "PBRSquareRoot.h"
+#include "shaders/PBRSquareRoot.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // | 0     | "Sh00" | value (value)  | 1       |
 #pragma once
 
-#include "TInputShader.h"
+#include "shaders/TInputShader.h"
 
 namespace pbrsqrt {
 constexpr float kDefaultValue = 1.0f;

@@ -14,7 +14,7 @@
 // | 9     | "Sh09" | weight of the first lobe against the second (value)| second lobe off   |
 #pragma once
 
-#include "TInputShader.h"
+#include "shaders/TInputShader.h"
 
 namespace corvane {
 // Input slots of the parameter block.
@@ -71,5 +71,12 @@ class TCorvane : public TInputShader<CorvaneBlock, corvane::kOwnShadingFlags> {
   uint32 getImplementedOutputs() override { return corvane::kImplementedOutputs; }
   bool capabilityQuery2() override { return true; }
   MCErr doShade(ShadingResult& result, ShadingInput& input, void* extra) override;
+  // Evaluates the accepted lights four at a time.
   void computeLighting(LightingResult& result, const LightingContext& context) override;
+  // The same, one light at a time: the same operations in the same order, so
+  // the same bits; the four-at-a-time path is checked against it.
+  void computeLightingOneByOne(LightingResult& result, const LightingContext& context) const;
+
+ private:
+  void computeLightingWith(LightingResult& result, const LightingContext& context, bool fourAtATime) const;
 };

@@ -1,4 +1,4 @@
-#include "TInputShader.h"
+#include "shaders/TInputShader.h"
 
 namespace pbr {
 

@@ -1,4 +1,4 @@
-#include "TPBRMetal.h"
+#include "shaders/TPBRMetal.h"
 
 #include <algorithm>
 #include <cmath>

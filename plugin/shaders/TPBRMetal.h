@@ -7,7 +7,7 @@
 // | 2     | "Sh02" | metalness (value)     | 1                 |
 #pragma once
 
-#include "TInputShader.h"
+#include "shaders/TInputShader.h"
 
 namespace pbrmetal {
 enum Input : size_t { kBaseColor = 0, kGlossiness = 1, kMetalness = 2, kInputCount = 3 };

@@ -1,6 +1,6 @@
-#include "TPBRMetalNormal.h"
+#include "shaders/TPBRMetalNormal.h"
 
-#include "ModuleRandom.h"
+#include "shaders/ModuleRandom.h"
 
 namespace {
 // A jitter of up to half of `amount` either way.

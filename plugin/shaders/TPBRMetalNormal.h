@@ -7,7 +7,7 @@
 // | 2     | "Sh02" | metalness (value)     | 1           |
 #pragma once
 
-#include "TInputShader.h"
+#include "shaders/TInputShader.h"
 
 namespace pbrmetalnormal {
 enum Input : size_t { kNormal = 0, kGlossiness = 1, kMetalness = 2, kInputCount = 3 };

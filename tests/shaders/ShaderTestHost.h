@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "ExtensionInterfaces.h"
@@ -229,9 +230,10 @@ inline FakeLight referenceLight(int which) {
 // table, reached through its interfaces, inputs written into its block.
 class HostedShader {
  public:
-  explicit HostedShader(const MCGUID& classId) {
-    testAllocator();
-    object = TMCCountedPtr<IMCUnknown>::adopt(createComponent(classId));
+  explicit HostedShader(const MCGUID& classId)
+      : HostedShader((testAllocator(), TMCCountedPtr<IMCUnknown>::adopt(createComponent(classId)))) {}
+  // An instance made elsewhere, whose reference it takes over.
+  explicit HostedShader(TMCCountedPtr<IMCUnknown> made) : object(std::move(made)) {
     shader = object.query<I3DExShader>();
     data = object.query<IExDataExchanger>();
   }

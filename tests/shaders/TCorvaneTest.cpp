@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -284,6 +285,66 @@ TEST_F(CorvaneTest, DoShadeHandsTheRequestToTheSurfaceShader) {
   EXPECT_EQ(surface.lightingMarkSeen, 1);
   EXPECT_EQ(input.lightingMark, 1);
   EXPECT_EQ(result.surface.glossiness, 0.125f);
+}
+
+// ------------------------------------------------------------ four lights at once
+
+// Same bits, or both NaN (whose payload no path promises).
+bool sameReal(float a, float b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool sameColor(const TColor3& a, const TColor3& b) {
+  return sameReal(a.r, b.r) && sameReal(a.g, b.g) && sameReal(a.b, b.b);
+}
+
+// Lights in groups of four give exactly what one light at a time gives:
+// full and partial groups, a batch boundary (16), declined lights between
+// accepted ones, zero-length and tiny directions, lights behind the surface
+// and one along the ray (its half vector is zero).
+TEST_F(CorvaneTest, FourLightsAtOnceGiveTheBitsOfOneAtATime) {
+  for (const auto& [k, v] : kAllValues) connectValue(k, v);
+  connectColor(kSubsurfaceColorInput, 0.9f, 0.3f, 0.2f);
+  const TVector3 directions[] = {{2.0f, 3.0f, 6.0f},  {-1.0f, 0.5f, 2.0f}, {0.0f, 0.0f, 0.0f},
+                                 {1e-8f, 0.0f, 0.0f}, {-0.5f, -0.6f, -0.6f}, {0.3f, -2.0f, 0.1f},
+                                 {4.0f, 0.2f, -1.0f}, {0.0f, 1.0f, 0.0f},    records.ray.direction,
+                                 {-3.0f, 1.0f, 0.5f}};
+  const TCorvane& corvane = static_cast<const TCorvane&>(*shader.shader.get());
+  for (const bool twoLobes : {false, true}) {
+    if (twoLobes) {
+      connectValue(8, 0.2f);
+      connectValue(9, 0.25f);
+    } else {
+      shader.connect(8, nullptr);
+    }
+    for (const uint8 altLight : {0, 1}) {
+      records.options.useAltLight = altLight;
+      for (const bool someDeclined : {false, true}) {
+        for (const int count : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 23}) {
+          records.lightList.lights.clear();
+          for (int i = 0; i < count; ++i) {
+            const float f = static_cast<float>(i);
+            records.lightList.lights.push_back({{1.0f + 0.1f * f, 0.9f - 0.05f * f, 0.2f + 0.3f * f},
+                                                {0.5f - 0.02f * f, 0.1f * f, 0.7f},
+                                                directions[i % std::size(directions)],
+                                                static_cast<uint8>(1u << (i % 8)),
+                                                !(someDeclined && i % 3 == 1)});
+          }
+          const LightingResult grouped = light();
+          LightingResult oneByOne = records.freshResult();
+          corvane.computeLightingOneByOne(oneByOne, records.context);
+          SCOPED_TRACE(testing::Message() << count << " lights" << (someDeclined ? ", some declined" : "")
+                                          << (twoLobes ? ", two lobes" : ", one lobe")
+                                          << (altLight ? ", alternate light" : ""));
+          EXPECT_TRUE(sameColor(grouped.ambient, oneByOne.ambient));
+          EXPECT_TRUE(sameColor(grouped.diffuse, oneByOne.diffuse));
+          EXPECT_TRUE(sameColor(grouped.specular, oneByOne.specular));
+          EXPECT_TRUE(sameColor(grouped.lightRatio, oneByOne.lightRatio));
+          EXPECT_TRUE(sameColor(grouped.glow, oneByOne.glow));
+          EXPECT_EQ(grouped.lightFlags, oneByOne.lightFlags);
+        }
+      }
+    }
+  }
 }
 
 // ------------------------------------------------------------ threads

@@ -48,6 +48,21 @@ def gr(NL, NV):
     return f(NL) * f(NV)
 
 
+def lobe(light, lb, non_metal):
+    """One lobe's kd, ks, kr for one light, from the light's dot products
+    (NL, NH, LH, HT, HB, LT, LB), its diffuse cosine (cosine x diffuse factor)
+    and top coat (0.25 cw Gr Dr), and the lobe's roughness r, anisotropy an,
+    weight w and view terms (NV, VT, VB)."""
+    NL, NH, LH, HT, HB, LT, LB, cosine, top = light
+    r, an, w, NV, VT, VB = lb
+    FL, FV, FH = schlick(NL), schlick(NV), schlick(LH)
+    ax, ay = axay(r, an)
+    kd = cosine * fd(FL, FV, LH, r) * non_metal
+    ks = ss(FL, FV, LH, NL, NV, r) * non_metal
+    kr = (1 + FH) * gs(NL, LT, LB, NV, VT, VB, ax, ay) * ds(HT, HB, NH, ax, ay) + top
+    return kd * w, ks * w, kr * w
+
+
 def corvane(surf, ambient_light, ray_dir, lights, inputs, alt, host_flags=0):
     """lights: list of (color, altColor, direction, flag, accepted).
     inputs: dict of index -> value (7 -> colour triple); absent means empty."""
@@ -120,6 +135,15 @@ CASES = [
     ("normal along x", GRAZING, [L1, L2], FULL, False),
 ]
 
+# (NL, NH, LH, HT, HB, LT, LB, cosine x diffuse factor, top coat), (r, an, w, NV, VT, VB), 1 - m
+LOBE_CASES = [
+    ((0.6, 0.9, 0.7, 0.2, -0.3, 0.3, -0.2, 1.7, 0.05), (0.5, 0.6, 0.25, 0.8, -0.1, 0.4), 0.7),
+    ((0.6, 0.9, 0.7, 0.2, -0.3, 0.3, -0.2, 1.7, 0.0), (0.8, 0.6, 0.75, 0.8, -0.1, 0.4), 1.0),
+    # light behind the surface, anisotropy -1, full metal
+    ((-0.2, 0.35, 0.55, 0.6, 0.1, 0.5, 0.4, -0.3, 0.01), (0.3, -1.0, 1.0, 0.9, 0.2, -0.3), 0.0),
+]
+
+
 
 def f(x):
     t = f"{x:.9g}"
@@ -145,3 +169,8 @@ if __name__ == "__main__":
     print("gs(0.6, 0.3, -0.2, 0.8, -0.1, 0.4, axay(0.5,0.6)) =", f(gs(0.6, 0.3, -0.2, 0.8, -0.1, 0.4, ax, ay)))
     print("dr(0.9, cg=0.5) =", f(dr(0.9, 0.5)), " a =", f(0.1 - 0.099 * 0.5))
     print("gr(0.6, 0.8) =", f(gr(0.6, 0.8)))
+    # Lobe rows for BrdfTermsTest: light terms, lobe, 1 - m, then kd, ks, kr.
+    print("// lobes")
+    for light, lb, non_metal in LOBE_CASES:
+        kd, ks, kr = lobe(light, lb, non_metal)
+        print("    {" + ", ".join(f(x) for x in light + lb + (non_metal,)) + ", " + ", ".join(f(x) for x in (kd, ks, kr)) + "},")

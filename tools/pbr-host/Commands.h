@@ -1,6 +1,7 @@
 // The subcommands of pbr-host and what they share.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,18 +35,40 @@ std::string statusText(MCErr status);
 // How import-scene and import-folder print their output.
 struct OutputOptions {
   bool json = false;
+  std::optional<std::string> previewFolder;  // --preview DIR
+  int previewSize = 256;                     // --size PX
+  bool previewSizeGiven = false;
 };
 // Reads the output option at args[i] (and its value, moving i past it);
 // false when args[i] is not an output option.
 bool readOutputOption(const Args& args, size_t& i, OutputOptions& options);
 
+// --preview DIR [--size PX]: read by readOutputOption.
+bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options);
+// Before the import: --size without --preview, or a folder that cannot be
+// made or written, is a usage error.
+void preparePreview(const OutputOptions& options);
+// After the import: with --preview, every master shader rendered into the
+// folder; images that exist but cannot be decoded are added to the missing
+// textures. `preview` is the output's "preview".
+struct PreviewResult {
+  std::optional<host::Json> preview;
+  size_t undecodable = 0;
+};
+PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& title);
+
 // The import output: "status", "masterShaders", the members of `extra` in
 // their order, then "missingTextures".
 host::Json importDocument(MCErr status, host::Session& session, const host::Json& extra);
 // Prints `document` (as JSON or as the readable tree), warns on stderr when
-// textures were missing (`missingHint` says what to do about them), and
-// answers the exit code of `status`.
+// textures were not found (`missingHint` says what to do about them; the
+// last `undecodable` missing textures were found but could not be decoded
+// and have warned already), and answers the exit code of `status`.
 int finishImport(MCErr status, const host::Json& document, const OutputOptions& options,
-                 const std::string& missingHint);
+                 const std::string& missingHint, size_t undecodable = 0);
+
+// The document of an import with the result of its preview: the import
+// document, "preview" last.
+host::Json withPreview(host::Json document, const PreviewResult& preview);
 
 }  // namespace pbrhost

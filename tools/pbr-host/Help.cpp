@@ -22,6 +22,7 @@ const char* kCommon =
 
 const char* kImportScene =
     "import-scene FILE [--content DIR]... [--domains NAME[,NAME...]] [--json]\n"
+    "             [--preview DIR [--size PX]]\n"
     "  Imports the materials of the scene file FILE (.qmx) with the module's scene-file\n"
     "  import command: one master shader per material, named after the material's id\n"
     "  followed by \" PBR\".\n"
@@ -36,10 +37,12 @@ const char* kImportScene =
     "                  each domain, the index in \"masterShaders\" of the master shader\n"
     "                  put on it: the one made from the material whose id is the\n"
     "                  domain's name (letter case counts), or null. The status is 0.\n"
-    "  --json          one JSON document on stdout instead of the readable tree\n";
+    "  --json          one JSON document on stdout instead of the readable tree\n"
+    "  --preview DIR   also renders each master shader (see Previews below)\n";
 
 const char* kImportFolder =
     "import-folder DIR [--set ROLE=NAME]... [--roughness] [--json]\n"
+    "              [--preview DIR [--size PX]]\n"
     "  Imports the texture set in the folder DIR with the module's folder import\n"
     "  command. Its dialog offers the folder's images (\"files\") and preselects one for\n"
     "  each role by the ending of its file name; pbr-host confirms the dialog (\"dialog\")\n"
@@ -55,7 +58,20 @@ const char* kImportFolder =
     "  --roughness      ticks \"IsRo\": the gloss image is read as roughness, that is\n"
     "                   inverted. The dialog ticks it itself when it preselected a\n"
     "                   roughness image because the folder has no glossiness image.\n"
-    "  --json           one JSON document on stdout instead of the readable tree\n";
+    "  --json           one JSON document on stdout instead of the readable tree\n"
+    "  --preview DIR    also renders the master shader (see Previews below)\n";
+
+const char* kPreview =
+    "Previews (--preview DIR [--size PX])\n"
+    "  After the import, each master shader is rendered onto a material ball, lit by\n"
+    "  the module's own lighting model with a key, a fill and a rim light, over a\n"
+    "  checkered backdrop that shows what is transparent. Into DIR (made when missing)\n"
+    "  go NNN-NAME.png per master shader (NNN its index in \"masterShaders\"), PX pixels\n"
+    "  square (16 to 4096, default 256), contact-sheet.png with all of them, and\n"
+    "  index.html, a page to open in a browser straight from disk: each image with its\n"
+    "  name, its missing textures and its node tree. \"preview\" gives the page and the\n"
+    "  images; an image that exists but cannot be decoded joins \"missingTextures\". A DIR\n"
+    "  that cannot be written is a usage error, before anything is imported.\n";
 
 const char* kShade =
     "shade [FILE | -]\n"
@@ -129,7 +145,9 @@ std::string outputText() {
 const char* usageText() {
   return "usage:\n"
          "  pbr-host [--module PATH] import-scene FILE [--content DIR]... [--domains NAME[,NAME...]] [--json]\n"
+         "                                    [--preview DIR [--size PX]]\n"
          "  pbr-host [--module PATH] import-folder DIR [--set ROLE=NAME]... [--roughness] [--json]\n"
+         "                                    [--preview DIR [--size PX]]\n"
          "  pbr-host [--module PATH] shade [FILE | -]\n"
          "  pbr-host --help\n"
          "  pbr-host COMMAND --help\n";
@@ -142,7 +160,10 @@ bool isCommand(const std::string& name) {
 std::string helpText(const std::string& command) {
   std::ostringstream out;
   if (command == "import-scene" || command == "import-folder") {
-    out << (command == "import-scene" ? kImportScene : kImportFolder) << "\n" << outputText() << "\n" << kExitCodes;
+    out << (command == "import-scene" ? kImportScene : kImportFolder) << "\n"
+        << kPreview << "\n"
+        << outputText() << "\n"
+        << kExitCodes;
   } else if (command == "shade") {
     out << kShade << "\n" << kExitCodes;
   } else {
@@ -151,6 +172,7 @@ std::string helpText(const std::string& command) {
         << kCommon << "\n"
         << kImportScene << "\n"
         << kImportFolder << "\n"
+        << kPreview << "\n"
         << kShade << "\n"
         << outputText() << "\n"
         << kExitCodes;

@@ -64,6 +64,7 @@ int runImportFolder(host::Session& session, const Args& args) {
   const FolderOptions options = parseOptions(args);
   // The host's folder dialog offers only folders that exist.
   if (!host::isFolder(host::normalPath(options.folder))) throw UsageError{"not a folder: " + options.folder};
+  preparePreview(options.output);
   session.dialogs().folderAnswer = options.folder;
   // A role left at "<None>" is looked up in the folder as that name.
   session.files().missingTextures->exclude(options.folder + "/<None>");
@@ -104,7 +105,9 @@ int runImportFolder(host::Session& session, const Args& args) {
   host::Json extra = host::Json::object();
   extra.set("files", std::move(files));
   extra.set("dialog", std::move(dialogJson));
-  return finishImport(status, importDocument(status, session, extra), options.output, "");
+  const PreviewResult preview = writePreview(session, options.output, "Previews of " + options.folder);
+  return finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output, "",
+                      preview.undecodable);
 }
 
 }  // namespace pbrhost

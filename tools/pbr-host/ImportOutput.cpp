@@ -19,7 +19,7 @@ bool readOutputOption(const Args& args, size_t& i, OutputOptions& options) {
     options.json = true;
     return true;
   }
-  return false;
+  return readPreviewOption(args, i, options);
 }
 
 namespace {
@@ -100,14 +100,20 @@ host::Json importDocument(MCErr status, host::Session& session, const host::Json
   return document;
 }
 
+host::Json withPreview(host::Json document, const PreviewResult& preview) {
+  if (preview.preview) document.set("preview", *preview.preview);
+  return document;
+}
+
 int finishImport(MCErr status, const host::Json& document, const OutputOptions& options,
-                 const std::string& missingHint) {
+                 const std::string& missingHint, size_t undecodable) {
   if (options.json)
     std::cout << document.pretty() << "\n";
   else
     printReadable(document);
   for (const auto& [key, value] : document.members()) {
-    const size_t missing = key == "missingTextures" ? value.elements().size() : 0;
+    const size_t listed = key == "missingTextures" ? value.elements().size() : 0;
+    const size_t missing = listed > undecodable ? listed - undecodable : 0;
     if (missing == 0) continue;
     warn(std::to_string(missing) + (missing == 1 ? " texture file was" : " texture files were") +
          " not found (listed under " + (options.json ? "\"missingTextures\"" : "\"missing textures\"") + ")" +

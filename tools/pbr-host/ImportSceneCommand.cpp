@@ -66,6 +66,7 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
 
 int runImportScene(host::Session& session, const Args& args) {
   const SceneOptions options = parseOptions(args);
+  preparePreview(options.output);
   offerContentFolders(session, options.contentFolders);
   // The module looks the scene file up as it looks up an image.
   session.files().missingTextures->exclude(options.file);
@@ -82,7 +83,9 @@ int runImportScene(host::Session& session, const Args& args) {
   const std::string hint = options.contentFolders.empty()
                                ? "name the content library that holds them with --content DIR"
                                : "none of the --content folders holds them";
-  return finishImport(status, importDocument(status, session, extra), options.output, hint);
+  const PreviewResult preview = writePreview(session, options.output, "Previews of " + options.file);
+  return finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output, hint,
+                      preview.undecodable);
 }
 
 }  // namespace pbrhost

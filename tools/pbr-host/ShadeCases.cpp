@@ -1,5 +1,7 @@
 #include "ShadeCases.h"
 
+#include "HostComponents.h"
+
 #include <picojson.h>
 
 namespace pbrhost {
@@ -136,7 +138,7 @@ ShadeCase readCase(const picojson::value& v, const std::string& where) {
     if (key == "inputs") {
       if (!value.is<picojson::object>()) bad(at, "an object is expected");
       for (const auto& [index, input] : value.get<picojson::object>()) {
-        if (index.size() != 1 || index[0] < '0' || static_cast<size_t>(index[0] - '0') >= inputCount(c.kind))
+        if (index.size() != 1 || index[0] < '0' || static_cast<size_t>(index[0] - '0') >= inputKeys(c).size())
           bad(at, "input \"" + index + "\" is not an input of " + name);
         c.inputs[static_cast<size_t>(index[0] - '0')] = readInput(input, at + "." + index);
       }
@@ -167,14 +169,10 @@ ShadeCase readCase(const picojson::value& v, const std::string& where) {
 
 }  // namespace
 
-size_t inputCount(ShaderKind kind) {
-  switch (kind) {
-    case ShaderKind::Corvane: return 10;
-    case ShaderKind::Metal:
-    case ShaderKind::MetalNormal: return 3;
-    case ShaderKind::SquareRoot: return 1;
-  }
-  return 0;
+const std::vector<uint32>& inputKeys(const ShadeCase& c) {
+  static const std::vector<uint32> none;
+  const host::ShaderResource* resource = host::shaderResource(c.code);
+  return resource ? resource->keys : none;
 }
 
 ShadeCases readShadeCases(const std::string& text) {

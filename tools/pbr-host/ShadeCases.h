@@ -46,7 +46,7 @@ struct ShadeCases {
 // UsageError for text that is not JSON or a case that is not valid.
 ShadeCases readShadeCases(const std::string& text);
 
-// The number of inputs of the shader.
-size_t inputCount(ShaderKind kind);
+// The parameter keys of the case's shader, one per input in block order.
+const std::vector<uint32>& inputKeys(const ShadeCase& c);
 
 }  // namespace pbrhost

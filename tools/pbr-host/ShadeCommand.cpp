@@ -69,11 +69,6 @@ TMCCountedPtr<IHostShaderNode> makeInput(const InputDesc& outputs) {
   return TMCCountedPtr<IHostShaderNode>(node.get());
 }
 
-uint32 inputKey(size_t k) {
-  const char key[5] = {'S', 'h', '0', static_cast<char>('0' + k), '\0'};
-  return fourCC(key);
-}
-
 host::Json shadeCorvane(I3DExShader& shader, const ShadeCase& c) {
   SurfaceSample surface = c.surface;
   RenderOptions options{};
@@ -146,7 +141,8 @@ struct ShaderUnavailable {
 };
 
 host::Json runCase(host::Session& session, const ShadeCase& c) {
-  std::vector<TMCCountedPtr<IHostShaderNode>> inputs(inputCount(c.kind));
+  const std::vector<uint32>& keys = inputKeys(c);
+  std::vector<TMCCountedPtr<IHostShaderNode>> inputs(keys.size());
   for (size_t k = 0; k < inputs.size(); ++k)
     if (c.inputs[k]) inputs[k] = makeInput(*c.inputs[k]);
 
@@ -155,12 +151,7 @@ host::Json runCase(host::Session& session, const ShadeCase& c) {
     TMCCountedPtr<I3DExShader> shader = session.create<I3DExShader>(host::classids::kSquareRoot);
     TMCCountedPtr<IExDataExchanger> data = shader.query<IExDataExchanger>();
     if (!shader || !data) throw ShaderUnavailable{"the module made no sqrt shader"};
-    auto** block = static_cast<IMCUnknown**>(data->dialogDataAddress());
-    if (inputs[0] && block && data->dialogDataSize() >= static_cast<int32>(sizeof(IMCUnknown*))) {
-      TMCCountedPtr<IMCUnknown> previous = TMCCountedPtr<IMCUnknown>::adopt(block[0]);
-      block[0] = TMCCountedPtr<IMCUnknown>(inputs[0].get()).detach();
-      data->dialogDataChanged(0, nullptr);
-    }
+    if (inputs[0]) host::setBlockInput(*data, 0, inputs[0].get());
     return shadeSquareRoot(*shader);
   }
 
@@ -169,7 +160,7 @@ host::Json runCase(host::Session& session, const ShadeCase& c) {
   for (size_t k = 0; k < inputs.size(); ++k) {
     if (!inputs[k]) continue;
     IHostShaderNode* input = inputs[k].get();
-    node->setParameter(inputKey(k), &input, 0);
+    node->setParameter(keys[k], &input, 0);
   }
   I3DExShader& shader = *node->shader();
   switch (c.kind) {

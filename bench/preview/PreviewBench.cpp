@@ -1,0 +1,116 @@
+// A preview pixel against one computeLighting call with the same three
+// studio lights, in the same run, for each master shader of the sample
+// scene: the renderer's own work (ray, shading the tree, sky, backdrop, tone
+// curve) should cost little beside the lighting it asks for.
+//
+//   pixel/NAME     one ball of NAME at 128 px on one thread, tone mapped;
+//                  counters: time per image pixel and per pixel on the ball
+//   lighting/NAME  computeLighting of NAME's lighting shader on the surface
+//                  sample of the ball's middle, all three lights accepted
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "HostComponents.h"
+#include "HostSession.h"
+#include "LinkedModule.h"
+#include "preview/BallRenderer.h"
+#include "preview/Studio.h"
+#include "preview/TextureDecoder.h"
+
+namespace {
+
+namespace pv = host::preview;
+constexpr int kSize = 128;
+
+struct Material {
+  std::string name;
+  pv::BallShader shader;
+};
+
+int ballPixels(int size) {
+  const pv::BallCamera camera(size);
+  int n = 0;
+  pv::BallHit hit;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) n += pv::hitBall(camera.ray(x, y), hit) ? 1 : 0;
+  return n;
+}
+
+void pixel(benchmark::State& state, const pv::BallShader shader) {
+  const std::vector<pv::BallShader> one = {shader};
+  for (auto _ : state) {
+    const std::vector<pv::LinearImage> image = pv::renderBalls(one, kSize, 1);
+    const std::vector<uint8> shown = pv::displayBytes(image.front());
+    benchmark::DoNotOptimize(shown.data());
+  }
+  state.counters["per_pixel"] =
+      benchmark::Counter(kSize * kSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_ball_pixel"] = benchmark::Counter(
+      ballPixels(kSize), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void lighting(benchmark::State& state, const pv::BallShader shader) {
+  // The middle of the ball, shaded as the renderer shades it.
+  host::SurfaceFrame frame{{1, 0, 0}, {0, 1, 0}};
+  ShadingInput input{};
+  input.position = {0, 0, 1};
+  input.normal = {0, 0, 1};
+  input.u = input.v = 0.5f;
+  input.hostData = &frame;
+  ShadingResult shading = host::defaultShading(input.normal);
+  if (shader.root) shader.root->doShade(shading, input, nullptr);
+  host::HostLightList lights;
+  lights.lights = pv::studioLights();
+  const RenderOptions options{};
+  const AmbientSource ambient{pv::studioAmbient()};
+  const RayRecord ray{{0, 0, 4}, {0, 0, -1}};
+  const LightingContext context{1u, &options, &ambient, &lights, &ray, &input};
+  for (auto _ : state) {
+    LightingResult lit{};
+    lit.surface = &shading.surface;
+    shader.lighting->computeLighting(lit, context);
+    benchmark::DoNotOptimize(lit);
+    benchmark::ClobberMemory();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int code = 0;
+  {
+    host::Session session(testing_support::linkedModule());
+    std::string error;
+    if (!session.start(error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    {
+      session.sceneUtilities().folders.push_back(std::string(PBR_SOURCE_DIR) + "/examples/content/");
+      session.dialogs().openAnswer = std::string(PBR_SOURCE_DIR) + "/examples/scenes/sample.qmx";
+      TMCCountedPtr<I3DExSceneCommand> command = session.create<I3DExSceneCommand>(host::classids::kImportStudio);
+      command->setContext(static_cast<IHostContext*>(&session.context()));
+      command->prepare();
+      TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(fourCC("Crvl"));
+      pv::TextureDecoder decoder;
+      std::vector<Material> materials;
+      for (const auto& master : session.scene().masterShaders) {
+        decoder.attach(master->root.get());
+        materials.push_back({master->name.value_or("unnamed"), pv::ballShaderFor(master->root.get(), fallback->shader())});
+      }
+      for (const Material& m : materials) {
+        benchmark::RegisterBenchmark(("pixel/" + m.name).c_str(), pixel, m.shader)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("lighting/" + m.name).c_str(), lighting, m.shader)->UseRealTime();
+      }
+      benchmark::RunSpecifiedBenchmarks();
+    }
+    std::vector<std::string> problems;
+    if (session.teardown(problems) != host::Teardown::Clean) code = 3;
+  }
+  benchmark::Shutdown();
+  return code;
+}

@@ -1,0 +1,46 @@
+// The material ball and the camera that looks at it: a unit sphere at the
+// origin, seen from in front (+z) so that it fills most of a square image.
+#pragma once
+
+#include "PreviewMath.h"
+
+namespace host::preview {
+
+struct Ray {
+  Vec3 origin;
+  Vec3 direction;  // unit length
+};
+
+class BallCamera {
+ public:
+  explicit BallCamera(int size);
+  // The ray through the centre of pixel (x, y), y = 0 the top row. The ray
+  // through the middle of an odd-sized image is exactly -z.
+  Ray ray(int x, int y) const;
+
+ private:
+  int fSize;
+  float fTanHalfView;
+};
+
+// Where a ray meets the ball, with its texture coordinates and tangent frame.
+// u runs once round the front half (0 at the left silhouette, 1 at the
+// right) and on round the back, so an image is seen whole and unstretched
+// from the camera; v runs from 0 at the bottom to 1 at the top. The tangent
+// points along +u, the bitangent along +v.
+struct BallHit {
+  Vec3 position;
+  Vec3 normal;
+  Vec3 tangent;
+  Vec3 bitangent;
+  float u = 0;
+  float v = 0;
+};
+bool hitBall(const Ray& ray, BallHit& hit);
+
+// The ray that leaves the ball after entering it at `hit` along `direction`,
+// bent at both surfaces by the refraction index (1: not bent). A ray caught
+// by total internal reflection leaves unbent.
+Ray throughBall(const BallHit& hit, Vec3 direction, float refractionIndex);
+
+}  // namespace host::preview

@@ -1,0 +1,130 @@
+#include "Preview.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "BallRenderer.h"
+#include "ContactSheet.h"
+#include "HostFiles.h"
+#include "ImageFiles.h"
+#include "TextureDecoder.h"
+
+namespace host::preview {
+
+namespace {
+namespace fs = std::filesystem;
+
+fs::path fileSystemPath(const std::string& utf8) {
+  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+bool writeTextFile(const std::string& path, const std::string& text, std::string& problem) {
+  std::ofstream out(fileSystemPath(path), std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.close();
+  if (!out) {
+    problem = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool preparePreviewFolder(const std::string& folder, std::string& problem) {
+  const std::string normal = normalPath(folder);
+  const fs::path path = fileSystemPath(normal);
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) {
+    if (fs::exists(path, ec)) {
+      problem = folder + " is not a folder";
+      return false;
+    }
+    fs::create_directories(path, ec);
+    if (ec) {
+      problem = "cannot make the folder " + folder + ": " + ec.message();
+      return false;
+    }
+  }
+  // A file made and removed again: the folder takes new files.
+  const fs::path probe = path / ".pbr-host-preview-probe";
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    out << "probe";
+    out.close();
+    if (!out) {
+      problem = "cannot write into the folder " + folder;
+      fs::remove(probe, ec);
+      return false;
+    }
+  }
+  fs::remove(probe, ec);
+  return true;
+}
+
+namespace {
+// Balls are rendered in batches, whose linear images stay within
+// kBatchBytes (at least one ball a batch, at most kBatchBalls); the textures
+// a batch samples are decoded for it and dropped after it.
+constexpr size_t kBatchBytes = size_t{256} << 20;
+constexpr size_t kBatchBalls = 32;
+constexpr int kMontageTile = 128;
+}  // namespace
+
+bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,
+                  const PreviewSettings& settings, I3DExShader* fallbackLighting, PreviewFiles& files,
+                  std::string& problem) {
+  const std::string base = normalPath(folder) + "/";
+  const size_t imageBytes = static_cast<size_t>(settings.size) * static_cast<size_t>(settings.size) * sizeof(Vec3);
+  const size_t batch = std::clamp<size_t>(kBatchBytes / std::max<size_t>(1, imageBytes), 1, kBatchBalls);
+  TextureDecoder decoder;
+  Montage montage(entries.size(), settings.size, kMontageTile);
+  std::vector<SheetEntry> sheet;
+  for (size_t first = 0; first < entries.size(); first += batch) {
+    const size_t end = std::min(entries.size(), first + batch);
+    std::vector<BallShader> shaders;
+    for (size_t i = first; i < end; ++i) {
+      const PreviewEntry& entry = entries[i];
+      SheetEntry card;
+      card.index = i;
+      card.name = entry.name;
+      card.image = previewFileName(i, entry.name);
+      card.tree = describeNode(entry.root);
+      card.missing = entry.missing;
+      card.undecodable = decoder.attach(entry.root);
+      for (const std::string& path : card.undecodable)
+        if (std::find(card.missing.begin(), card.missing.end(), path) == card.missing.end())
+          card.missing.push_back(path);
+      shaders.push_back(ballShaderFor(entry.root, fallbackLighting));
+      sheet.push_back(std::move(card));
+    }
+    const std::vector<LinearImage> images = renderBalls(shaders, settings.size, settings.threads);
+    decoder.releasePixels();
+    // The images are encoded side by side.
+    std::vector<std::string> problems(images.size());
+    forEachTask(images.size(), settings.threads, [&](size_t k) {
+      const std::vector<uint8> rgb = displayBytes(images[k]);
+      writePngFile(base + sheet[first + k].image, images[k].size, images[k].size, rgb.data(), problems[k]);
+    });
+    for (size_t k = 0; k < images.size(); ++k) {
+      if (!problems[k].empty()) {
+        problem = problems[k];
+        return false;
+      }
+      files.images.push_back(base + sheet[first + k].image);
+      montage.place(first + k, images[k]);
+    }
+  }
+  for (const TextureDecoder::Failure& f : decoder.failures()) {
+    files.undecodable.push_back(f.path);
+    files.problems.push_back(f.path + ": " + f.problem);
+  }
+  if (!montage.rgb().empty() &&
+      !writePngFile(base + kMontageName, montage.width(), montage.height(), montage.rgb().data(), problem))
+    return false;
+  files.page = base + kPageName;
+  return writeTextFile(files.page, contactSheetPage(settings.title, settings.size, sheet), problem);
+}
+
+}  // namespace host::preview

@@ -1,0 +1,54 @@
+// A preview folder: every master shader of an import rendered onto the
+// material ball, one PNG each, with a contact-sheet page and a montage.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HostNodes.h"
+
+namespace host::preview {
+
+constexpr int kDefaultPreviewSize = 256;
+constexpr int kMinPreviewSize = 16;
+constexpr int kMaxPreviewSize = 4096;
+
+// The page, the montage of all images beside it.
+constexpr const char* kPageName = "index.html";
+constexpr const char* kMontageName = "contact-sheet.png";
+
+// Makes the folder when it is missing and checks that files can be made in
+// it; false with a reason otherwise.
+bool preparePreviewFolder(const std::string& folder, std::string& problem);
+
+struct PreviewEntry {
+  std::optional<std::string> name;
+  IHostShaderNode* root = nullptr;
+  std::vector<std::string> missing;  // textures the import looked for and did not find
+};
+
+struct PreviewSettings {
+  int size = kDefaultPreviewSize;
+  unsigned threads = 0;  // 0: one per core
+  std::string title;
+};
+
+struct PreviewFiles {
+  std::string page;                 // lexically normal paths
+  std::vector<std::string> images;  // one per entry, in order
+  // Textures that exist but could not be decoded, once each, in the order
+  // met, with the reason for each.
+  std::vector<std::string> undecodable;
+  std::vector<std::string> problems;
+};
+
+// Decodes the textures of every entry, renders them at settings.size
+// pixels (the lighting model `fallbackLighting` lights a tree that holds
+// none) and writes NNN-<name>.png per entry, the montage and the page into
+// the folder. False with a reason when a file cannot be written.
+bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,
+                  const PreviewSettings& settings, I3DExShader* fallbackLighting, PreviewFiles& files,
+                  std::string& problem);
+
+}  // namespace host::preview

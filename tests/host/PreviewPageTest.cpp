@@ -1,0 +1,184 @@
+// The preview folder: safe image file names, the contact-sheet page, the
+// montage, and a whole preview written with a texture that cannot be
+// decoded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "LinkedModule.h"
+#include "PreviewTestSupport.h"
+#include "preview/ContactSheet.h"
+#include "preview/Preview.h"
+#include "preview/ToneMap.h"
+
+namespace {
+
+namespace pv = host::preview;
+
+TEST(PreviewFiles, NamesAreSafeOnWindowsAndLinux) {
+  struct Case {
+    size_t index;
+    std::optional<std::string> name;
+    const char* file;
+  };
+  const Case cases[] = {
+      {0, std::string("Brick_Wall PBR"), "000-Brick_Wall PBR.png"},
+      {7, std::string("a<b>c:d\"e/f\\g|h?i*j"), "007-a_b_c_d_e_f_g_h_i_j.png"},
+      {12, std::string("tab\there\x01"), "012-tab_here_.png"},
+      {3, std::string("trailing. . "), "003-trailing.png"},
+      {4, std::string("caf\xC3\xA9 \xE2\x9C\x93"), "004-caf\xC3\xA9 \xE2\x9C\x93.png"},  // UTF-8 stays
+      {5, std::string("bad\xFF\xC3"), "005-bad__.png"},                                   // not UTF-8
+      {6, std::string(".."), "006-unnamed.png"},
+      {8, std::nullopt, "008-unnamed.png"},
+      {1234, std::string("x"), "1234-x.png"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pv::previewFileName(c.index, c.name), c.file);
+  EXPECT_EQ(pv::previewFileName(0, std::string(300, 'n')), "000-" + std::string(80, 'n') + ".png");
+}
+
+TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
+  host::Json texture = host::Json::object();
+  texture.set("texture", host::Json::string("/maps/<b>.png"));
+  texture.set("invert", host::Json::boolean(true));
+  host::Json op = host::Json::object();
+  op.set("op", host::Json::string("smul"));
+  host::Json args = host::Json::array();
+  args.push(texture);
+  args.push(host::Json::null());
+  op.set("args", std::move(args));
+  pv::SheetEntry entry;
+  entry.index = 0;
+  entry.name = "<script>alert(1)</script> & \xFF";
+  entry.image = "000-x y.png";
+  entry.tree = op;
+  entry.missing = {"/maps/<b>.png"};
+  entry.undecodable = {"/maps/<b>.png"};
+  const std::string page = pv::contactSheetPage("T", 64, {entry});
+  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD"), std::string::npos);
+  EXPECT_NE(page.find("src=\"000-x%20y.png\""), std::string::npos);
+  EXPECT_NE(page.find("/maps/&lt;b&gt;.png (cannot be decoded)"), std::string::npos);
+  EXPECT_NE(page.find("<details"), std::string::npos);
+  for (const char* outside : {"http:", "https:", "//", "<link", "@import", "url("})
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+}
+
+TEST(PreviewFiles, MontageScalesDownInRowsOfFourUpToItsLimit) {
+  struct Case {
+    size_t count;
+    int width, height;
+  };
+  const Case cases[] = {{5, 4 * 128 + 5 * 4, 2 * 128 + 3 * 4},
+                        {1, 128 + 2 * 4, 128 + 2 * 4},
+                        {3000, 4 * 128 + 5 * 4, 16 * 128 + 17 * 4}};
+  for (const Case& c : cases) {
+    pv::Montage m(c.count, 256, 128);
+    EXPECT_EQ(m.width(), c.width);
+    EXPECT_EQ(m.height(), c.height);
+  }
+  EXPECT_TRUE(pv::Montage(0, 256, 128).rgb().empty());
+  // A ball in its place, averaged down from two by two pixels.
+  pv::LinearImage image;
+  image.size = 32;
+  image.pixels.assign(32 * 32, pv::Vec3{});
+  for (int y = 0; y < 32; y += 2)
+    for (int x = 0; x < 32; ++x) image.pixels[static_cast<size_t>(y * 32 + x)] = pv::Vec3{2, 2, 2};
+  pv::Montage m(2, 32, 16);
+  m.place(1, image);
+  const auto at = [&](int x, int y) { return m.rgb()[static_cast<size_t>((y * m.width() + x) * 3)]; };
+  EXPECT_EQ(at(4 + 20 + 8, 4 + 8), pv::displayByte(1.0f));
+  EXPECT_EQ(at(4 + 8, 4 + 8), 24);  // ball 0 not placed: the ground
+}
+
+// A whole preview: one image per entry, the page, the montage; a texture
+// that exists but cannot be decoded is reported and the ball still renders.
+TEST(PreviewFiles, WritesEveryImageThePageAndReportsUndecodableTextures) {
+  host::Session session(testing_support::modulePath());
+  std::string error;
+  ASSERT_TRUE(session.start(error)) << error;
+  {
+    preview_test::TreeMaker tree(session);
+    const std::string broken = preview_test::writeImage("broken.png", 4, preview_test::filled(4, 1, 2, 3));
+    std::filesystem::resize_file(broken, 40);
+    preview_test::TreeMaker::Surface s;
+    s.color = tree.texture(broken);
+    std::vector<pv::PreviewEntry> entries(2);
+    entries[0].name = "Broken";
+    entries[0].root = tree.lit(tree.surface(s));
+    entries[0].missing = {"/gone.png"};
+    entries[1].root = tree.lit(tree.surface({}));
+    const std::string folder = (std::filesystem::temp_directory_path() / "made" / "here").generic_string();
+    ASSERT_TRUE(pv::preparePreviewFolder(folder, error)) << error;
+    pv::PreviewSettings settings;
+    settings.size = 32;
+    settings.title = "test";
+    pv::PreviewFiles files;
+    ASSERT_TRUE(pv::writePreview(folder, entries, settings, tree.fallbackLighting(), files, error)) << error;
+    ASSERT_EQ(files.images.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(files.images[0]).filename().string(), "000-Broken.png");
+    EXPECT_EQ(std::filesystem::path(files.images[1]).filename().string(), "001-unnamed.png");
+    for (const std::string& image : files.images) {
+      const host::DecodedImage d = host::decodeImageFile(image);
+      ASSERT_TRUE(d.image) << image;
+      EXPECT_EQ(d.image->width(), 32);
+    }
+    EXPECT_EQ(files.undecodable, std::vector<std::string>{broken});
+    EXPECT_TRUE(std::filesystem::exists(folder + "/contact-sheet.png"));
+    std::ifstream in(files.page);
+    std::stringstream page;
+    page << in.rdbuf();
+    EXPECT_NE(page.str().find("/gone.png"), std::string::npos);
+    EXPECT_NE(page.str().find(broken + " (cannot be decoded)"), std::string::npos);
+    tree.release();
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+}
+
+// More master shaders than one batch renders: those after the first batch
+// get their textures decoded again and look the same.
+TEST(PreviewFiles, LaterBatchesDecodeTheirTexturesAgain) {
+  host::Session session(testing_support::modulePath());
+  std::string error;
+  ASSERT_TRUE(session.start(error)) << error;
+  {
+    preview_test::TreeMaker tree(session);
+    const std::string red = preview_test::writeImage("red.png", 4, preview_test::filled(4, 250, 10, 10));
+    std::vector<pv::PreviewEntry> entries(40);
+    for (pv::PreviewEntry& entry : entries) {
+      preview_test::TreeMaker::Surface s;
+      s.color = tree.texture(red);
+      entry.root = tree.lit(tree.surface(s));
+    }
+    const std::string folder = (std::filesystem::temp_directory_path() / "batches").generic_string();
+    ASSERT_TRUE(pv::preparePreviewFolder(folder, error)) << error;
+    pv::PreviewSettings settings;
+    settings.size = 16;
+    pv::PreviewFiles files;
+    ASSERT_TRUE(pv::writePreview(folder, entries, settings, tree.fallbackLighting(), files, error)) << error;
+    ASSERT_EQ(files.images.size(), entries.size());
+    const host::DecodedImage first = host::decodeImageFile(files.images.front());
+    const host::DecodedImage last = host::decodeImageFile(files.images.back());
+    ASSERT_TRUE(first.image && last.image);
+    const TColorRGBA a = host::sampleTexture(*first.image, 0.5f, 0.5f, false, false);
+    const TColorRGBA b = host::sampleTexture(*last.image, 0.5f, 0.5f, false, false);
+    EXPECT_GT(a.r, 4 * a.g);
+    EXPECT_EQ(a.r, b.r);
+    EXPECT_EQ(a.g, b.g);
+    tree.release();
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+}
+
+TEST(PreviewFiles, FolderThatCannotBeWrittenIsRefused) {
+  const std::string file = preview_test::writeImage("plain.png", 2, preview_test::filled(2, 0, 0, 0));
+  std::string problem;
+  EXPECT_FALSE(pv::preparePreviewFolder(file, problem));
+  EXPECT_FALSE(pv::preparePreviewFolder(file + "/below", problem));
+  EXPECT_FALSE(problem.empty());
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+// --preview DIR [--size PX] of pbr-host's imports as other programs see it:
+// the files, the "preview" key, undecodable images among the missing
+// textures, and bad options refused before anything is imported.
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HostCommand.h"
+#include "preview/ImageFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HostRun;
+using testing_support::runPbrHost;
+
+const std::string kExamples = std::string(PBR_SOURCE_DIR) + "/examples";
+
+picojson::value parse(const std::string& text) {
+  picojson::value v;
+  const std::string error = picojson::parse(v, text);
+  EXPECT_EQ(error, "") << text;
+  return v;
+}
+
+std::vector<std::string> strings(const picojson::value& list) {
+  std::vector<std::string> out;
+  for (const picojson::value& v : list.get<picojson::array>()) out.push_back(v.get<std::string>());
+  return out;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  return path.generic_string();
+}
+
+// The sample scene: one image per master shader, in their order, at the
+// default size; the page shows each; the output is the output without
+// --preview and "preview" last.
+TEST(PreviewCommand, RendersEveryMasterShaderOfTheSampleScene) {
+  const std::string folder = (fs::temp_directory_path() / "not" / "yet" / "there").generic_string();
+  const std::vector<std::string> import = {"import-scene", kExamples + "/scenes/sample.qmx", "--content",
+                                           kExamples + "/content", "--json"};
+  std::vector<std::string> withPreview = import;
+  withPreview.insert(withPreview.end(), {"--preview", folder});
+  const HostRun plain = runPbrHost(import);
+  const HostRun run = runPbrHost(withPreview);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  picojson::value doc = parse(run.out);
+  EXPECT_GT(run.out.find("\n  \"preview\":"), run.out.find("\n  \"missingTextures\":"));
+
+  const picojson::value& preview = doc.get("preview");
+  const std::vector<std::string> images = strings(preview.get("images"));
+  const picojson::array& masters = doc.get("masterShaders").get<picojson::array>();
+  ASSERT_EQ(images.size(), masters.size());
+  ASSERT_EQ(images.size(), 8u);
+  EXPECT_EQ(fs::path(images[0]).filename().string(), "000-Brick_Wall PBR.png");
+  EXPECT_EQ(fs::path(images[7]).filename().string(), "007-Plastic_Toy PBR.png");
+  const std::string page = readFile(preview.get("page").get<std::string>());
+  EXPECT_EQ(fs::path(preview.get("page").get<std::string>()).parent_path(), fs::path(images[0]).parent_path());
+  for (const std::string& image : images) {
+    SCOPED_TRACE(image);
+    const host::DecodedImage d = host::decodeImageFile(image);
+    ASSERT_TRUE(d.image) << d.problem;
+    EXPECT_EQ(d.image->width(), 256);
+    EXPECT_EQ(d.image->height(), 256);
+  }
+  EXPECT_NE(page.find("src=\"000-Brick_Wall%20PBR.png\""), std::string::npos);
+  EXPECT_NE(page.find("Plastic_Toy PBR"), std::string::npos);
+
+  doc.get<picojson::object>().erase("preview");
+  EXPECT_EQ(doc.serialize(), parse(plain.out).serialize());
+}
+
+TEST(PreviewCommand, RendersTheFolderImportAtTheSizeAsked) {
+  const std::string folder = (fs::temp_directory_path() / "folder-preview").generic_string();
+  const HostRun run = runPbrHost(
+      {"import-folder", kExamples + "/textures/brick_wall", "--preview", folder, "--size", "32", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> images = strings(parse(run.out).get("preview").get("images"));
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(fs::path(images[0]).filename().string(), "000-brick_wall.png");
+  const host::DecodedImage d = host::decodeImageFile(images[0]);
+  ASSERT_TRUE(d.image) << d.problem;
+  EXPECT_EQ(d.image->width(), 32);
+  EXPECT_TRUE(fs::exists(folder + "/index.html"));
+  EXPECT_TRUE(fs::exists(folder + "/contact-sheet.png"));
+}
+
+// A texture not found and one found but not an image: the ball renders and
+// both are listed, the undecodable one after the others and only with
+// --preview; the page lists both under the master shader.
+TEST(PreviewCommand, ListsTexturesNotFoundAndNotDecodable) {
+  const fs::path library = fs::temp_directory_path() / "preview-library";
+  writeFile(library / "Runtime" / "Textures" / "found.png", "not an image");
+  const std::string scene = writeFile(
+      fs::temp_directory_path() / "crate.qmx",
+      R"({"scene": {"materials": [{"id": "Crate", "extra": [{"type": "studio/material/uber_iray", "channels": [)"
+      R"({"channel": {"id": "diffuse", "current_value": [1, 1, 1], "image": "/Runtime/Textures/found.png"}},)"
+      R"({"channel": {"id": "Normal Map", "current_value": 1, "image": "/Runtime/Textures/missing.png"}}]}]}]}})");
+  const std::string folder = (fs::temp_directory_path() / "crate-preview").generic_string();
+  const std::vector<std::string> import = {"import-scene", scene, "--content", library.generic_string(), "--json"};
+  std::vector<std::string> withPreview = import;
+  withPreview.insert(withPreview.end(), {"--preview", folder});
+  const HostRun run = runPbrHost(withPreview);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const picojson::value doc = parse(run.out);
+  const std::vector<std::string> missing = strings(doc.get("missingTextures"));
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_EQ(missing[0], "/Runtime/Textures/missing.png");
+  EXPECT_EQ(fs::path(missing[1]).filename().string(), "found.png");
+  EXPECT_NE(run.err.find("cannot decode"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("1 texture file was not found"), std::string::npos) << run.err;
+  EXPECT_TRUE(host::decodeImageFile(strings(doc.get("preview").get("images"))[0]).image);
+  const std::string page = readFile(doc.get("preview").get("page").get<std::string>());
+  EXPECT_NE(page.find("<li>/Runtime/Textures/missing.png</li>"), std::string::npos);
+  EXPECT_NE(page.find("found.png (cannot be decoded)"), std::string::npos);
+
+  const HostRun without = runPbrHost(import);
+  EXPECT_EQ(strings(parse(without.out).get("missingTextures")), std::vector<std::string>{missing[0]});
+}
+
+// Bad sizes and folders that cannot be written end the run with exit 2 and
+// a reason before anything is imported or printed.
+TEST(PreviewCommand, BadOptionsAreUsageErrorsBeforeTheImport) {
+  const std::string file = writeFile(fs::temp_directory_path() / "a-file", "x");
+  const std::string folder = (fs::temp_directory_path() / "bad-options").generic_string();
+  const std::string scene = kExamples + "/scenes/sample.qmx";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--preview", folder, "--size", "0"},   {"--preview", folder, "--size", "1"},
+      {"--preview", folder, "--size", "5000"}, {"--preview", folder, "--size", "big"},
+      {"--preview", folder, "--size", ""},    {"--preview", folder, "--size", "-64"},
+      {"--preview", folder, "--size", "64.5"}, {"--preview", folder, "--size"},
+      {"--size", "64"},                       {"--preview"},
+      {"--preview", file},                    {"--preview", file + "/below"},
+  };
+  for (const std::vector<std::string>& options : cases) {
+    for (const char* command : {"import-scene", "import-folder"}) {
+      std::vector<std::string> args = {command, command == std::string("import-scene") ? scene
+                                                                                       : kExamples + "/textures/brick_wall"};
+      args.insert(args.end(), options.begin(), options.end());
+      SCOPED_TRACE(::testing::PrintToString(args));
+      const HostRun run = runPbrHost(args);
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err.rfind("pbr-host: ", 0), 0u) << run.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder + "/index.html"));
+}
+
+}  // namespace
