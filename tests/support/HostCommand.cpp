@@ -1,6 +1,7 @@
 #include "HostCommand.h"
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,7 +83,17 @@ int spawn(const std::vector<std::string>& arguments, const fs::path& in, const f
   startup.hStdError = openInherited(err, true);
   PROCESS_INFORMATION process{};
   int code = -1;
-  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  // A loaded machine under wine now and then fails to start a process at
+  // the first attempt; a test wants pbr-host's answer, not that.
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt) Sleep(200 * attempt);
+    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  }
+  if (!started) {
+    std::fprintf(stderr, "HostCommand: cannot start %s (error %lu)\n", PBR_HOST_PATH,
+                 static_cast<unsigned long>(GetLastError()));
+  } else {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exitCode = 0;
     if (GetExitCodeProcess(process.hProcess, &exitCode)) code = static_cast<int>(exitCode);
@@ -108,7 +119,10 @@ int spawn(const std::vector<std::string>& arguments, const fs::path& in, const f
   pid_t pid = 0;
   const int started = posix_spawn(&pid, PBR_HOST_PATH, &files, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&files);
-  if (started != 0) return -1;
+  if (started != 0) {
+    std::fprintf(stderr, "HostCommand: cannot start %s (error %d)\n", PBR_HOST_PATH, started);
+    return -1;
+  }
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
