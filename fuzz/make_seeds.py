@@ -6,17 +6,17 @@ change here):
                                     branches: both channel mappings, the
                                     material keys, animations, image
                                     references, damaged and odd texts
-  corpus/scene_import/example-*.qmx the example scenes
   corpus/folder_import/*.list       folder listings and dialog choices in
                                     the target's input format
 
-Regression inputs found by fuzzing are added by hand beside them
-(regress-*), never written here.
+The example scenes and the tests' fixtures are seeds too, read where they
+stand (fuzz/CMakeLists.txt names their folders). Regression inputs found by
+fuzzing are added by hand beside the generated seeds (regress-*), never
+written here.
 """
 
 import json
 import os
-import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -386,10 +386,6 @@ def main():
                 os.remove(os.path.join(FOLDERS, stale))
     for name, data in scene_seeds().items():
         write(SCENES, name + ".qmx", data)
-    scenes = os.path.join(ROOT, "examples", "scenes")
-    for name in sorted(os.listdir(scenes)):
-        if name.endswith(".qmx"):
-            shutil.copyfile(os.path.join(scenes, name), os.path.join(SCENES, "example-" + name))
     for name, data in folder_seeds().items():
         write(FOLDERS, name + ".list", data)
     return 0

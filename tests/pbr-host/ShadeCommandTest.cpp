@@ -55,4 +55,31 @@ TEST(ShadeCommand, BadInputIsAUsageError) {
   }
   EXPECT_EQ(runHost(dir + "no_such_file.json").exitCode, 2);
 }
+
+TEST(ShadeCommand, HostileTextIsAUsageErrorNotACrash) {
+  // Nested deeper than any stack, and a number no double holds: both were
+  // fatal to the reader once.
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  const std::string deepObjects = [] {
+    std::string s;
+    for (int i = 0; i < 200000; ++i) s += "{\"a\":";
+    return s + "1" + std::string(200000, '}');
+  }();
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {deep, "nested more than 100 deep at line 1, column 101"},
+      {deepObjects, "nested more than 100 deep at line 1, column 501"},
+      {"{\"shader\": \"sqrt\",\n \"inputs\": {\"0\": {\"value\": 1e400}}}", "number out of range at line 2, column 28"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const std::string path = ::testing::TempDir() + "shade_hostile.json";
+    std::ofstream(path, std::ios::binary) << c.text;
+    const testing_support::HostRun run = runHost(path);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  }
+}
 }  // namespace

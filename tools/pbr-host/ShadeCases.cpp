@@ -1,6 +1,7 @@
 #include "ShadeCases.h"
 
 #include "HostComponents.h"
+#include "JsonText.h"
 
 #include <picojson.h>
 
@@ -177,8 +178,9 @@ const std::vector<uint32>& inputKeys(const ShadeCase& c) {
 
 ShadeCases readShadeCases(const std::string& text) {
   picojson::value doc;
-  const std::string error = picojson::parse(doc, text);
-  if (!error.empty()) throw UsageError{"shade: the input is not JSON: " + error.substr(0, error.find('\n'))};
+  const JsonProblem problem = readJsonText(text.data(), text.data() + text.size(), &doc);
+  if (problem.kind != JsonProblem::Kind::None)
+    throw UsageError{"shade: the input is not JSON: " + problem.what() + " at " + lineAndColumn(text, problem.offset)};
   ShadeCases result;
   result.many = doc.is<picojson::array>();
   if (result.many) {
