@@ -15,6 +15,7 @@
 
 #include "HostNodes.h"
 #include "HostSession.h"
+#include "JsonTestSupport.h"
 #include "LinkedModule.h"
 #include "convert/PBRStudioShaderCreator.h"
 
@@ -109,12 +110,7 @@ inline const std::vector<std::pair<std::string, ChannelMember>>& channelSlotTabl
   return table;
 }
 
-inline picojson::value parseJson(const std::string& text) {
-  picojson::value v;
-  const std::string error = picojson::parse(v, text);
-  EXPECT_EQ(error, "") << "in test JSON: " << text;
-  return v;
-}
+using testing_support::parseJson;
 
 inline picojson::value channelSlotsJson(const PBRStudioShaderCreator::ChannelSlots& slots) {
   picojson::object out;

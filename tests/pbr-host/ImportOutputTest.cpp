@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostCommand.h"
+#include "JsonTestSupport.h"
 
 namespace {
 
@@ -35,18 +36,8 @@ std::string sceneWithImages(const std::string& id, const std::string& colorImage
          R"("}}]}]}]}})";
 }
 
-picojson::value parse(const std::string& text) {
-  picojson::value v;
-  const std::string error = picojson::parse(v, text);
-  EXPECT_EQ(error, "") << text;
-  return v;
-}
-
-std::vector<std::string> strings(const picojson::value& list) {
-  std::vector<std::string> out;
-  for (const picojson::value& v : list.get<picojson::array>()) out.push_back(v.get<std::string>());
-  return out;
-}
+using testing_support::strings;
+picojson::value parse(const std::string& text) { return testing_support::parseJson(text); }
 
 class ImportOutput : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HostCommand.h"
+#include "JsonTestSupport.h"
 #include "preview/ImageFiles.h"
 
 namespace {
@@ -21,18 +22,8 @@ using testing_support::runPbrHost;
 
 const std::string kExamples = std::string(PBR_SOURCE_DIR) + "/examples";
 
-picojson::value parse(const std::string& text) {
-  picojson::value v;
-  const std::string error = picojson::parse(v, text);
-  EXPECT_EQ(error, "") << text;
-  return v;
-}
-
-std::vector<std::string> strings(const picojson::value& list) {
-  std::vector<std::string> out;
-  for (const picojson::value& v : list.get<picojson::array>()) out.push_back(v.get<std::string>());
-  return out;
-}
+using testing_support::strings;
+picojson::value parse(const std::string& text) { return testing_support::parseJson(text); }
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

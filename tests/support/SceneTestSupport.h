@@ -12,17 +12,13 @@
 #include <picojson.h>
 
 #include "HostSession.h"
+#include "JsonTestSupport.h"
 #include "LinkedModule.h"
 #include "convert/PBRStudioShaderCreator.h"
 
 namespace scene_test {
 
-inline picojson::value parseJson(const std::string& text) {
-  picojson::value v;
-  const std::string error = picojson::parse(v, text);
-  EXPECT_EQ(error, "") << text;
-  return v;
-}
+using testing_support::parseJson;
 
 // Writes `bytes` to a file of the temporary folder and answers its path.
 inline std::string writeFile(const std::string& name, const std::string& bytes) {
