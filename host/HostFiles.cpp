@@ -28,12 +28,13 @@ std::string lastSegment(const std::string& normal) {
   return slash == std::string::npos ? normal : normal.substr(slash + 1);
 }
 
+}  // namespace
+
 std::string lowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
 }
-}  // namespace
 
 std::string normalPath(const std::string& text) {
   std::string s = text;

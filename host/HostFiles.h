@@ -21,6 +21,8 @@ namespace host {
 // separator); relative to the working directory of the run, read once.
 std::string normalPath(const std::string& text);
 bool isFolder(const std::string& normal);
+// A copy with A-Z turned into a-z (file extensions know no letter case).
+std::string lowerAscii(std::string s);
 bool isFile(const std::string& normal);
 
 // The registry: type code for a file name (0 when unknown), kind of a type.

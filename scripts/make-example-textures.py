@@ -67,6 +67,14 @@ def clamp8(v):
     return max(0, min(255, int(round(v))))
 
 
+def normal_texel(dx, dy):
+    """The RGB bytes of a tangent-space normal map texel for a height slope
+    of (dx, dy)."""
+    length = math.sqrt(dx * dx + dy * dy + 1.0)
+    nx, ny, nz = -dx / length, dy / length, 1.0 / length
+    return bytes((clamp8((nx * 0.5 + 0.5) * 255), clamp8((ny * 0.5 + 0.5) * 255), clamp8((nz * 0.5 + 0.5) * 255)))
+
+
 def brick_wall():
     albedo, rough, normal, metal, ao = [], [], [], [], []
     for y in range(SIZE):
@@ -87,12 +95,8 @@ def brick_wall():
                 o_row.append(clamp8(200 + 40 * min(1.0, edge / 3.0) + 10 * grain))
             m_row.append(0)
             # Tangent-space normal from the height's central differences.
-            dx = (height(x + 1, y) - height(x - 1, y)) * 2.0
-            dy = (height(x, y + 1) - height(x, y - 1)) * 2.0
-            length = math.sqrt(dx * dx + dy * dy + 1.0)
-            nx, ny, nz = -dx / length, dy / length, 1.0 / length
-            n_row += bytes((clamp8((nx * 0.5 + 0.5) * 255), clamp8((ny * 0.5 + 0.5) * 255),
-                            clamp8((nz * 0.5 + 0.5) * 255)))
+            n_row += normal_texel((height(x + 1, y) - height(x - 1, y)) * 2.0,
+                                  (height(x, y + 1) - height(x, y - 1)) * 2.0)
         albedo.append(a_row)
         rough.append(r_row)
         normal.append(n_row)
@@ -138,12 +142,8 @@ def painted_steel():
             g_row.append(clamp8(glossiness * 255))
             r_row.append(clamp8((1.0 - glossiness) * 255))
             # Scratches are grooves: the normal from the paint height.
-            dx = (scratch_depth(x - 1, y) - scratch_depth(x + 1, y)) * 0.8
-            dy = (scratch_depth(x, y - 1) - scratch_depth(x, y + 1)) * 0.8
-            length = math.sqrt(dx * dx + dy * dy + 1.0)
-            nx, ny, nz = -dx / length, dy / length, 1.0 / length
-            n_row += bytes((clamp8((nx * 0.5 + 0.5) * 255), clamp8((ny * 0.5 + 0.5) * 255),
-                            clamp8((nz * 0.5 + 0.5) * 255)))
+            n_row += normal_texel((scratch_depth(x - 1, y) - scratch_depth(x + 1, y)) * 0.8,
+                                  (scratch_depth(x, y - 1) - scratch_depth(x, y + 1)) * 0.8)
         albedo.append(a_row)
         gloss.append(g_row)
         rough.append(r_row)

@@ -35,12 +35,6 @@ bool readFile(const std::string& path, std::string& text, std::string& why) {
   return true;
 }
 
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 std::string sceneTextProblem(const std::string& text) {
@@ -77,7 +71,7 @@ std::string dropProblem(const std::string& file) {
   if (host::isFolder(normal)) return file + ": is a folder, not a scene file; the drop imports nothing";
   const std::string name = normal.substr(normal.find_last_of('/') + 1);
   const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos || dot == 0 || lowerAscii(name.substr(dot + 1)) != "qmx")
+  if (dot == std::string::npos || dot == 0 || host::lowerAscii(name.substr(dot + 1)) != "qmx")
     return file + ": not a \".qmx\" file; the drop imports nothing";
   return "";
 }
