@@ -22,7 +22,7 @@
 #include <string>
 
 #include "FuzzHost.h"
-#include "HostDialogElements.h"
+#include "ui/HostDialogElements.h"
 
 namespace {
 

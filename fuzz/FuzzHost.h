@@ -5,8 +5,8 @@
 // many, or allocator memory not given back aborts with a report.
 #pragma once
 
-#include "HostMemoryFiles.h"
-#include "HostSession.h"
+#include "files/HostMemoryFiles.h"
+#include "session/HostSession.h"
 
 namespace fuzzhost {
 

@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <string>
 
-#include "HostComponents.h"
-#include "HostSession.h"
+#include "scene/HostComponents.h"
+#include "session/HostSession.h"
 #include "LinkedModule.h"
 #include "preview/BallRenderer.h"
 #include "preview/Studio.h"
-#include "preview/TextureDecoder.h"
+#include "scene/TextureDecoder.h"
 
 namespace {
 

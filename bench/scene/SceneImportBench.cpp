@@ -18,7 +18,7 @@
 #include <picojson.h>
 
 #include "GeneratedScene.h"
-#include "HostSession.h"
+#include "session/HostSession.h"
 #include "LinkedModule.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "BallRenderer.h"
+#include "preview/BallRenderer.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
 
-#include "HostComponents.h"
-#include "Studio.h"
-#include "ToneMap.h"
+#include "scene/HostComponents.h"
+#include "preview/Studio.h"
+#include "preview/ToneMap.h"
 
 namespace host::preview {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "HostNodes.h"
-#include "MaterialBall.h"
+#include "scene/HostNodes.h"
+#include "preview/MaterialBall.h"
 
 namespace host::preview {
 

@@ -1,9 +1,9 @@
-#include "ContactSheet.h"
+#include "preview/ContactSheet.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "ToneMap.h"
+#include "preview/ToneMap.h"
 
 namespace host::preview {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "BallRenderer.h"
-#include "HostJson.h"
+#include "preview/BallRenderer.h"
+#include "core/HostJson.h"
 
 namespace host::preview {
 

@@ -1,4 +1,4 @@
-#include "MaterialBall.h"
+#include "preview/MaterialBall.h"
 
 #include <algorithm>
 #include <cmath>

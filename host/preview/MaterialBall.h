@@ -2,7 +2,7 @@
 // origin, seen from in front (+z) so that it fills most of a square image.
 #pragma once
 
-#include "PreviewMath.h"
+#include "preview/PreviewMath.h"
 
 namespace host::preview {
 

@@ -1,15 +1,15 @@
-#include "Preview.h"
+#include "preview/Preview.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
-#include "BallRenderer.h"
-#include "ContactSheet.h"
-#include "HostFiles.h"
-#include "ImageFiles.h"
-#include "TextureDecoder.h"
+#include "preview/BallRenderer.h"
+#include "preview/ContactSheet.h"
+#include "files/HostFiles.h"
+#include "scene/ImageFiles.h"
+#include "scene/TextureDecoder.h"
 
 namespace host::preview {
 

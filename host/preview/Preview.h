@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "HostNodes.h"
+#include "scene/HostNodes.h"
 
 namespace host::preview {
 

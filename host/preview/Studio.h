@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "HostLights.h"
-#include "PreviewMath.h"
+#include "scene/HostLights.h"
+#include "preview/PreviewMath.h"
 
 namespace host::preview {
 

@@ -1,4 +1,4 @@
-#include "ToneMap.h"
+#include "preview/ToneMap.h"
 
 #include <array>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "MCCore.h"
-#include "TextureImage.h"
+#include "scene/TextureImage.h"
 
 namespace host::preview {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "HostDialogElements.h"
-#include "HostSession.h"
+#include "ui/HostDialogElements.h"
+#include "session/HostSession.h"
 #include "LinkedModule.h"
 
 namespace buildertest {

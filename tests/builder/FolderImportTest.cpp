@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "FolderImportHarness.h"
-#include "HostNodes.h"
+#include "scene/HostNodes.h"
 #include "HostCommand.h"
 
 using namespace buildertest;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "FolderImportHarness.h"
-#include "HostNodes.h"
+#include "scene/HostNodes.h"
 
 using namespace buildertest;
 

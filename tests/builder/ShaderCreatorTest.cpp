@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FolderImportHarness.h"
-#include "HostNodes.h"
+#include "scene/HostNodes.h"
 #include "builder/PRBShaderCreator.h"
 
 using namespace buildertest;

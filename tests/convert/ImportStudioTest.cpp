@@ -6,7 +6,7 @@
 #include "SceneTestSupport.h"
 #include "convert/PBRImportStudio.h"
 #include "HostCommand.h"
-#include "HostSceneObjects.h"
+#include "scene/HostSceneObjects.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <picojson.h>
 
-#include "HostNodes.h"
-#include "HostSession.h"
+#include "scene/HostNodes.h"
+#include "session/HostSession.h"
 #include "JsonTestSupport.h"
 #include "LinkedModule.h"
 #include "convert/PBRStudioShaderCreator.h"

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "HostDrag.h"
-#include "HostPartDialog.h"
-#include "HostSceneObjects.h"
-#include "HostSession.h"
-#include "HostUIService.h"
+#include "files/HostDrag.h"
+#include "ui/HostPartDialog.h"
+#include "scene/HostSceneObjects.h"
+#include "session/HostSession.h"
+#include "ui/HostUIService.h"
 #include "LinkedModule.h"
 
 namespace droptest {

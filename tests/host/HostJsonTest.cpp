@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "HostJson.h"
+#include "core/HostJson.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "HostComponents.h"
-#include "HostFiles.h"
-#include "HostSession.h"
+#include "scene/HostComponents.h"
+#include "files/HostFiles.h"
+#include "session/HostSession.h"
 #include "LinkedModule.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "HostMemoryFiles.h"
+#include "files/HostMemoryFiles.h"
 #include "builder/FolderImportHarness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "preview/ImageFiles.h"
+#include "scene/ImageFiles.h"
 
 namespace {
 

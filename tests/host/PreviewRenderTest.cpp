@@ -15,7 +15,7 @@
 #include "PreviewTestSupport.h"
 #include "preview/Preview.h"
 #include "preview/Studio.h"
-#include "preview/TextureDecoder.h"
+#include "scene/TextureDecoder.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "HostComponents.h"
-#include "HostSession.h"
+#include "scene/HostComponents.h"
+#include "session/HostSession.h"
 #include "preview/BallRenderer.h"
-#include "preview/ImageFiles.h"
+#include "scene/ImageFiles.h"
 
 namespace preview_test {
 

@@ -12,7 +12,7 @@
 
 #include "HostCommand.h"
 #include "JsonTestSupport.h"
-#include "preview/ImageFiles.h"
+#include "scene/ImageFiles.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Image references resolved against the host's content folders.
 #include <filesystem>
 
-#include "HostFiles.h"
+#include "files/HostFiles.h"
 #include "SceneTestSupport.h"
 #include "scenefile/SceneDocument.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ExtensionInterfaces.h"
-#include "HostLights.h"
+#include "scene/HostLights.h"
 #include "MCAllocator.h"
 #include "TMCCountedPtr.h"
 #include "shell/ComponentTable.h"

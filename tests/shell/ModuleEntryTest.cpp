@@ -3,9 +3,9 @@
 
 #include <thread>
 
-#include "HostLights.h"
+#include "scene/HostLights.h"
 
-#include "HostSession.h"
+#include "session/HostSession.h"
 #include "LinkedModule.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ModuleLibrary.h"
+#include "core/ModuleLibrary.h"
 
 namespace testing_support {
 // Link pbr_test_linked for this one.

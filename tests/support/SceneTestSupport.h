@@ -11,7 +11,7 @@
 
 #include <picojson.h>
 
-#include "HostSession.h"
+#include "session/HostSession.h"
 #include "JsonTestSupport.h"
 #include "LinkedModule.h"
 #include "convert/PBRStudioShaderCreator.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "HostJson.h"
-#include "HostSession.h"
+#include "core/HostJson.h"
+#include "session/HostSession.h"
 #include "UsageError.h"
 
 namespace pbrhost {

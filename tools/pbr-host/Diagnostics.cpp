@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "Commands.h"
-#include "HostFiles.h"
-#include "HostJson.h"
+#include "files/HostFiles.h"
+#include "core/HostJson.h"
 #include "JsonText.h"
 
 namespace pbrhost {

@@ -3,9 +3,9 @@
 // is dropped on the drop part of the component's dialog, which hands the
 // part's new value to the component.
 #include "Commands.h"
-#include "HostDrag.h"
-#include "HostPartDialog.h"
-#include "HostSceneObjects.h"
+#include "files/HostDrag.h"
+#include "ui/HostPartDialog.h"
+#include "scene/HostSceneObjects.h"
 
 namespace pbrhost {
 

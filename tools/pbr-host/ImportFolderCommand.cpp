@@ -4,8 +4,8 @@
 
 #include "Commands.h"
 #include "Diagnostics.h"
-#include "HostDialogElements.h"
-#include "HostFiles.h"
+#include "ui/HostDialogElements.h"
+#include "files/HostFiles.h"
 
 namespace pbrhost {
 

@@ -1,7 +1,7 @@
 // import-scene: the scene-file import command as the host runs it.
 #include "Commands.h"
 #include "Diagnostics.h"
-#include "HostFiles.h"
+#include "files/HostFiles.h"
 
 namespace pbrhost {
 

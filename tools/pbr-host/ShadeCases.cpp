@@ -1,6 +1,6 @@
 #include "ShadeCases.h"
 
-#include "HostComponents.h"
+#include "scene/HostComponents.h"
 #include "JsonText.h"
 
 #include <picojson.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "HostLights.h"
+#include "scene/HostLights.h"
 #include "RenderRecords.h"
 #include "UsageError.h"
 

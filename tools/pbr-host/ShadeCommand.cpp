@@ -15,8 +15,8 @@
 
 #include "Commands.h"
 #include "Diagnostics.h"
-#include "HostLights.h"
-#include "HostNodes.h"
+#include "scene/HostLights.h"
+#include "scene/HostNodes.h"
 #include "ShadeCases.h"
 
 namespace pbrhost {

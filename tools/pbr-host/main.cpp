@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "Help.h"
-#include "HostUIService.h"
+#include "ui/HostUIService.h"
 
 namespace {
 

@@ -1,0 +1,290 @@
+#include "files/HostFiles.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool hasDrive(const std::string& s) { return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0])); }
+
+// Read once per run, as the host does: nothing in a run changes it.
+const std::string& workingDirectory() {
+  static const std::string cwd = [] {
+    std::error_code ec;
+    std::string text = fs::current_path(ec).generic_string();
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+  }();
+  return cwd;
+}
+
+std::string lastSegment(const std::string& normal) {
+  const size_t slash = normal.find_last_of('/');
+  return slash == std::string::npos ? normal : normal.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::string normalPath(const std::string& text) {
+  std::string s = text;
+  std::replace(s.begin(), s.end(), '\\', '/');
+  // The drive letter, if any, then "/" and a segment for each kept segment.
+  std::string out;
+  if (hasDrive(s)) {
+    out = s.substr(0, 2);
+    s.erase(0, 2);
+  } else if (s.empty() || s[0] != '/') {
+    const std::string& cwd = workingDirectory();
+    const size_t drive = hasDrive(cwd) ? 2 : 0;
+    out = cwd.substr(0, drive);
+    s = cwd.substr(drive) + "/" + s;
+  }
+  const size_t root = out.size();
+  for (size_t start = 0; start <= s.size();) {
+    size_t end = s.find('/', start);
+    if (end == std::string::npos) end = s.size();
+    const std::string_view part(s.data() + start, end - start);
+    if (part == "..") {
+      if (out.size() > root) out.resize(out.rfind('/'));
+    } else if (!part.empty() && part != ".") {
+      out += '/';
+      out += part;
+    }
+    start = end + 1;
+  }
+  if (out.size() == root) out += '/';
+  return out;
+}
+
+bool isFolder(const std::string& normal) {
+  std::error_code ec;
+  return fs::is_directory(fs::path(normal), ec);
+}
+bool isFile(const std::string& normal) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(normal), ec);
+}
+
+uint32 typeCodeForName(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return 0;
+  const std::string ext = lowerAscii(name.substr(dot));
+  struct Row {
+    const char* ext;
+    uint32 type;
+  };
+  static const Row kRows[] = {
+      {".png", fourCC("PNGf")}, {".jpg", fourCC("JPEG")}, {".jpeg", fourCC("JPEG")},
+      {".tif", fourCC("TIFF")}, {".tiff", fourCC("TIFF")}, {".tga", fourCC("TPIC")},
+      {".bmp", fourCC("BMPf")}, {".exr", fourCC("EXR ")}, {".hdr", fourCC("HDR ")},
+      {".qmx", kinds::kSceneType},
+  };
+  for (const Row& row : kRows)
+    if (ext == row.ext) return row.type;
+  return 0;
+}
+
+bool kindForType(uint32 typeCode, uint32& kind) {
+  switch (typeCode) {
+    case fourCC("PNGf"):
+    case fourCC("JPEG"):
+    case fourCC("TIFF"):
+    case fourCC("TPIC"):
+    case fourCC("BMPf"):
+    case fourCC("EXR "):
+    case fourCC("HDR "):
+      kind = kinds::kImage;
+      return true;
+    case kinds::kSceneType:
+      kind = fourCC("scen");
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- file object
+
+void HostFileObject::setText(const char* text, size_t length) {
+  fText.assign(text, length);
+  fNormal = fText.empty() ? std::string() : normalPath(fText);
+}
+
+MCErr HostFileObject::setPath(const TMCString& path, int32) {
+  setText(path.data(), path.length());
+  ++fPathsSet;
+  return mcerr::kNoErr;
+}
+
+bool HostFileObject::exists() {
+  ++fExistsAsked;
+  fFound = !fNormal.empty() && fStore->exists(fNormal);
+  return fFound;
+}
+
+// Set once, asked once, not there: the pattern of a texture lookup.
+void HostFileObject::releaseReferences() {
+  if (fMissing && fPathsSet == 1 && fExistsAsked == 1 && !fFound) fMissing->noteLookup(fText);
+  fMissing.reset();
+}
+
+uint32 HostFileObject::typeCode() { return fStore->isFolder(fNormal) ? 0 : typeCodeForName(lastSegment(fNormal)); }
+
+void HostFileObject::fileName(TMCString& out) {
+  const std::string n = fText.empty() ? std::string() : lastSegment(fNormal);
+  out.assign(n.data(), n.size());
+}
+
+void HostFileObject::baseName(TMCString& out) {
+  std::string n = fText.empty() ? std::string() : lastSegment(fNormal);
+  const size_t dot = n.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) n.resize(dot);
+  out.assign(n.data(), n.size());
+}
+
+void HostFileObject::extension(TMCString& out) {
+  const std::string n = fText.empty() ? std::string() : lastSegment(fNormal);
+  const size_t dot = n.find_last_of('.');
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : n.substr(dot + 1);
+  out.assign(ext.data(), ext.size());
+}
+
+void HostFileObject::fullPath(TMCString& out) {
+  if (fText.empty()) {
+    out.clear();
+    return;
+  }
+  std::string n = fNormal;
+  if (fStore->isFolder(n) && n.back() != '/') n += '/';
+  out.assign(n.data(), n.size());
+}
+
+MCErr HostFileObject::setFolderPath(const TMCString& folder, int32) {
+  setText(folder.data(), folder.length());
+  ++fPathsSet;
+  return mcerr::kNoErr;
+}
+
+// A content folder may name a library root or its "Runtime" folder: a
+// folder text that does not end in "Runtime" and a separator gets them.
+MCErr HostFileObject::rewriteFolderPath(TMCString& folder) {
+  std::string text(folder.data(), folder.length());
+  const char separator = text.find('\\') != std::string::npos ? '\\' : '/';
+  if (text.empty() || (text.back() != '/' && text.back() != '\\')) text += separator;
+  const std::string tail = text.substr(text.size() >= 8 ? text.size() - 8 : 0);
+  if (!(tail.size() == 8 && tail.compare(0, 7, "Runtime") == 0)) text += std::string("Runtime") + separator;
+  folder.assign(text.data(), text.size());
+  return mcerr::kNoErr;
+}
+
+// ---------------------------------------------------------------- directory iterator
+
+MCErr HostDirectoryIterator::deliver(IHostFileObject* receiver) {
+  if (!receiver || !hasCurrent()) return mcerr::kNotCarriedOut;
+  const std::string& path = fEntries[fIndex];
+  return receiver->setPath(TMCString(path.data(), path.size()), 0);
+}
+
+MCErr HostDirectoryIterator::first(IHostFileObject* receiver) {
+  fIndex = 0;
+  return deliver(receiver);
+}
+
+MCErr HostDirectoryIterator::next(IHostFileObject* receiver) {
+  if (hasCurrent()) ++fIndex;
+  return deliver(receiver);
+}
+
+// ---------------------------------------------------------------- stream
+
+HostStream::~HostStream() {
+  if (fFile) std::fclose(fFile);
+}
+
+void HostStream::releaseReferences() {
+  if (fFile) std::fclose(fFile);
+  fFile = nullptr;
+}
+
+MCErr HostStream::read(void* buffer, size_t size) {
+  fLast = fFile ? std::fread(buffer, 1, size, fFile) : 0;
+  return mcerr::kNoErr;
+}
+
+bool HostStream::atEnd() { return !fFile || std::feof(fFile) || std::ferror(fFile); }
+
+void HostStream::destroy() { releaseImpl(); }
+
+// ---------------------------------------------------------------- service
+
+MCErr HostFileService::newFileObject(IHostFileObject** out) {
+  TMCCountedPtr<HostFileObject> file = makeHostObject<HostFileObject>(*fStore);
+  file->reportLookupsTo(missingTextures);
+  handOut(out, file);
+  return mcerr::kNoErr;
+}
+
+MCErr HostFileService::newDirectoryIterator(const TMCString& path, int32, bool, IHostDirectoryIterator** out) {
+  const std::string folder = normalPath(std::string(path.data(), path.length()));
+  std::vector<std::string> entries = fStore->fileNames(folder);
+  const std::string base = folder.back() == '/' ? folder : folder + "/";
+  for (std::string& e : entries) e = base + e;
+  handOut(out, makeHostObject<HostDirectoryIterator>(std::move(entries)));
+  return mcerr::kNoErr;
+}
+
+IHostStream* HostFileService::openStream(const TMCString& path, int32 mode, int32 flag) {
+  lastStreamMode = mode;
+  lastStreamFlag = flag;
+  return fStore->openStream(normalPath(std::string(path.data(), path.length())));
+}
+
+// ---------------------------------------------------------------- the real file system
+
+namespace {
+class DiskStore final : public FileStore {
+ public:
+  bool isFolder(const std::string& normal) const override { return host::isFolder(normal); }
+  bool isFile(const std::string& normal) const override { return host::isFile(normal); }
+  bool exists(const std::string& normal) const override {
+    std::error_code ec;
+    return fs::exists(fs::path(normal), ec);
+  }
+  std::vector<std::string> fileNames(const std::string& folder) const override {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (!isFolder(folder)) return names;
+    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code typeError;
+      if (!it->is_regular_file(typeError)) continue;
+      names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  IHostStream* openStream(const std::string& normal) const override {
+    if (!isFile(normal)) return nullptr;
+    std::FILE* file = std::fopen(normal.c_str(), "rb");
+    if (!file) return nullptr;
+    return new HostStream(file);
+  }
+};
+}  // namespace
+
+const FileStore& FileStore::disk() {
+  static const DiskStore store;
+  return store;
+}
+
+}  // namespace host

@@ -1,0 +1,142 @@
+#include "scene/HostComponents.h"
+
+namespace host {
+
+namespace {
+std::vector<uint32> keySeries(int count) {
+  std::vector<uint32> keys;
+  for (int i = 0; i < count; ++i) {
+    const char name[5] = {'S', 'h', '0', static_cast<char>('0' + i), '\0'};
+    keys.push_back(fourCC(name));
+  }
+  return keys;
+}
+}  // namespace
+
+const std::vector<ShaderResource>& shaderResources() {
+  static const std::vector<ShaderResource> resources = {
+      {fourCC("Crvl"), classids::kCorvane, keySeries(10)},
+      {fourCC("PBRm"), classids::kMetal, keySeries(3)},
+      {fourCC("PBRn"), classids::kMetalNormal, keySeries(3)},
+      // Made by its class ID, never by its code; listed for its inputs.
+      {fourCC("sqrt"), classids::kSquareRoot, keySeries(1)},
+  };
+  return resources;
+}
+
+const ShaderResource* shaderResource(uint32 code) {
+  for (const ShaderResource& r : shaderResources())
+    if (r.code == code) return &r;
+  return nullptr;
+}
+
+MCErr setBlockInput(IExDataExchanger& exchanger, size_t index, IMCUnknown* input) {
+  auto** block = static_cast<IMCUnknown**>(exchanger.dialogDataAddress());
+  if (!block || static_cast<size_t>(exchanger.dialogDataSize()) < (index + 1) * sizeof(IMCUnknown*))
+    return mcerr::kNotCarriedOut;
+  TMCCountedPtr<IMCUnknown> incoming(input);
+  TMCCountedPtr<IMCUnknown> previous = TMCCountedPtr<IMCUnknown>::adopt(block[index]);
+  block[index] = incoming.detach();
+  previous.reset();
+  return exchanger.dialogDataChanged(0, nullptr);
+}
+
+MCErr createModuleInstance(const ModuleEntryPoints& module, const MCGUID& classId, const MCGUID& iid, void** out) {
+  if (!module.getClassObject) return mcerr::kClassNotAvailable;
+  TMCCountedPtr<IMCClassFactory> factory;
+  const MCErr status = module.getClassObject(&classId, &IMCClassFactory::kIID, factory.putVoid());
+  if (status != mcerr::kNoErr || !factory) return status != mcerr::kNoErr ? status : mcerr::kClassNotAvailable;
+  return factory->CreateInstance(nullptr, iid, out);
+}
+
+// ---------------------------------------------------------------- module shader node
+
+ModuleShaderNode::ModuleShaderNode(const ShaderResource& resource, TMCCountedPtr<IMCUnknown> component)
+    : ComponentNode(resource.code, "module shader node"), fResource(resource), fComponent(std::move(component)) {
+  fShader = fComponent.query<I3DExShader>();
+  fExchanger = fComponent.query<IExDataExchanger>();
+}
+
+void ModuleShaderNode::releaseReferences() {
+  fShader.reset();
+  fExchanger.reset();
+  fComponent.reset();
+  ComponentNode::releaseReferences();
+}
+
+MCErr ModuleShaderNode::setParameter(uint32 key, const void* value, int32 flag) {
+  if (!value || !fExchanger) return mcerr::kNotCarriedOut;
+  size_t index = 0;
+  while (index < fResource.keys.size() && fResource.keys[index] != key) ++index;
+  if (index == fResource.keys.size()) return mcerr::kNotCarriedOut;
+  const MCErr recorded = ComponentNode::setParameter(key, value, flag);
+  if (recorded != mcerr::kNoErr) return recorded;
+  return setBlockInput(*fExchanger, index, *static_cast<IHostShaderNode* const*>(value));
+}
+
+uint32 ModuleShaderNode::getOutputKinds() {
+  const uint32 implemented = fShader ? fShader->getImplementedOutputs() : 0;
+  uint32 kinds = 0;
+  if (implemented & 0x0002u) kinds |= outputkind::kValue;
+  if (implemented & 0x0008u) kinds |= outputkind::kVector;
+  if (implemented & 0x0010u) kinds |= outputkind::kColor;
+  return kinds;
+}
+
+MCErr ModuleShaderNode::sampleVector(TVector3& v, void* context) {
+  ShadingInput input{};
+  if (context) input = *static_cast<const ShadingInput*>(context);
+  fShader->sampleVector(v, input);
+  return mcerr::kNoErr;
+}
+
+bool ModuleShaderNode::sampleReflection(ReflectionSample& reflection, const ShadingInput& input) {
+  constexpr uint32 kReflectionOutput = 0x0040u;
+  if (!fShader || !(fShader->getImplementedOutputs() & kReflectionOutput)) return false;
+  fShader->sampleReflection(reflection, input);
+  return true;
+}
+
+// ---------------------------------------------------------------- service
+
+MCErr HostComponentService::getComponent(uint32 family, uint32 classCode, IMCUnknown** out) {
+  if (*out) {
+    TMCCountedPtr<IMCUnknown>::adopt(*out).reset();
+    *out = nullptr;
+  }
+  requestedCodes.push_back(classCode);
+  if (family != fourCC("shdr") || refusedCodes.count(classCode)) return mcerr::kClassNotAvailable;
+  if (const ShaderResource* resource = shaderResource(classCode)) {
+    TMCCountedPtr<IMCUnknown> component;
+    const MCErr status = fModule ? createModuleInstance(*fModule, resource->classId, IMCUnknown::kIID,
+                                                        component.putVoid())
+                                 : mcerr::kClassNotAvailable;
+    if (status != mcerr::kNoErr || !component) return mcerr::kClassNotAvailable;
+    auto node = makeHostObject<ModuleShaderNode>(*resource, std::move(component));
+    handOut(out, TMCCountedPtr<IMCUnknown>(static_cast<IHostShaderNode*>(node.get())));
+    return mcerr::kNoErr;
+  }
+  static const uint32 kHostComponents[] = {fourCC("nmap"), fourCC("stuv"), fourCC("tran"), fourCC("IORS")};
+  for (uint32 code : kHostComponents)
+    if (code == classCode) {
+      auto node = makeHostObject<ComponentNode>(classCode);
+      handOut(out, TMCCountedPtr<IMCUnknown>(static_cast<IHostShaderNode*>(node.get())));
+      return mcerr::kNoErr;
+    }
+  return mcerr::kClassNotAvailable;
+}
+
+MCErr HostComponentService::createInstance(const MCGUID& classId, IMCUnknown*, int32, const MCGUID& iid,
+                                           void** out) {
+  if (sameGUID(classId, IHostTexture::kClassID)) {
+    if (refuseTextures) return mcerr::kClassNotAvailable;
+    auto texture = makeHostObject<HostTexture>();
+    const MCErr status = texture->QueryInterface(iid, out);
+    if (status == mcerr::kNoErr) textures.push_back(texture);
+    return status;
+  }
+  if (!fModule) return mcerr::kClassNotAvailable;
+  return createModuleInstance(*fModule, classId, iid, out);
+}
+
+}  // namespace host

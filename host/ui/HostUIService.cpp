@@ -1,0 +1,15 @@
+#include "ui/HostUIService.h"
+
+#include "scene/HostComponents.h"
+
+namespace host {
+
+MCErr HostUIService::createElement(uint32 classCode, IMCUnknown*, IMCUnknown** out) {
+  TMCCountedPtr<IMCUnknown>::adopt(*out).reset();
+  *out = nullptr;
+  requestedCodes.push_back(classCode);
+  if (refuseElements || classCode != fourCC("PRda") || !fModule) return mcerr::kClassNotAvailable;
+  return createModuleInstance(*fModule, classids::kDropArea, IMCUnknown::kIID, reinterpret_cast<void**>(out));
+}
+
+}  // namespace host
