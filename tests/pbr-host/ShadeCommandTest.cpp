@@ -42,6 +42,24 @@ TEST(ShadeCommand, RunsTheBundledCases) {
   EXPECT_EQ(r[11].get("value").get<std::string>(), "nan");
 }
 
+// Each result opens with the index of its case and the case's name, if any.
+TEST(ShadeCommand, ResultsSayWhichCaseTheyAnswer) {
+  const std::string path = ::testing::TempDir() + "shade_named.json";
+  std::ofstream(path) << R"([{"shader": "sqrt"}, {"name": "a quarter", "shader": "sqrt", "inputs": {"0": {"value": 0.25}}}])";
+  const testing_support::HostRun many = runHost(path);
+  ASSERT_EQ(many.exitCode, 0) << many.err;
+  picojson::value doc;
+  ASSERT_EQ(picojson::parse(doc, many.out), "");
+  EXPECT_EQ(doc.serialize(), R"([{"case":0,"value":1},{"case":1,"name":"a quarter","value":0.5}])");
+  // An array of numbers stays on one line.
+  std::ofstream(path) << R"({"name": "dark", "shader": "PBRm"})";
+  const testing_support::HostRun one = runHost(path);
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(one.out.rfind("{\n  \"case\": 0,\n  \"name\": \"dark\",\n  \"reflectionColor\": [", 0), 0u) << one.out;
+  std::ofstream(path) << R"({"name": 5, "shader": "sqrt"})";
+  EXPECT_EQ(runHost(path).exitCode, 2);
+}
+
 TEST(ShadeCommand, BadInputIsAUsageError) {
   const std::string dir = ::testing::TempDir();
   const char* bad[] = {"{\"shader\": \"Nope\"}", "{\"shader\": \"sqrt\", \"inputs\": {\"1\": {\"value\": 1}}}",

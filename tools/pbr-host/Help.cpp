@@ -18,7 +18,8 @@ const char* kIntroduction =
 const char* kCommon =
     "  --module PATH   the module to load; default: pbrmat.so (pbrmat.dll on Windows)\n"
     "                  next to pbr-host\n"
-    "  --help          this text; after a command, that command's part of it\n";
+    "  --help          this text; after a command, that command's part of it\n"
+    "  --version       the version of pbr-host and the path of the module it loads\n";
 
 const char* kImportScene =
     "import-scene FILE [--content DIR]... [--domains NAME[,NAME...]] [--json]\n"
@@ -82,14 +83,20 @@ const char* kShade =
     "  \"sqrt\" square root) and its \"inputs\" by index (\"0\" to \"9\"), each with any of\n"
     "  {\"value\": X, \"color\": [R, G, B], \"vector\": [X, Y, Z]}. For \"Crvl\" it may give\n"
     "  \"surface\", \"ambient\", \"ray\", \"lights\", \"requestFlags\", \"useAltLight\" and\n"
-    "  \"lightFlags\"; for \"PBRn\" the number of \"draws\". Results:\n"
+    "  \"lightFlags\"; for \"PBRn\" the number of \"draws\". A case may carry a \"name\".\n"
+    "  Each result starts with \"case\", the index of its case, and the case's \"name\";\n"
+    "  then, by shader:\n"
     "    Crvl  {\"ambient\", \"diffuse\", \"specular\", \"lightRatio\", \"glow\", \"lightFlags\"};\n"
-    "          a colour the shader left untouched shows -1\n"
+    "          every colour starts at [-1, -1, -1], so -1 shows a colour the shader\n"
+    "          left untouched\n"
     "    PBRm  {\"reflectionColor\", \"reflectionMode\", \"reflectionLevel\", \"reflectionBlur\"}\n"
     "    PBRn  {\"vectors\": one [X, Y, Z] per draw}\n"
     "    sqrt  {\"value\"}\n"
-    "  Every case is checked before any shader is made; an invalid one is a usage\n"
-    "  error. Example: examples/shade/cases.json.\n";
+    "  Numbers are the shortest decimals that read back as the same 32-bit float; a\n"
+    "  result that is not a number (the square root of a negative value, say) is the\n"
+    "  string \"nan\", and infinities are \"inf\" and \"-inf\". Every case is checked\n"
+    "  before any shader is made; an invalid one is a usage error. Example:\n"
+    "  examples/shade/cases.json.\n";
 
 const char* kOutputHead =
     "Output of import-scene and import-folder\n"
@@ -122,7 +129,9 @@ const char* kExitCodes =
     "  0  the command succeeded (status 0)\n"
     "  1  the command answered a failure status; the output is still printed and the\n"
     "     reason is on stderr\n"
-    "  2  bad usage, or shade input that is not valid: one line on stderr, then the usage\n"
+    "  2  bad usage (a content library that is not a folder among it), or shade input\n"
+    "     that is not valid: one line on stderr saying what is wrong, then where to\n"
+    "     find help\n"
     "  3  at teardown a host object was still referenced or was released once too often,\n"
     "     or the module still reported live objects (a report on stderr)\n"
     "  4  the module could not be loaded, or its MCDllInit failed\n";
@@ -149,12 +158,8 @@ const char* usageText() {
          "  pbr-host [--module PATH] import-folder DIR [--set ROLE=NAME]... [--roughness] [--json]\n"
          "                                    [--preview DIR [--size PX]]\n"
          "  pbr-host [--module PATH] shade [FILE | -]\n"
-         "  pbr-host --help\n"
+         "  pbr-host --help | --version\n"
          "  pbr-host COMMAND --help\n";
-}
-
-bool isCommand(const std::string& name) {
-  return name == "import-scene" || name == "import-folder" || name == "shade";
 }
 
 std::string helpText(const std::string& command) {

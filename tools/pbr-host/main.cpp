@@ -1,16 +1,23 @@
 // pbr-host: the headless host on the command line.
 #include <iostream>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "Help.h"
+#include "files/HostFiles.h"
 #include "ui/HostUIService.h"
+
+#ifndef PBR_VERSION
+#define PBR_VERSION "unknown"
+#endif
 
 namespace {
 
-int usageError(const std::string& message) {
-  pbrhost::warn(message);
-  std::cerr << pbrhost::usageText();
+// One line saying what is wrong, one saying where help is.
+int usageError(const std::string& command, const std::string& message) {
+  pbrhost::warn(command.empty() ? message : command + ": " + message);
+  std::cerr << "try 'pbr-host " << (command.empty() ? "" : command + " ") << "--help'\n";
   return pbrhost::kUsage;
 }
 
@@ -20,33 +27,58 @@ bool asksForHelp(const pbrhost::Args& args) {
   return false;
 }
 
+int printVersion(const std::string& modulePath) {
+  const std::string problem = pbrhost::pathProblem(modulePath, pbrhost::PathWanted::File);
+  std::cout << host::validUtf8(std::string("pbr-host ") + PBR_VERSION + "\nmodule: " + modulePath +
+                               (problem.empty() ? "" : " (" + problem + ")") + "\n");
+  return pbrhost::kOk;
+}
+
+using Run = int (*)(host::Session&, const pbrhost::Args&);
+
+Run runnerOf(const std::string& command) {
+  if (command == "shade") return &pbrhost::runShade;
+  if (command == "import-folder") return &pbrhost::runImportFolder;
+  return &pbrhost::runImportScene;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  pbrhost::Args args(argv + 1, argv + argc);
+  const pbrhost::Args args(argv + 1, argv + argc);
   std::string modulePath = host::defaultModulePath();
   size_t i = 0;
-  if (i < args.size() && args[i] == "--module") {
-    if (i + 1 >= args.size()) return usageError("--module needs a path");
-    modulePath = args[i + 1];
-    i += 2;
+  // The options before the command.
+  for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
+    const std::string& a = args[i];
+    const size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    if (name == "--module") {
+      if (eq != std::string::npos) {
+        modulePath = a.substr(eq + 1);
+      } else if (i + 1 < args.size()) {
+        modulePath = args[++i];
+      } else {
+        return usageError("", "--module: PATH is missing after it");
+      }
+    } else if (a == "--help" || a == "-h") {
+      std::cout << pbrhost::helpText("");
+      return pbrhost::kOk;
+    } else if (a == "--version") {
+      return printVersion(modulePath);
+    } else {
+      return usageError("", pbrhost::misplacedGlobalOption(a));
+    }
   }
-  if (i < args.size() && (args[i] == "--help" || args[i] == "-h")) {
-    std::cout << pbrhost::helpText("");
-    return pbrhost::kOk;
-  }
-  if (i >= args.size()) return usageError("no command given");
+  if (i >= args.size()) return usageError("", "no command given");
   const std::string command = args[i];
+  if (!pbrhost::findCommand(command)) return usageError("", pbrhost::unknownCommand(command).message);
   const pbrhost::Args rest(args.begin() + static_cast<long>(i) + 1, args.end());
-  if (!pbrhost::isCommand(command)) return usageError("unknown command: " + command);
   if (asksForHelp(rest)) {
     std::cout << pbrhost::helpText(command);
     return pbrhost::kOk;
   }
-  int (*run)(host::Session&, const pbrhost::Args&) = nullptr;
-  if (command == "shade") run = &pbrhost::runShade;
-  else if (command == "import-folder") run = &pbrhost::runImportFolder;
-  else run = &pbrhost::runImportScene;
+  const Run run = runnerOf(command);
 
   int code = pbrhost::kOk;
   std::string usageProblem;
@@ -56,7 +88,8 @@ int main(int argc, char** argv) {
     host::offerUIService(session);
     std::string error;
     if (!session.start(error)) {
-      pbrhost::warn(error);
+      const std::string missing = pbrhost::pathProblem(modulePath, pbrhost::PathWanted::File);
+      pbrhost::warn(command + ": " + (missing.empty() ? error : "module " + modulePath + ": " + missing));
       return pbrhost::kModuleLoad;
     }
     try {
@@ -65,17 +98,17 @@ int main(int argc, char** argv) {
       usageProblem = e.message;
     } catch (const TMCException& e) {
       // Reported while the module (which owns the source text) is loaded.
-      pbrhost::warn("the module raised " + pbrhost::statusText(e.code()) + " (" + (e.source() ? e.source() : "?") + ", line " +
-                    std::to_string(e.line()) + ")");
+      pbrhost::warn(command + ": the module raised " + pbrhost::statusText(e.code()) + " (" +
+                    (e.source() ? e.source() : "?") + ", line " + std::to_string(e.line()) + ")");
       code = pbrhost::kFailureStatus;
     }
     std::cout.flush();
     if (session.teardown(problems) != host::Teardown::Clean) code = pbrhost::kLeaked;
   }
   // Every run reports a leak, a bad usage too.
-  for (const std::string& line : problems) pbrhost::warn("teardown: " + line);
+  for (const std::string& line : problems) pbrhost::warn(command + ": teardown: " + line);
   if (!usageProblem.empty()) {
-    const int usage = usageError(usageProblem);
+    const int usage = usageError(command, usageProblem);
     return problems.empty() ? usage : pbrhost::kLeaked;
   }
   return code;
