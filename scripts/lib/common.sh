@@ -35,7 +35,8 @@ ensure_packages() {
     fi
   done
   if ((${#missing[@]} == 0)); then
-    note "all ${#} Debian packages present"
+    PBR_PACKAGES_RESULT="all ${#} Debian packages present"
+    note "$PBR_PACKAGES_RESULT"
     return 0
   fi
   local sudo=()
@@ -59,7 +60,8 @@ ensure_packages() {
     die "installing ${missing[*]} would upgrade installed packages ($upgrades); upgrade them first if that is wanted"
   "${sudo[@]}" "${install[@]}" "${missing[@]}" </dev/null >>"$log" 2>&1 ||
     { tail -n 20 "$log"; die "apt-get install failed (see ${log#"$PBR_ROOT/"})"; }
-  note "$(grep -m1 -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$log" | tail -1 | sed 's/, [0-9]* to remove.*//'); $(grep -m1 -E '^(Need to get|After this operation)' "$log" | tail -1 | sed 's/\.$//') ($(elapsed "$t"))"
+  PBR_PACKAGES_RESULT="$(grep -m1 -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$log" | sed 's/, [0-9]* to remove.*//'); $(grep -m1 -E '^Need to get' "$log" | sed 's/\.$//')"
+  note "$PBR_PACKAGES_RESULT ($(elapsed "$t"))"
 }
 
 # configure PRESET: cmake --preset PRESET. A build folder left by another
