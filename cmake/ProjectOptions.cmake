@@ -22,7 +22,7 @@ endif()
 # the same source gives the same bytes wherever it is checked out and built.
 add_compile_options($<$<CONFIG:Release>:-g>)
 # (The later map wins where both apply: a build folder inside the sources.)
-target_compile_options(pbr_options INTERFACE "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=."
+target_compile_options(pbr_options INTERFACE "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/="
                        "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
 if(WIN32)
   # No link time in the PE header, so that two builds of one source match.
