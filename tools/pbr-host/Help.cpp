@@ -19,14 +19,17 @@ const char* kCommon =
     "  --module PATH   the module to load; default: pbrmat.so (pbrmat.dll on Windows)\n"
     "                  next to pbr-host\n"
     "  --help          this text; after a command, that command's part of it\n"
-    "  --version       the version of pbr-host and the path of the module it loads\n";
+    "  --version       the version of pbr-host and the path of the module it loads\n"
+    "  An option's value follows it as the next argument, or after \"=\" (--content=DIR).\n"
+    "  Options before the command are these; the others follow the command.\n";
 
 const char* kImportScene =
     "import-scene FILE [--content DIR]... [--domains NAME[,NAME...]] [--json]\n"
     "             [--preview DIR [--size PX]]\n"
     "  Imports the materials of the scene file FILE (.qmx) with the module's scene-file\n"
     "  import command: one master shader per material, named after the material's id\n"
-    "  followed by \" PBR\".\n"
+    "  followed by \" PBR\". A file that holds no material the import reads imports\n"
+    "  nothing and succeeds; stderr says so.\n"
     "  --content DIR   a content library against which the file's image references\n"
     "                  (\"/Runtime/...\") are resolved: the folder that holds Runtime/,\n"
     "                  or Runtime/ itself. Repeat it for several libraries; they are\n"
@@ -100,12 +103,14 @@ const char* kShade =
 
 const char* kOutputHead =
     "Output of import-scene and import-folder\n"
-    "  The readable tree prints each master shader with its nodes below it, one a line,\n"
-    "  the words for each code beside it, then \"missing textures\" and the status. With\n"
+    "  The readable tree prints each master shader, numbered by its index in\n"
+    "  \"masterShaders\" ([0] NAME), the textures not found while it was built (the\n"
+    "  scene's number or colour stands in for each), then its nodes, one a line, the\n"
+    "  words for each code beside it; then \"missing textures\" and the status. With\n"
     "  --json one document holds the same: \"status\", \"masterShaders\" (each with its\n"
-    "  \"name\" and \"root\" node), \"domains\" (--domains), \"files\" and \"dialog\"\n"
-    "  (import-folder), and \"missingTextures\": every image the module looked for and\n"
-    "  did not find. Numbers are the shortest decimals that read back as the same\n"
+    "  \"name\", \"root\" node and \"missingTextures\"), \"domains\" (--domains), \"files\"\n"
+    "  and \"dialog\" (import-folder), and \"missingTextures\": every image the module\n"
+    "  looked for and did not find. Numbers are the shortest decimals that read back as the same\n"
     "  32-bit float; \"nan\", \"inf\" and \"-inf\" are strings.\n"
     "  Nodes:\n"
     "    null                         no node: the input is empty\n"
