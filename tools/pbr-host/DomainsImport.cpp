@@ -3,6 +3,7 @@
 // is dropped on the drop part of the component's dialog, which hands the
 // part's new value to the component.
 #include "Commands.h"
+#include "core/FaultPlan.h"
 #include "files/HostDrag.h"
 #include "ui/HostPartDialog.h"
 #include "scene/HostSceneObjects.h"
@@ -21,7 +22,10 @@ void dropFile(IMFExPart* part, const std::string& file) {
   if (!dropArea) return;
   TMCCountedPtr<host::HostDragPackage> package = host::HostDragPackage::forFile(file);
   TMCArray<DragFlavor> flavors;
-  package->listFlavors(flavors);
+  {
+    const host::OwnCalls own;  // the host's drag and drop asks its own package
+    package->listFlavors(flavors);
+  }
   uint32 chosen = 0;
   if (dropArea->acceptsFlavor(flavors, chosen)) dropArea->receiveDrop(package.get(), chosen);
 }
