@@ -96,6 +96,8 @@ class FaultPlan {
   uint64 calls() const;
   uint64 refusedCount() const;
   std::optional<Refusal> firstRefusal() const;
+  // The rule armed, if any.
+  std::optional<FaultRule> rule() const;
 
  private:
   friend class OwnCalls;
