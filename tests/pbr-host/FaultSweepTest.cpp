@@ -117,12 +117,17 @@ HostRun runInProcess(const std::vector<std::string>& arguments) {
 
 // The number in the last stderr line "pbr-host: N fallible host calls".
 uint64 countedCalls(const std::string& err) {
-  const size_t start = err.rfind("pbr-host: ", err.size() >= 2 ? err.size() - 2 : 0);
-  unsigned long long n = 0;
-  char rest[32] = {};
-  if (start == std::string::npos ||
-      std::sscanf(err.c_str() + start, "pbr-host: %llu fallible host %31s", &n, rest) != 2)
+  const std::string prefix = "pbr-host: ";
+  const std::string suffix = " fallible host calls\n";
+  const size_t start = err.rfind(prefix);
+  if (start == std::string::npos || err.size() < start + prefix.size() + suffix.size() ||
+      err.compare(err.size() - suffix.size(), suffix.size(), suffix) != 0)
     return 0;
+  uint64 n = 0;
+  for (size_t i = start + prefix.size(); i < err.size() - suffix.size(); ++i) {
+    if (err[i] < '0' || err[i] > '9') return 0;
+    n = n * 10 + static_cast<uint64>(err[i] - '0');
+  }
   return n;
 }
 
