@@ -23,6 +23,7 @@
 #include "Commands.h"
 #include "LinkedModule.h"
 #include "core/ModuleBoundary.h"
+#include "core/ModuleLibrary.h"
 
 namespace {
 
@@ -170,6 +171,13 @@ TEST_P(FaultSweep, EveryRefusalFailsOrChangesNothing) {
   std::vector<std::string> arguments = command.arguments;
   arguments.push_back("--json");
   Watchdog watchdog(std::chrono::seconds(20));
+  // The module stays loaded between the runs, as in the host, where it is
+  // loaded once: each run's session loads and unloads it on top of this.
+  // (A library loaded and unloaded a thousand times runs out of thread-
+  // local slots under Windows.)
+  host::ModuleLibrary pinned;
+  std::string error;
+  ASSERT_TRUE(pinned.load(testing_support::modulePath(), error)) << error;
 
   std::vector<std::string> counting{"--count-calls"};
   counting.insert(counting.end(), arguments.begin(), arguments.end());
