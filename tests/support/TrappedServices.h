@@ -48,6 +48,7 @@ class Trapped : public host::THostObject<Interface> {
 
  protected:
   void releaseReferences() override { fInner.reset(); }
+  Trap& trap() { return fTrap; }
   // The inner service's answer, or `refused`.
   template <class Result, class Call>
   Result pass(const char* name, Result refused, Call&& call) {
@@ -83,6 +84,26 @@ class TrappedAllocator : public Trapped<IHostAllocator> {
   }
 };
 
+// A directory iterator whose "first" and "next" go through the trap; a
+// refused one answers kNotCarriedOut and stays where it is. After 1,000
+// calls of "next" it reports its end, so that a caller that never stops
+// still comes back.
+class TrappedIterator : public Trapped<IHostDirectoryIterator> {
+ public:
+  using Trapped::Trapped;
+  MCErr first(IHostFileObject* receiver) override {
+    return pass("first", kRefused, [&](IHostDirectoryIterator* i) { return i->first(receiver); });
+  }
+  MCErr next(IHostFileObject* receiver) override {
+    ++nextCalls;
+    return pass("next", kRefused, [&](IHostDirectoryIterator* i) { return i->next(receiver); });
+  }
+  bool hasCurrent() override {
+    return nextCalls <= 1000 && pass("hasCurrent", false, [](IHostDirectoryIterator* i) { return i->hasCurrent(); });
+  }
+  int nextCalls = 0;
+};
+
 class TrappedFiles : public Trapped<IHostFileService> {
  public:
   using Trapped::Trapped;
@@ -91,8 +112,15 @@ class TrappedFiles : public Trapped<IHostFileService> {
   }
   MCErr newDirectoryIterator(const TMCString& path, int32 options, bool filesOnly,
                              IHostDirectoryIterator** out) override {
-    return pass("newDirectoryIterator", kRefused,
-                [&](IHostFileService* f) { return f->newDirectoryIterator(path, options, filesOnly, out); });
+    return pass("newDirectoryIterator", kRefused, [&](IHostFileService* f) {
+      TMCCountedPtr<IHostDirectoryIterator> iterator;
+      const MCErr status = f->newDirectoryIterator(path, options, filesOnly, iterator.put());
+      if (iterator) {
+        auto trapped = host::makeHostObject<TrappedIterator>(iterator.get(), trap());
+        host::handOut(out, TMCCountedPtr<IHostDirectoryIterator>(trapped.get()));
+      }
+      return status;
+    });
   }
   IHostStream* openStream(const TMCString& path, int32 mode, int32 flag) override {
     return pass("openStream", static_cast<IHostStream*>(nullptr),
