@@ -3,6 +3,8 @@
 // is dropped on the drop part of the component's dialog, which hands the
 // part's new value to the component.
 #include "Commands.h"
+#include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 #include "files/HostDrag.h"
 #include "ui/HostPartDialog.h"
 #include "scene/HostSceneObjects.h"
@@ -16,14 +18,18 @@ constexpr int32 kObjectId = 1;
 void dropFile(IMFExPart* part, const std::string& file) {
   TMCCountedPtr<IMCUnknown> area;
   bool handled = false;
-  part->getDropArea(0, 0, 0, area.put(), handled);
+  host::intoModule("getDropArea", [&] { return part->getDropArea(0, 0, 0, area.put(), handled); });
   TMCCountedPtr<IMFExDropArea> dropArea = area.query<IMFExDropArea>();
   if (!dropArea) return;
   TMCCountedPtr<host::HostDragPackage> package = host::HostDragPackage::forFile(file);
   TMCArray<DragFlavor> flavors;
-  package->listFlavors(flavors);
+  {
+    const host::OwnCalls own;  // the host's drag and drop asks its own package
+    package->listFlavors(flavors);
+  }
   uint32 chosen = 0;
-  if (dropArea->acceptsFlavor(flavors, chosen)) dropArea->receiveDrop(package.get(), chosen);
+  if (host::intoModule("acceptsFlavor", [&] { return dropArea->acceptsFlavor(flavors, chosen); }))
+    host::intoModule("receiveDrop", [&] { return dropArea->receiveDrop(package.get(), chosen); });
 }
 }  // namespace
 
@@ -52,12 +58,17 @@ MCErr runDomainsImport(host::Session& session, const std::string& file, const st
     TMCCountedPtr<IMFExPart> part = session.create<IMFExPart>(host::classids::kDropPart);
     if (component && part) {
       // An object that has shading domains takes the component.
-      if (component->acceptOwner(static_cast<IHostSceneObject*>(object.get()), 0, 0))
+      if (host::intoModule("acceptOwner",
+                           [&] { return component->acceptOwner(static_cast<IHostSceneObject*>(object.get()), 0, 0); }))
         object->dataComponents.emplace_back(component.get());
       auto dialog = host::makeHostObject<host::HostPartDialog>();
+      // Closed however the drop ends.
+      struct Closer {
+        host::HostPartDialog& dialog;
+        ~Closer() { dialog.close(); }
+      } closer{*dialog};
       dialog->open(part.get(), component.query<IExDataExchanger>().get());
       dropFile(part.get(), file);
-      dialog->close();
     }
   }
   extra.set("domains", domains->describe(session.scene()));

@@ -15,6 +15,7 @@
 
 #include "Commands.h"
 #include "Diagnostics.h"
+#include "core/FaultPlan.h"
 #include "scene/HostLights.h"
 #include "scene/HostNodes.h"
 #include "ShadeCases.h"
@@ -160,6 +161,7 @@ host::Json runCase(host::Session& session, const ShadeCase& c) {
   for (size_t k = 0; k < inputs.size(); ++k) {
     if (!inputs[k]) continue;
     IHostShaderNode* input = inputs[k].get();
+    const host::OwnCalls own;  // the case's inputs, set by the host
     node->setParameter(keys[k], &input, 0);
   }
   I3DExShader& shader = *node->shader();
