@@ -3,6 +3,8 @@
 // domain's name), against the anchor of the same file onto an object with
 // one domain. The import is the same; what differs is matching the master
 // shaders to domains, which must stay linear: at most twice the anchor.
+// (The headless host finds a domain by its ID in a list, so its own part of
+// setting 10,000 domains grows with their square.)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,8 +26,17 @@ std::string materialId(int i) { return "Material_" + std::to_string(i); }
 
 const std::string& scenePath() {
   static const std::string path = [] {
+    // Layered materials with a few channels each, as a figure's are.
     std::string text = R"({"scene": {"materials": [)";
-    for (int i = 0; i < kMaterials; ++i) text += std::string(i ? ", " : "") + R"({"id": ")" + materialId(i) + "\"}";
+    for (int i = 0; i < kMaterials; ++i) {
+      text += std::string(i ? ", " : "") + R"({"id": ")" + materialId(i) +
+              R"(", "extra": [{"type": "studio/material/uber_iray", "channels": [)";
+      text += R"({"channel": {"id": "Diffuse Color", "current_value": [0.8, 0.6, 0.5]}},)";
+      text += R"({"channel": {"id": "Glossy Layered Weight", "current_value": 0.5}},)";
+      text += R"({"channel": {"id": "Glossy Roughness", "current_value": 0.4}},)";
+      text += R"({"channel": {"id": "Metallic Weight", "current_value": 0.2}},)";
+      text += R"({"channel": {"id": "Top Coat Weight", "current_value": 0.3}}]}]})";
+    }
     text += "]}}";
     const std::string p = (std::filesystem::temp_directory_path() / "pbr_drop_bench.qmx").string();
     std::ofstream(p, std::ios::binary) << text;

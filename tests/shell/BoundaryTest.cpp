@@ -19,128 +19,29 @@
 #include "ui/HostPartDialog.h"
 #include "ui/HostUIService.h"
 #include "LinkedModule.h"
+#include "TrappedServices.h"
 
 namespace {
 
-// Which host operation throws, and what.
-struct Trap {
-  enum class Kind { hostException, badAlloc };
-  std::string call;  // empty: none
-  Kind kind = Kind::hostException;
-  MCErr code = mcerr::kHardwareFault;
-  void hit(const char* name) const {
-    if (call != name) return;
-    if (kind == Kind::badAlloc) throw std::bad_alloc();
-    throw TMCException(code, "test host", 0);
-  }
-};
-
-// A service that forwards to the session's own and throws where the trap
-// says.
-template <class Interface>
-class Trapped : public host::THostObject<Interface> {
- public:
-  Trapped(Interface* inner, const Trap& trap) : host::THostObject<Interface>("trapped service"), fInner(inner), fTrap(trap) {}
-
- protected:
-  void releaseReferences() override { fInner.reset(); }
-  Interface* inner(const char* name) const {
-    fTrap.hit(name);
-    return fInner.get();
-  }
-
- private:
-  TMCCountedPtr<Interface> fInner;
-  const Trap& fTrap;
-};
-
-class TrappedAllocator : public Trapped<IHostAllocator> {
- public:
-  using Trapped::Trapped;
-  void* allocate(size_t size) override { return inner("allocate")->allocate(size); }
-  void free(void* block) override { inner("free")->free(block); }
-  void* allocBlock(size_t size) override { return inner("allocBlock")->allocBlock(size); }
-  void freeBlock(void* block) override { inner("freeBlock")->freeBlock(block); }
-};
-
-class TrappedFiles : public Trapped<IHostFileService> {
- public:
-  using Trapped::Trapped;
-  MCErr newFileObject(IHostFileObject** out) override { return inner("newFileObject")->newFileObject(out); }
-  MCErr newDirectoryIterator(const TMCString& path, int32 options, bool filesOnly,
-                             IHostDirectoryIterator** out) override {
-    return inner("newDirectoryIterator")->newDirectoryIterator(path, options, filesOnly, out);
-  }
-  IHostStream* openStream(const TMCString& path, int32 mode, int32 flag) override {
-    return inner("openStream")->openStream(path, mode, flag);
-  }
-};
-
-class TrappedScene : public Trapped<IHostSceneUtilities> {
- public:
-  using Trapped::Trapped;
-  MCErr activeContext(IHostContext** out) override { return inner("activeContext")->activeContext(out); }
-  MCErr contentFolders(TMCArray<TMCString>& folders) override { return inner("contentFolders")->contentFolders(folders); }
-  MCErr newValueNode(real32 value, IHostShaderNode** out) override { return inner("newValueNode")->newValueNode(value, out); }
-  MCErr newColorNode(real32 r, real32 g, real32 b, IHostShaderNode** out) override {
-    return inner("newColorNode")->newColorNode(r, g, b, out);
-  }
-  MCErr newTextureMapNode(IHostTexture* texture, const MappingRecord* mapping, IHostShaderNode** out) override {
-    return inner("newTextureMapNode")->newTextureMapNode(texture, mapping, out);
-  }
-  MCErr newOperatorNode(uint32 op, IHostShaderNode* a, IHostShaderNode* b, IHostShaderNode** out) override {
-    return inner("newOperatorNode")->newOperatorNode(op, a, b, out);
-  }
-  MCErr newMultiChannelShader(IHostShaderNode* color, IHostShaderNode* reflectivity, IHostShaderNode* glossiness,
-                              IHostShaderNode* normal, IHostShaderNode* reflection, IHostShaderNode* refraction,
-                              IHostShaderNode* refractionIndex, IHostShaderNode* emission, IHostShaderNode** out,
-                              IHostShaderNode* opacity, real32 normalStrength) override {
-    return inner("newMultiChannelShader")
-        ->newMultiChannelShader(color, reflectivity, glossiness, normal, reflection, refraction, refractionIndex,
-                                emission, out, opacity, normalStrength);
-  }
-  MCErr createMasterShader(IHostShaderNode* root, IMCUnknown* target, IHostMasterShader** out) override {
-    return inner("createMasterShader")->createMasterShader(root, target, out);
-  }
-};
-
-class TrappedUI : public Trapped<IHostUIService> {
- public:
-  using Trapped::Trapped;
-  MCErr createElement(uint32 code, IMCUnknown* owner, IMCUnknown** out) override {
-    return inner("createElement")->createElement(code, owner, out);
-  }
-};
+using testing_support::Trap;
 
 // A drag package that throws when asked for its flavours.
 class ThrowingPackage : public host::THostObject<IHostDragPackage> {
  public:
-  explicit ThrowingPackage(const Trap& trap) : THostObject("throwing package"), fTrap(trap) {}
+  explicit ThrowingPackage(Trap& trap) : THostObject("throwing package"), fTrap(trap) {}
   MCErr listFlavors(TMCArray<DragFlavor>&) override {
-    fTrap.hit("listFlavors");
-    return mcerr::kNoErr;
+    return fTrap.refuses("listFlavors") ? mcerr::kNotCarriedOut : mcerr::kNoErr;
   }
   MCErr getFlavorData(uint32, int32, FlavorDataRecord*) override { return mcerr::kNotCarriedOut; }
 
  private:
-  const Trap& fTrap;
+  Trap& fTrap;
 };
-
-template <class T, class Interface>
-void offerTrapped(host::Session& session, Interface* inner, const Trap& trap) {
-  auto service = host::makeHostObject<T>(inner, trap);
-  session.offerService(Interface::kIID, static_cast<Interface*>(service.get()));
-}
 
 // One session per case, every service trapped.
 class Boundary : public ::testing::Test {
  protected:
-  Boundary() : ui(host::offerUIService(session)) {
-    offerTrapped<TrappedAllocator>(session, static_cast<IHostAllocator*>(&session.allocator()), trap);
-    offerTrapped<TrappedFiles>(session, static_cast<IHostFileService*>(&session.files()), trap);
-    offerTrapped<TrappedScene>(session, static_cast<IHostSceneUtilities*>(&session.sceneUtilities()), trap);
-    offerTrapped<TrappedUI>(session, static_cast<IHostUIService*>(&ui), trap);
-  }
+  Boundary() : ui(host::offerUIService(session)) { testing_support::trapServices(session, trap, &ui); }
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(session.start(error)) << error;
@@ -150,12 +51,8 @@ class Boundary : public ::testing::Test {
     std::vector<std::string> problems;
     EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
   }
-  void arm(const char* call, Trap::Kind kind, MCErr code = mcerr::kHardwareFault) {
-    trap.call = call;
-    trap.kind = kind;
-    trap.code = code;
-  }
-  void disarm() { trap.call.clear(); }
+  void arm(const char* call, Trap::Kind kind, MCErr code = mcerr::kHardwareFault) { trap.arm(call, kind, code); }
+  void disarm() { trap.disarm(); }
 
   static std::string fixture(const std::string& name) { return std::string(PBR_SOURCE_DIR) + "/" + name; }
 
