@@ -3,9 +3,10 @@
 // call from it on refused (--fail-call N+), in this process. Every run must
 // end within its time bound, leave the ledger clean, let no exception out of
 // the module, and either give exactly the normal run's result or answer a
-// failure status and name the refused call on stderr. The drop answers no
-// status: there every domain keeps its shader (none) or holds exactly the
-// master shader the normal run put on it.
+// failure status and name the refused call on stderr; a failed import keeps
+// only whole master shaders, the first ones of the normal run. The drop
+// answers no status: there every domain keeps its shader (none) or holds
+// exactly the master shader the normal run put on it.
 #include <gtest/gtest.h>
 #include <picojson.h>
 
@@ -156,6 +157,19 @@ std::vector<std::string> domainShaders(const picojson::value& document) {
   return shaders;
 }
 
+// Each master shader's name and tree.
+struct MasterShader {
+  picojson::value name;
+  std::string root;
+};
+std::vector<MasterShader> masterShaders(const picojson::value& document) {
+  std::vector<MasterShader> made;
+  if (!document.is<picojson::object>() || !document.get("masterShaders").is<picojson::array>()) return made;
+  for (const picojson::value& master : document.get("masterShaders").get<picojson::array>())
+    made.push_back(MasterShader{master.get("name"), master.get("root").serialize()});
+  return made;
+}
+
 struct SweepCommand {
   const char* name;
   std::vector<std::string> arguments;  // the command and its options, without --json
@@ -230,6 +244,15 @@ TEST_P(FaultSweep, EveryRefusalFailsOrChangesNothing) {
         const bool failure = run.exitCode == 1 && document.get("status").is<std::string>() &&
                              document.get("status").get<std::string>() != "0x00000000";
         if (!failure) wrong.push_back("a different result with a success status");
+        // What a failed import made is what the normal run made first, the
+        // trees whole; a master shader whose name the host refused stays
+        // unnamed (the host offers no way to take it back).
+        const std::vector<MasterShader> made = masterShaders(document);
+        const std::vector<MasterShader> normalMade = masterShaders(normalDocument);
+        for (size_t m = 0; m < made.size(); ++m)
+          if (m >= normalMade.size() || made[m].root != normalMade[m].root ||
+              !(made[m].name == normalMade[m].name || made[m].name.is<picojson::null>()))
+            wrong.push_back("master shader " + std::to_string(m) + " is not the normal run's");
       }
       if (n > calls && !unchanged) wrong.push_back("nothing was refused, yet the result differs");
 
@@ -248,7 +271,8 @@ TEST_P(FaultSweep, EveryRefusalFailsOrChangesNothing) {
           const size_t at = run.err.find(refusal);
           const size_t comma = run.err.find(", ", at);
           const size_t end = run.err.find('\n', comma);
-          if (at != std::string::npos && comma != std::string::npos) ++harmless[run.err.substr(comma + 2, end - comma - 2)];
+          if (at != std::string::npos && comma != std::string::npos)
+            ++harmless[run.err.substr(comma + 2, end - comma - 2)];
         }
       } else {
         ++failed;
