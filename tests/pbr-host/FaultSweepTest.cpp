@@ -225,8 +225,15 @@ TEST_P(FaultSweep, EveryRefusalFailsOrChangesNothing) {
       std::vector<std::string> wrong;
       for (const std::string& fault : run.moduleFaults) wrong.push_back(fault);
       if (run.exitCode != 0 && run.exitCode != 1) wrong.push_back("exit code " + std::to_string(run.exitCode));
+      // Once: "refused call N, METHOD (KIND)"; from N on: "refused call N, ..."
+      // or "refused K calls from call N on, the first ...".
       const std::string refusal = "--fail-call " + rule + ": the host refused ";
-      const bool named = run.err.find(refusal) != std::string::npos;
+      const std::string first = std::to_string(n) + ", ";
+      const size_t at = run.err.find(refusal);
+      const bool named = at != std::string::npos &&
+                         (run.err.compare(at + refusal.size(), 5 + first.size(), "call " + first) == 0 ||
+                          (onward && run.err.find("calls from call " + std::to_string(n) + " on, the first ", at) !=
+                                         std::string::npos));
       if (n <= calls && !named) wrong.push_back("the refused call is not named");
       const picojson::value document = parse(run.out);
       const bool isDocument = document.is<picojson::object>();
@@ -268,7 +275,6 @@ TEST_P(FaultSweep, EveryRefusalFailsOrChangesNothing) {
       if (unchanged) {
         ++same;
         if (!onward) {
-          const size_t at = run.err.find(refusal);
           const size_t comma = run.err.find(", ", at);
           const size_t end = run.err.find('\n', comma);
           if (at != std::string::npos && comma != std::string::npos)
