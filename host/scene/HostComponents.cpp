@@ -34,7 +34,8 @@ const ShaderResource* shaderResource(uint32 code) {
 }
 
 MCErr setBlockInput(IExDataExchanger& exchanger, size_t index, IMCUnknown* input) {
-  auto** block = static_cast<IMCUnknown**>(intoModule("dialogDataAddress", [&] { return exchanger.dialogDataAddress(); }));
+  auto** block =
+      static_cast<IMCUnknown**>(intoModule("dialogDataAddress", [&] { return exchanger.dialogDataAddress(); }));
   const int32 size = intoModule("dialogDataSize", [&] { return exchanger.dialogDataSize(); });
   if (!block || size < 0 || static_cast<size_t>(size) < (index + 1) * sizeof(IMCUnknown*))
     return mcerr::kNotCarriedOut;

@@ -109,8 +109,8 @@ Teardown Session::teardown(std::vector<std::string>& problems) {
     // What a command left open (a part dialog binds a module part) is
     // closed while the module is still there.
     HostPartDialog::closeAll();
+    const bool moduleObjectsLeft = moduleObjectsLive();
     const ModuleEntryPoints& entry = fLibrary.entry();
-    const bool moduleObjectsLeft = intoModule("MCDllCanUnloadNow", [&] { return entry.canUnloadNow(); }) != 0;
     intoModule("MCDllCleanUp", [&] { return entry.cleanUp(); });
     fLibrary.unload();
     if (moduleObjectsLeft) problems.push_back("the module still reports live objects");

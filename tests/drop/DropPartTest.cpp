@@ -129,3 +129,18 @@ TEST_F(DropPart, AreaWithoutOwnerIgnoresADrop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A command unwound after it opened the part's dialog leaves it open; the
+// part then holds the dialog's element and the element the part. Teardown
+// closes it while the module is still loaded, and the ledger balances.
+TEST_F(DropPart, ADialogLeftOpenIsClosedBeforeTheModuleGoes) {
+  openComponent();
+  dialog.reset();
+  part.reset();
+  exchanger.reset();
+  component.reset();
+}
+
+}  // namespace

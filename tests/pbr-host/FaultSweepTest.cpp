@@ -3,9 +3,10 @@
 // call from it on refused (--fail-call N+), in this process. Every run must
 // end within its time bound, leave the ledger clean, let no exception out of
 // the module, and either give exactly the normal run's result or answer a
-// failure status and name the refused call on stderr. The drop answers no
-// status: there every domain keeps its shader (none) or holds exactly the
-// master shader the normal run put on it.
+// failure status and name the refused call on stderr; a failed import keeps
+// only whole master shaders, the first ones of the normal run. The drop
+// answers no status: there every domain keeps its shader (none) or holds
+// exactly the master shader the normal run put on it.
 #include <gtest/gtest.h>
 #include <picojson.h>
 
@@ -23,6 +24,7 @@
 #include "Commands.h"
 #include "LinkedModule.h"
 #include "core/ModuleBoundary.h"
+#include "core/ModuleLibrary.h"
 
 namespace {
 
@@ -117,12 +119,17 @@ HostRun runInProcess(const std::vector<std::string>& arguments) {
 
 // The number in the last stderr line "pbr-host: N fallible host calls".
 uint64 countedCalls(const std::string& err) {
-  const size_t start = err.rfind("pbr-host: ", err.size() >= 2 ? err.size() - 2 : 0);
-  unsigned long long n = 0;
-  char rest[32] = {};
-  if (start == std::string::npos ||
-      std::sscanf(err.c_str() + start, "pbr-host: %llu fallible host %31s", &n, rest) != 2)
+  const std::string prefix = "pbr-host: ";
+  const std::string suffix = " fallible host calls\n";
+  const size_t start = err.rfind(prefix);
+  if (start == std::string::npos || err.size() < start + prefix.size() + suffix.size() ||
+      err.compare(err.size() - suffix.size(), suffix.size(), suffix) != 0)
     return 0;
+  uint64 n = 0;
+  for (size_t i = start + prefix.size(); i < err.size() - suffix.size(); ++i) {
+    if (err[i] < '0' || err[i] > '9') return 0;
+    n = n * 10 + static_cast<uint64>(err[i] - '0');
+  }
   return n;
 }
 
@@ -150,6 +157,19 @@ std::vector<std::string> domainShaders(const picojson::value& document) {
   return shaders;
 }
 
+// Each master shader's name and tree.
+struct MasterShader {
+  picojson::value name;
+  std::string root;
+};
+std::vector<MasterShader> masterShaders(const picojson::value& document) {
+  std::vector<MasterShader> made;
+  if (!document.is<picojson::object>() || !document.get("masterShaders").is<picojson::array>()) return made;
+  for (const picojson::value& master : document.get("masterShaders").get<picojson::array>())
+    made.push_back(MasterShader{master.get("name"), master.get("root").serialize()});
+  return made;
+}
+
 struct SweepCommand {
   const char* name;
   std::vector<std::string> arguments;  // the command and its options, without --json
@@ -165,6 +185,13 @@ TEST_P(FaultSweep, EveryRefusalFailsOrChangesNothing) {
   std::vector<std::string> arguments = command.arguments;
   arguments.push_back("--json");
   Watchdog watchdog(std::chrono::seconds(20));
+  // The module stays loaded between the runs, as in the host, where it is
+  // loaded once: each run's session loads and unloads it on top of this.
+  // (A library loaded and unloaded a thousand times runs out of thread-
+  // local slots under Windows.)
+  host::ModuleLibrary pinned;
+  std::string error;
+  ASSERT_TRUE(pinned.load(testing_support::modulePath(), error)) << error;
 
   std::vector<std::string> counting{"--count-calls"};
   counting.insert(counting.end(), arguments.begin(), arguments.end());
@@ -217,6 +244,15 @@ TEST_P(FaultSweep, EveryRefusalFailsOrChangesNothing) {
         const bool failure = run.exitCode == 1 && document.get("status").is<std::string>() &&
                              document.get("status").get<std::string>() != "0x00000000";
         if (!failure) wrong.push_back("a different result with a success status");
+        // What a failed import made is what the normal run made first, the
+        // trees whole; a master shader whose name the host refused stays
+        // unnamed (the host offers no way to take it back).
+        const std::vector<MasterShader> made = masterShaders(document);
+        const std::vector<MasterShader> normalMade = masterShaders(normalDocument);
+        for (size_t m = 0; m < made.size(); ++m)
+          if (m >= normalMade.size() || made[m].root != normalMade[m].root ||
+              !(made[m].name == normalMade[m].name || made[m].name.is<picojson::null>()))
+            wrong.push_back("master shader " + std::to_string(m) + " is not the normal run's");
       }
       if (n > calls && !unchanged) wrong.push_back("nothing was refused, yet the result differs");
 
@@ -235,7 +271,8 @@ TEST_P(FaultSweep, EveryRefusalFailsOrChangesNothing) {
           const size_t at = run.err.find(refusal);
           const size_t comma = run.err.find(", ", at);
           const size_t end = run.err.find('\n', comma);
-          if (at != std::string::npos && comma != std::string::npos) ++harmless[run.err.substr(comma + 2, end - comma - 2)];
+          if (at != std::string::npos && comma != std::string::npos)
+            ++harmless[run.err.substr(comma + 2, end - comma - 2)];
         }
       } else {
         ++failed;

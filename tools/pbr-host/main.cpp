@@ -25,7 +25,8 @@ bool asksForHelp(const pbrhost::Args& args) {
 }
 
 // The testing options before the command: --fail-call N[+][:KIND] and
-// --count-calls. Answers false (with a usage message) on a malformed rule.
+// --count-calls. Answers whether args[i] is one of them (moving i past it);
+// `problem` then says what is wrong with its value, if anything.
 struct FaultOptions {
   std::optional<host::FaultRule> rule;
   bool countCalls = false;
