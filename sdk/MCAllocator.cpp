@@ -1,5 +1,7 @@
 #include "MCAllocator.h"
 
+#include "MCErrorTranslator.h"
+
 namespace mcsdk {
 namespace {
 IHostAllocator* gAllocator = nullptr;
@@ -12,29 +14,19 @@ IHostAllocator* allocator() { return gAllocator; }
 // throws gives nothing back. Neither exception goes further: these run in
 // operator new and in destructors.
 void* allocObject(size_t size) noexcept {
-  try {
-    return gAllocator ? gAllocator->allocate(size) : nullptr;
-  } catch (...) {
-    return nullptr;
-  }
+  return guardedOr<void*>(nullptr, [&] { return gAllocator ? gAllocator->allocate(size) : nullptr; });
 }
 void freeObject(void* block) noexcept {
-  try {
+  guardedVoid([&] {
     if (gAllocator && block) gAllocator->free(block);
-  } catch (...) {
-  }
+  });
 }
 void* allocBlock(size_t size) noexcept {
-  try {
-    return gAllocator ? gAllocator->allocBlock(size) : nullptr;
-  } catch (...) {
-    return nullptr;
-  }
+  return guardedOr<void*>(nullptr, [&] { return gAllocator ? gAllocator->allocBlock(size) : nullptr; });
 }
 void freeBlock(void* block) noexcept {
-  try {
+  guardedVoid([&] {
     if (gAllocator && block) gAllocator->freeBlock(block);
-  } catch (...) {
-  }
+  });
 }
 }  // namespace mcsdk

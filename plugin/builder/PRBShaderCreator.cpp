@@ -70,7 +70,8 @@ void PRBShaderCreator::makeShaderComponent(uint32 code, const ComponentParameter
   if (count > 0) {
     const TMCCountedPtr<IHostParameterSet> parameters = component.query<IHostParameterSet>();
     if (!parameters) pbr::hostRefused("parameter set");
-    for (size_t i = 0; i < count; ++i) pbr::require(parameters->setParameter(params[i].key, params[i].value, 1), "setParameter");
+    for (size_t i = 0; i < count; ++i)
+      pbr::require(parameters->setParameter(params[i].key, params[i].value, 1), "setParameter");
   }
   TMCCountedPtr<IHostShaderNode> node;
   pbr::require(component->QueryInterface(IHostShaderNode::kIID, node.putVoid()), node, "shader node");

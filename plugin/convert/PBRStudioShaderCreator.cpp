@@ -141,14 +141,11 @@ MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
   } catch (const TMCException& e) {
     // A host call refused (kNotCarriedOut) or memory out: the materials
     // finished so far stay in the scene, the one at hand gets nothing.
-    domainIds.clear();
     return e.code();
   } catch (const std::bad_alloc&) {
-    domainIds.clear();
     return mcerr::kOutOfMemory;
   } catch (...) {
     // A type error of the JSON library inside a mapping.
-    domainIds.clear();
     return mcerr::kNotCarriedOut;
   }
 }

@@ -61,6 +61,32 @@ TEST_F(FolderRefusal, AListingCutShortEndsPrepare) {
   run.release();
 }
 
+// The dialog's top element, whose children the host will not hand out.
+class TopWithoutChildren : public host::THostObject<IHostDialogElement> {
+ public:
+  TopWithoutChildren() : THostObject("dialog top") {}
+  uint32 elementId() override { return fourCC("TopN"); }
+  MCErr findChild(uint32, int32, IHostDialogElement** out) override {
+    TMCCountedPtr<IHostDialogElement>::adopt(*out).reset();
+    *out = nullptr;
+    return mcerr::kNotCarriedOut;
+  }
+  MCErr setElementValue(const void*, uint32, int32, int32) override { return mcerr::kNotCarriedOut; }
+  bool getElementValue(void*, uint32) override { return false; }
+};
+
+TEST_F(FolderRefusal, ADialogTheHostCannotFillMakesNothing) {
+  FixtureFolder folder({"w_albedo.png"});
+  FolderImport run(session);
+  ASSERT_EQ(run.start(folder.path()), mcerr::kNoErr);
+  auto top = host::makeHostObject<TopWithoutChildren>();
+  EXPECT_EQ(run.exchanger->handleDialogEvent(host::dialogevents::kOpened, static_cast<IHostDialogElement*>(top.get())),
+            mcerr::kNotCarriedOut);
+  EXPECT_FALSE(run.confirmAndPerform());
+  EXPECT_TRUE(session.scene().masterShaders.empty());
+  run.release();
+}
+
 TEST_F(FolderRefusal, ARefusedPartOfTheTreeMakesNoMasterShader) {
   FixtureFolder folder({"w_albedo.png", "w_normal.png", "w_metalness.png", "w_ao.png"});
   for (const char* call : {"newValueNode", "newTextureMapNode", "createInstance", "getComponent",

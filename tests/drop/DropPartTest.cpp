@@ -100,10 +100,11 @@ TEST_F(DropPart, DropSetsTheFilesFullPathOnce) {
 TEST_F(DropPart, DropsThatYieldNoFileLeaveTheValue) {
   openPart(nullptr);
   part->setValue(TMCString("kept"), kString);
-  // A package that offers a file but hands out none.
+  // A package that offers a file but hands out none: the host refused, and
+  // the drop says so.
   auto empty = host::makeHostObject<host::HostDragPackage>();
   empty->flavors = {fourCC("iFil")};
-  drop(empty.get());
+  EXPECT_EQ(dropArea()->receiveDrop(empty.get(), fourCC("iFil")), mcerr::kNotCarriedOut);
   EXPECT_EQ(empty->flavorDataCalls, 1);
   // A package without the file flavour, even when the area is asked anyway.
   auto text = host::HostDragPackage::forFile(writeFile("note.qmx", "{}"));

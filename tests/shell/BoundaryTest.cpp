@@ -63,6 +63,30 @@ class Boundary : public ::testing::Test {
 
 using Kind = Trap::Kind;
 
+// A root object that throws when asked for a service.
+class ThrowingRoot : public host::THostObject<IMCUnknown> {
+ public:
+  ThrowingRoot() : THostObject("throwing root") {}
+  MCErr QueryInterface(const MCGUID& iid, void** out) override {
+    if (sameGUID(iid, IMCUnknown::kIID)) return THostObject::QueryInterface(iid, out);
+    throw std::bad_alloc();
+  }
+};
+
+TEST(BoundaryInit, ARootThatThrowsFailsTheStartAndIsKeptByNothing) {
+  host::ModuleLibrary library;
+  std::string error;
+  ASSERT_TRUE(library.load(testing_support::modulePath(), error)) << error;
+  auto root = host::makeHostObject<ThrowingRoot>();
+  EXPECT_EQ(library.entry().init(static_cast<IMCUnknown*>(root.get())), mcerr::kInitFailed);
+  EXPECT_EQ(root->count(), 1);
+  EXPECT_EQ(library.entry().cleanUp(), 0);
+  library.unload();
+  root.reset();
+  EXPECT_EQ(host::Ledger::instance().problems(), std::vector<std::string>{});
+  host::Ledger::instance().collect();
+}
+
 TEST_F(Boundary, EntryPointsAndTheFactoryAnswerWhatTheyMeet) {
   // The factory cannot be allocated: kOutOfMemory, nothing made, the slot
   // left empty.
