@@ -17,6 +17,8 @@ host::MemoryFileStore& files() {
 host::Session& session() {
   static host::Session* s = [] {
     auto* made = new host::Session(testing_support::linkedModule());
+    // The drop area is made through the user-interface service.
+    host::offerUIService(*made);
     std::string error;
     if (!made->start(error)) {
       std::fprintf(stderr, "session: %s\n", error.c_str());

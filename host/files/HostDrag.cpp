@@ -25,4 +25,19 @@ MCErr HostDragPackage::getFlavorData(uint32 flavor, int32, FlavorDataRecord* out
   return mcerr::kNoErr;
 }
 
+bool dropFileOnPart(IMFExPart* part, const std::string& file) {
+  TMCCountedPtr<IMCUnknown> area;
+  bool handled = false;
+  part->getDropArea(0, 0, 0, area.put(), handled);
+  TMCCountedPtr<IMFExDropArea> dropArea = area.query<IMFExDropArea>();
+  if (!dropArea) return false;
+  TMCCountedPtr<HostDragPackage> package = HostDragPackage::forFile(file);
+  TMCArray<DragFlavor> flavors;
+  package->listFlavors(flavors);
+  uint32 chosen = 0;
+  if (!dropArea->acceptsFlavor(flavors, chosen)) return false;
+  dropArea->receiveDrop(package.get(), chosen);
+  return true;
+}
+
 }  // namespace host

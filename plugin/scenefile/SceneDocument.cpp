@@ -232,6 +232,8 @@ class StreamText {
     while (readChunk()) {
     }
   }
+  // A read of the stream failed: the text is not the whole file.
+  bool failed() const { return fFailed; }
 
  private:
   bool readChunk() {
@@ -239,7 +241,12 @@ class StreamText {
       fStreamDone = true;
       return false;
     }
-    fStream->read(fBuffer, kSceneChunkSize);
+    // A read that fails ends the text where the last good read left it:
+    // what it may have delivered is not the file's.
+    if (fStream->read(fBuffer, kSceneChunkSize) != mcerr::kNoErr) {
+      fFailed = fStreamDone = true;
+      return false;
+    }
     fDelivered = std::min(fStream->lastReadCount(), kSceneChunkSize);
     // A stream that delivers nothing and never reports its end would keep
     // the reading going for ever.
@@ -253,6 +260,7 @@ class StreamText {
   const char* fChunkEnd = nullptr;
   bool fCut = false;
   bool fStreamDone = false;
+  bool fFailed = false;
 };
 
 // The parser's view of a StreamText: a single-pass iterator whose end is
@@ -290,6 +298,7 @@ MCErr loadSceneDocument(const TMCString& path, SceneDocument& document) {
   StreamText text(stream.get(), chunk.data());
   document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root);
   text.drain();
+  if (text.failed()) document.damaged = true;
   return mcerr::kNoErr;
 }
 

@@ -19,7 +19,8 @@ struct SceneDocument {
   // the part built before it.
   picojson::value root;
   // The text had a syntax error, nested too deeply, or held a number
-  // outside the range of a double.
+  // outside the range of a double; or a read of the file failed, so that
+  // the text is not the whole file.
   bool damaged = false;
 };
 

@@ -11,20 +11,6 @@ namespace pbrhost {
 
 namespace {
 constexpr int32 kObjectId = 1;
-
-// Drops `file` on the part's drop area as the host's drag and drop does.
-void dropFile(IMFExPart* part, const std::string& file) {
-  TMCCountedPtr<IMCUnknown> area;
-  bool handled = false;
-  part->getDropArea(0, 0, 0, area.put(), handled);
-  TMCCountedPtr<IMFExDropArea> dropArea = area.query<IMFExDropArea>();
-  if (!dropArea) return;
-  TMCCountedPtr<host::HostDragPackage> package = host::HostDragPackage::forFile(file);
-  TMCArray<DragFlavor> flavors;
-  package->listFlavors(flavors);
-  uint32 chosen = 0;
-  if (dropArea->acceptsFlavor(flavors, chosen)) dropArea->receiveDrop(package.get(), chosen);
-}
 }  // namespace
 
 std::vector<std::string> splitDomainNames(const std::string& list) {
@@ -56,7 +42,7 @@ MCErr runDomainsImport(host::Session& session, const std::string& file, const st
         object->dataComponents.emplace_back(component.get());
       auto dialog = host::makeHostObject<host::HostPartDialog>();
       dialog->open(part.get(), component.query<IExDataExchanger>().get());
-      dropFile(part.get(), file);
+      host::dropFileOnPart(part.get(), file);
       dialog->close();
     }
   }
