@@ -1,22 +1,27 @@
 #include "files/HostDrag.h"
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 TMCCountedPtr<HostDragPackage> HostDragPackage::forFile(const std::string& path) {
   TMCCountedPtr<HostDragPackage> package = makeHostObject<HostDragPackage>();
   package->flavors.push_back(fourCC("iFil"));
   package->file = makeHostObject<HostFileObject>();
+  const OwnCalls own;
   package->file->setPath(TMCString(path), 0);
   return package;
 }
 
 MCErr HostDragPackage::listFlavors(TMCArray<DragFlavor>& out) {
+  if (refused(CallKind::Drag, "listFlavors")) return mcerr::kOutOfMemory;
   for (uint32 code : flavors) out.append(DragFlavor{code, 0});
   return mcerr::kNoErr;
 }
 
 MCErr HostDragPackage::getFlavorData(uint32 flavor, int32, FlavorDataRecord* out) {
   ++flavorDataCalls;
+  if (refused(CallKind::Drag, "getFlavorData")) return mcerr::kOutOfMemory;
   if (!out) return mcerr::kNotCarriedOut;
   bool offered = false;
   for (uint32 code : flavors) offered = offered || code == flavor;
@@ -33,7 +38,10 @@ bool dropFileOnPart(IMFExPart* part, const std::string& file) {
   if (!dropArea) return false;
   TMCCountedPtr<HostDragPackage> package = HostDragPackage::forFile(file);
   TMCArray<DragFlavor> flavors;
-  package->listFlavors(flavors);
+  {
+    const OwnCalls own;  // the host's drag and drop asks its own package
+    package->listFlavors(flavors);
+  }
   uint32 chosen = 0;
   if (!dropArea->acceptsFlavor(flavors, chosen)) return false;
   dropArea->receiveDrop(package.get(), chosen);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 namespace {
@@ -64,6 +66,8 @@ IHostStream* MemoryFileStore::openStream(const std::string& normal) const {
 }
 
 MCErr MemoryStream::read(void* buffer, size_t size) {
+  fLast = 0;
+  if (refused(CallKind::File, "read")) return mcerr::kOutOfMemory;
   const size_t wanted = fLimit != 0 ? std::min(size, fLimit) : size;
   size_t n = std::min(wanted, fBytes.size() - fPosition);
   const bool fails = fFailAfter != SIZE_MAX && fPosition + n > fFailAfter;

@@ -1,5 +1,7 @@
 #include "scene/HostComponents.h"
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 namespace {
@@ -65,11 +67,12 @@ void ModuleShaderNode::releaseReferences() {
 }
 
 MCErr ModuleShaderNode::setParameter(uint32 key, const void* value, int32 flag) {
+  if (refused(CallKind::Component, "setParameter")) return mcerr::kOutOfMemory;
   if (!value || !fExchanger) return mcerr::kNotCarriedOut;
   size_t index = 0;
   while (index < fResource.keys.size() && fResource.keys[index] != key) ++index;
   if (index == fResource.keys.size()) return mcerr::kNotCarriedOut;
-  const MCErr recorded = ComponentNode::setParameter(key, value, flag);
+  const MCErr recorded = recordParameter(key, value, flag);
   if (recorded != mcerr::kNoErr) return recorded;
   return setBlockInput(*fExchanger, index, *static_cast<IHostShaderNode* const*>(value));
 }
@@ -100,6 +103,7 @@ bool ModuleShaderNode::sampleReflection(ReflectionSample& reflection, const Shad
 // ---------------------------------------------------------------- service
 
 MCErr HostComponentService::getComponent(uint32 family, uint32 classCode, IMCUnknown** out) {
+  if (refused(CallKind::Component, "getComponent")) return mcerr::kOutOfMemory;
   if (*out) {
     TMCCountedPtr<IMCUnknown>::adopt(*out).reset();
     *out = nullptr;
@@ -124,6 +128,7 @@ MCErr HostComponentService::getComponent(uint32 family, uint32 classCode, IMCUnk
 
 MCErr HostComponentService::createInstance(const MCGUID& classId, IMCUnknown*, int32, const MCGUID& iid,
                                            void** out) {
+  if (refused(CallKind::Component, "createInstance")) return mcerr::kOutOfMemory;
   if (sameGUID(classId, IHostTexture::kClassID)) {
     if (refuseTextures) return mcerr::kClassNotAvailable;
     auto texture = makeHostObject<HostTexture>();

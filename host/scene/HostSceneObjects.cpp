@@ -1,6 +1,7 @@
 #include "scene/HostSceneObjects.h"
 
 #include "ExtensionInterfaces.h"
+#include "core/FaultPlan.h"
 
 namespace host {
 
@@ -11,6 +12,7 @@ HostShadingDomains::HostShadingDomains(const std::vector<std::string>& names) : 
 
 MCErr HostShadingDomains::domainAt(int32 index, int32& domainId, TMCString& name) {
   ++domainAtCalls;
+  if (refused(CallKind::Domain, "domainAt")) return mcerr::kOutOfMemory;
   if (index < 0 || static_cast<size_t>(index) >= domains.size()) return mcerr::kNotCarriedOut;
   const Domain& d = domains[static_cast<size_t>(index)];
   domainId = d.id;
@@ -19,6 +21,7 @@ MCErr HostShadingDomains::domainAt(int32 index, int32& domainId, TMCString& name
 }
 
 MCErr HostShadingDomains::setDomainShader(int32 domainId, IHostMasterShader* shader) {
+  if (refused(CallKind::Domain, "setDomainShader")) return mcerr::kOutOfMemory;
   for (Domain& d : domains)
     if (d.id == domainId) {
       d.shader = TMCCountedPtr<IHostMasterShader>(shader);
@@ -55,6 +58,7 @@ MCErr HostSceneObject::QueryInterface(const MCGUID& iid, void** out) {
 
 MCErr HostSceneObject::dataComponentAt(int32 index, IMCUnknown** out) {
   ++dataComponentAtCalls;
+  if (refused(CallKind::Scene, "dataComponentAt")) return mcerr::kOutOfMemory;
   if (index < 0 || static_cast<size_t>(index) >= dataComponents.size()) {
     TMCCountedPtr<IMCUnknown>::adopt(*out).reset();
     *out = nullptr;
@@ -66,6 +70,7 @@ MCErr HostSceneObject::dataComponentAt(int32 index, IMCUnknown** out) {
 
 MCErr HostComponentSite::owner(IMCUnknown** out) {
   ++ownerCalls;
+  if (refused(CallKind::Component, "owner")) return mcerr::kOutOfMemory;
   handOut(out, reportedOwner);
   return reportedOwner ? mcerr::kNoErr : mcerr::kNotCarriedOut;
 }

@@ -1,5 +1,7 @@
 #include "session/HostSession.h"
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 namespace {
@@ -91,6 +93,7 @@ bool Session::start(std::string& error) {
 
 TMCCountedPtr<ModuleShaderNode> Session::shaderNode(uint32 code) {
   TMCCountedPtr<IMCUnknown> component;
+  const OwnCalls own;
   fComponents->getComponent(fourCC("shdr"), code, component.put());
   return TMCCountedPtr<ModuleShaderNode>(dynamic_cast<ModuleShaderNode*>(component.get()));
 }

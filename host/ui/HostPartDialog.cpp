@@ -1,5 +1,7 @@
 #include "ui/HostPartDialog.h"
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 namespace {
@@ -21,11 +23,13 @@ void HostPartDialog::close() {
 }
 
 MCErr HostPartDialog::findChild(uint32 id, int32, IHostDialogElement** out) {
+  if (refused(CallKind::UI, "findChild")) return mcerr::kOutOfMemory;
   handOut(out, TMCCountedPtr<IHostDialogElement>(id == fId ? static_cast<IHostDialogElement*>(this) : nullptr));
   return id == fId ? mcerr::kNoErr : mcerr::kNotCarriedOut;
 }
 
 MCErr HostPartDialog::setElementValue(const void* value, uint32 valueType, int32 notify, int32) {
+  if (refused(CallKind::UI, "setElementValue")) return mcerr::kOutOfMemory;
   if (!value || valueType != kStringValue || !fPart) return mcerr::kNotCarriedOut;
   setValueAnswers.push_back(fPart->setValue(*static_cast<const TMCString*>(value), valueType));
   if (!notify || !fExchanger) return mcerr::kNoErr;
@@ -44,6 +48,7 @@ MCErr HostPartDialog::setElementValue(const void* value, uint32 valueType, int32
 }
 
 bool HostPartDialog::getElementValue(void* value, uint32 valueType) {
+  if (refused(CallKind::UI, "getElementValue")) return false;
   if (!value || !fPart) return false;
   return fPart->getValue(*static_cast<TMCString*>(value), valueType);
 }

@@ -3,6 +3,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/FaultPlan.h"
 #include "scene/HostLights.h"
 #include "scene/HostNodes.h"
 
@@ -114,6 +115,7 @@ host::Json runShadeCase(host::Session& session, const ShadeCase& c) {
   for (size_t k = 0; k < inputs.size(); ++k) {
     if (!inputs[k]) continue;
     IHostShaderNode* input = inputs[k].get();
+    const host::OwnCalls own;  // the case's inputs, set by the host
     node->setParameter(keys[k], &input, 0);
   }
   I3DExShader& shader = *node->shader();
