@@ -6,8 +6,11 @@
 // size taken from the input's hash (or whole), so that the reader's chunk
 // boundaries fall anywhere in the text; for one input in eight the stream
 // gives out at a byte taken from the hash too, as a failing disk or share
-// would. A crash, a sanitizer finding, an
-// exception into the host or anything an input leaves behind is a failure.
+// would. Half of the inputs run again with the host refusing one of its
+// calls (or every call from one on), chosen from the hash. A crash, a
+// sanitizer finding, an exception into the host, anything an input leaves
+// behind, or a run that answers success under a refusal with master shaders
+// other than those of the run without it, is a failure.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzhost::files().setReadLimit(readPiece(hash));
   fuzzhost::files().setFailAfter(failingByte(hash, size));
 
-  fuzzhost::runChecked([](host::Session& s) {
+  fuzzhost::runCheckedWithFaults(hash, [](host::Session& s) {
     s.dialogs().openAnswer = kScenePath;
     TMCCountedPtr<I3DExSceneCommand> command = s.create<I3DExSceneCommand>(host::classids::kImportStudio);
     if (!command) std::abort();
     command->setContext(static_cast<IHostContext*>(&s.context()));
-    command->prepare();
-    command->perform();
+    const bool prepared = command->prepare() == mcerr::kNoErr;
+    return command->perform() && prepared;
   });
   return 0;
 }
