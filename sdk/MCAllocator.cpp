@@ -8,12 +8,33 @@ IHostAllocator* gAllocator = nullptr;
 void setAllocator(IHostAllocator* a) { gAllocator = a; }
 IHostAllocator* allocator() { return gAllocator; }
 
-void* allocObject(size_t size) { return gAllocator ? gAllocator->allocate(size) : nullptr; }
-void freeObject(void* block) {
-  if (gAllocator && block) gAllocator->free(block);
+// An allocator that throws is one that has no memory to give; a free that
+// throws gives nothing back. Neither exception goes further: these run in
+// operator new and in destructors.
+void* allocObject(size_t size) noexcept {
+  try {
+    return gAllocator ? gAllocator->allocate(size) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
 }
-void* allocBlock(size_t size) { return gAllocator ? gAllocator->allocBlock(size) : nullptr; }
-void freeBlock(void* block) {
-  if (gAllocator && block) gAllocator->freeBlock(block);
+void freeObject(void* block) noexcept {
+  try {
+    if (gAllocator && block) gAllocator->free(block);
+  } catch (...) {
+  }
+}
+void* allocBlock(size_t size) noexcept {
+  try {
+    return gAllocator ? gAllocator->allocBlock(size) : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+void freeBlock(void* block) noexcept {
+  try {
+    if (gAllocator && block) gAllocator->freeBlock(block);
+  } catch (...) {
+  }
 }
 }  // namespace mcsdk

@@ -97,6 +97,11 @@ uint64 FaultPlan::refusedCount() const {
   return fRefused;
 }
 
+std::optional<FaultRule> FaultPlan::rule() const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  return fRule;
+}
+
 std::optional<Refusal> FaultPlan::firstRefusal() const {
   std::lock_guard<std::mutex> lock(fMutex);
   return fFirst;

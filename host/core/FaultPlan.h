@@ -16,7 +16,7 @@
 //   file       newFileObject, openStream, stream read, setPath,
 //              setFolderPath, rewriteFolderPath, texture loadFromFile
 //   directory  newDirectoryIterator, first, next
-//   dialog     locateFolder, chooseFileToOpen, formatForType
+//   dialog     locateFolder, chooseFileToOpen
 //   component  getComponent, createInstance, setParameter,
 //              setTextureParams, component site owner
 //   node       newValueNode, newColorNode, newTextureMapNode,
@@ -30,6 +30,10 @@
 //   ui         createElement, findChild, setElementValue, getElementValue,
 //              appendItem, selectItem
 //   drag       listFlavors, getFlavorData
+//
+// formatForType is not among them: it looks a type up in the host's fixed
+// table of formats, which needs neither memory nor a file, and its false
+// means "no format of that type", an answer and not a failure.
 //
 // Calls the host makes on its own behalf (setting up a drag package,
 // rendering a preview, the dialog naming the chosen file) run under
@@ -96,6 +100,8 @@ class FaultPlan {
   uint64 calls() const;
   uint64 refusedCount() const;
   std::optional<Refusal> firstRefusal() const;
+  // The rule armed, if any.
+  std::optional<FaultRule> rule() const;
 
  private:
   friend class OwnCalls;

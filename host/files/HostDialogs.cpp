@@ -26,7 +26,6 @@ MCErr HostFileDialogs::chooseFileToOpen(const TMCString& prompt, IHostFileObject
 }
 
 bool HostFileDialogs::formatForType(uint32 typeCode, FileFormatDescription& out) {
-  if (refused(CallKind::Dialog, "formatForType")) return false;
   uint32 kind = 0;
   if (!kindForType(typeCode, kind)) return false;
   out.typeCode = typeCode;

@@ -1,6 +1,7 @@
 #include "files/HostDrag.h"
 
 #include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 
 namespace host {
 
@@ -33,7 +34,7 @@ MCErr HostDragPackage::getFlavorData(uint32 flavor, int32, FlavorDataRecord* out
 bool dropFileOnPart(IMFExPart* part, const std::string& file) {
   TMCCountedPtr<IMCUnknown> area;
   bool handled = false;
-  part->getDropArea(0, 0, 0, area.put(), handled);
+  intoModule("getDropArea", [&] { return part->getDropArea(0, 0, 0, area.put(), handled); });
   TMCCountedPtr<IMFExDropArea> dropArea = area.query<IMFExDropArea>();
   if (!dropArea) return false;
   TMCCountedPtr<HostDragPackage> package = HostDragPackage::forFile(file);
@@ -43,8 +44,8 @@ bool dropFileOnPart(IMFExPart* part, const std::string& file) {
     package->listFlavors(flavors);
   }
   uint32 chosen = 0;
-  if (!dropArea->acceptsFlavor(flavors, chosen)) return false;
-  dropArea->receiveDrop(package.get(), chosen);
+  if (!intoModule("acceptsFlavor", [&] { return dropArea->acceptsFlavor(flavors, chosen); })) return false;
+  intoModule("receiveDrop", [&] { return dropArea->receiveDrop(package.get(), chosen); });
   return true;
 }
 

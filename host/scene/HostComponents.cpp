@@ -1,6 +1,7 @@
 #include "scene/HostComponents.h"
 
 #include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 
 namespace host {
 
@@ -33,22 +34,25 @@ const ShaderResource* shaderResource(uint32 code) {
 }
 
 MCErr setBlockInput(IExDataExchanger& exchanger, size_t index, IMCUnknown* input) {
-  auto** block = static_cast<IMCUnknown**>(exchanger.dialogDataAddress());
-  if (!block || static_cast<size_t>(exchanger.dialogDataSize()) < (index + 1) * sizeof(IMCUnknown*))
+  auto** block = static_cast<IMCUnknown**>(intoModule("dialogDataAddress", [&] { return exchanger.dialogDataAddress(); }));
+  const int32 size = intoModule("dialogDataSize", [&] { return exchanger.dialogDataSize(); });
+  if (!block || size < 0 || static_cast<size_t>(size) < (index + 1) * sizeof(IMCUnknown*))
     return mcerr::kNotCarriedOut;
   TMCCountedPtr<IMCUnknown> incoming(input);
   TMCCountedPtr<IMCUnknown> previous = TMCCountedPtr<IMCUnknown>::adopt(block[index]);
   block[index] = incoming.detach();
   previous.reset();
-  return exchanger.dialogDataChanged(0, nullptr);
+  return intoModule("dialogDataChanged", [&] { return exchanger.dialogDataChanged(0, nullptr); });
 }
 
 MCErr createModuleInstance(const ModuleEntryPoints& module, const MCGUID& classId, const MCGUID& iid, void** out) {
   if (!module.getClassObject) return mcerr::kClassNotAvailable;
   TMCCountedPtr<IMCClassFactory> factory;
-  const MCErr status = module.getClassObject(&classId, &IMCClassFactory::kIID, factory.putVoid());
+  const MCErr status = intoModule("MCDllGetClassObject", [&] {
+    return module.getClassObject(&classId, &IMCClassFactory::kIID, factory.putVoid());
+  });
   if (status != mcerr::kNoErr || !factory) return status != mcerr::kNoErr ? status : mcerr::kClassNotAvailable;
-  return factory->CreateInstance(nullptr, iid, out);
+  return intoModule("CreateInstance", [&] { return factory->CreateInstance(nullptr, iid, out); });
 }
 
 // ---------------------------------------------------------------- module shader node

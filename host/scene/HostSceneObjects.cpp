@@ -2,6 +2,7 @@
 
 #include "ExtensionInterfaces.h"
 #include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 
 namespace host {
 
@@ -96,11 +97,15 @@ void HostComponentSite::create(const ModuleEntryPoints& module, const MCGUID& cl
                                void** out, HostComponentSite** siteOut) {
   if (!module.getClassObject) return;
   TMCCountedPtr<IMCClassFactory> factory;
-  if (module.getClassObject(&classId, &IMCClassFactory::kIID, factory.putVoid()) != mcerr::kNoErr || !factory)
+  if (intoModule("MCDllGetClassObject", [&] {
+        return module.getClassObject(&classId, &IMCClassFactory::kIID, factory.putVoid());
+      }) != mcerr::kNoErr ||
+      !factory)
     return;
   TMCCountedPtr<HostComponentSite> site = makeHostObject<HostComponentSite>();
   IMCUnknown* outer = static_cast<IHostComponentSite*>(site.get());
-  if (factory->CreateInstance(outer, iid, out) != mcerr::kNoErr || !*out) return;
+  if (intoModule("CreateInstance", [&] { return factory->CreateInstance(outer, iid, out); }) != mcerr::kNoErr || !*out)
+    return;
   // The reference handed out counts on the site and stands in for the
   // site's creation reference.
   site->fInner = static_cast<IMCUnknown*>(*out);

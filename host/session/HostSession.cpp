@@ -1,6 +1,8 @@
 #include "session/HostSession.h"
 
 #include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
+#include "ui/HostPartDialog.h"
 
 namespace host {
 
@@ -82,7 +84,8 @@ void Session::offerService(const MCGUID& iid, IMCUnknown* service) { fRoot->offe
 
 bool Session::start(std::string& error) {
   if (!fLibrary.load(fModulePath, error)) return false;
-  if (fLibrary.entry().init(static_cast<IMCUnknown*>(fRoot.get())) != mcerr::kNoErr) {
+  const ModuleEntryPoints& entry = fLibrary.entry();
+  if (intoModule("MCDllInit", [&] { return entry.init(static_cast<IMCUnknown*>(fRoot.get())); }) != mcerr::kNoErr) {
     error = "MCDllInit failed";
     fLibrary.unload();
     return false;
@@ -103,8 +106,12 @@ Teardown Session::teardown(std::vector<std::string>& problems) {
     fStarted = false;
     fScene->scene->destroyContents();
     fComponents->textures.clear();
-    const bool moduleObjectsLeft = fLibrary.entry().canUnloadNow() != 0;
-    fLibrary.entry().cleanUp();
+    // What a command left open (a part dialog binds a module part) is
+    // closed while the module is still there.
+    HostPartDialog::closeAll();
+    const ModuleEntryPoints& entry = fLibrary.entry();
+    const bool moduleObjectsLeft = intoModule("MCDllCanUnloadNow", [&] { return entry.canUnloadNow(); }) != 0;
+    intoModule("MCDllCleanUp", [&] { return entry.cleanUp(); });
     fLibrary.unload();
     if (moduleObjectsLeft) problems.push_back("the module still reports live objects");
     if (fAllocator->liveObjects() != 0)
@@ -121,7 +128,7 @@ Teardown Session::teardown(std::vector<std::string>& problems) {
 Session::RunMark Session::beginRun() const {
   RunMark mark;
   mark.ledger = Ledger::instance().mark();
-  mark.moduleObjectsLive = fStarted && fLibrary.entry().canUnloadNow() != 0;
+  mark.moduleObjectsLive = fStarted && moduleObjectsLive();
   mark.allocatorObjects = fAllocator->liveObjects();
   mark.allocatorBlocks = fAllocator->liveBlocks();
   return mark;
@@ -136,7 +143,8 @@ Teardown Session::endRun(const RunMark& mark, std::vector<std::string>& problems
   fFiles->missingTextures->clear();
   fDialogs->prompts.clear();
   fDialogs->openTypes.clear();
-  if (fStarted && !mark.moduleObjectsLive && fLibrary.entry().canUnloadNow() != 0)
+  HostPartDialog::closeAll();
+  if (fStarted && !mark.moduleObjectsLive && moduleObjectsLive())
     problems.push_back("the module still reports live objects");
   if (fAllocator->liveObjects() != mark.allocatorObjects)
     problems.push_back("module objects not given back to the allocator: " +
@@ -147,6 +155,11 @@ Teardown Session::endRun(const RunMark& mark, std::vector<std::string>& problems
   for (std::string& line : Ledger::instance().problemsSince(mark.ledger)) problems.push_back(std::move(line));
   Ledger::instance().collectSince(mark.ledger);
   return problems.size() == before ? Teardown::Clean : Teardown::Leaked;
+}
+
+bool Session::moduleObjectsLive() const {
+  const ModuleEntryPoints& entry = fLibrary.entry();
+  return intoModule("MCDllCanUnloadNow", [&] { return entry.canUnloadNow(); }) != 0;
 }
 
 Json Session::masterShadersJson() const {

@@ -2,6 +2,7 @@
 
 #include "ExtensionInterfaces.h"
 #include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 
 namespace host {
 
@@ -139,23 +140,31 @@ CheckBoxElement* HostDialog::checkBox(uint32 id) const {
   return nullptr;
 }
 
+namespace {
+void* blockOf(IExDataExchanger& exchanger) {
+  return intoModule("dialogDataAddress", [&] { return exchanger.dialogDataAddress(); });
+}
+}  // namespace
+
 bool HostDialog::blockFits(IExDataExchanger& exchanger) const {
-  return exchanger.dialogDataAddress() && exchanger.dialogDataSize() >= 0 &&
-         static_cast<size_t>(exchanger.dialogDataSize()) >= fBlockSize;
+  const int32 size = intoModule("dialogDataSize", [&] { return exchanger.dialogDataSize(); });
+  return blockOf(exchanger) && size >= 0 && static_cast<size_t>(size) >= fBlockSize;
 }
 
 MCErr HostDialog::open(IExDataExchanger& exchanger) {
   if (!blockFits(exchanger)) return mcerr::kNotCarriedOut;
-  const auto* block = static_cast<const uint8*>(exchanger.dialogDataAddress());
+  const auto* block = static_cast<const uint8*>(blockOf(exchanger));
   for (const DialogBinding& b : fBindings)
     if (b.kind == DialogBinding::Kind::Flag)
       if (CheckBoxElement* box = checkBox(b.elementId)) box->checked = block[b.offset] != 0;
-  return exchanger.handleDialogEvent(dialogevents::kOpened, static_cast<IHostDialogElement*>(fTop.get()));
+  return intoModule("handleDialogEvent", [&] {
+    return exchanger.handleDialogEvent(dialogevents::kOpened, static_cast<IHostDialogElement*>(fTop.get()));
+  });
 }
 
 bool HostDialog::confirm(IExDataExchanger& exchanger) {
   if (!blockFits(exchanger)) return false;
-  auto* block = static_cast<uint8*>(exchanger.dialogDataAddress());
+  auto* block = static_cast<uint8*>(blockOf(exchanger));
   for (const DialogBinding& b : fBindings) {
     if (b.kind == DialogBinding::Kind::Flag) {
       if (const CheckBoxElement* box = checkBox(b.elementId)) block[b.offset] = box->checked ? 1 : 0;
@@ -170,7 +179,7 @@ bool HostDialog::confirm(IExDataExchanger& exchanger) {
 Json HostDialog::blockJson(IExDataExchanger& exchanger) const {
   Json j = Json::object();
   if (!blockFits(exchanger)) return j;
-  const auto* block = static_cast<const uint8*>(exchanger.dialogDataAddress());
+  const auto* block = static_cast<const uint8*>(blockOf(exchanger));
   for (const DialogBinding& b : fBindings) {
     if (b.kind == DialogBinding::Kind::Flag) {
       j.set(b.field, Json::boolean(block[b.offset] != 0));

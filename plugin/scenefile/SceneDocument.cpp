@@ -7,6 +7,7 @@
 #include "HostInterfaces.h"
 #include "TMCCountedPtr.h"
 #include "scenefile/TextOps.h"
+#include "common/HostCalls.h"
 #include "common/HostServices.h"
 
 namespace {
@@ -225,6 +226,8 @@ class StreamText {
     return fChunkEnd == fBuffer ? nullptr : fBuffer;
   }
   const char* chunkEnd() const { return fChunkEnd; }
+  // The host refused a read.
+  bool failed() const { return fFailed; }
 
   // Reads what the parser left of the stream and drops it: the stream is
   // read to its end whatever the text holds.
@@ -232,8 +235,6 @@ class StreamText {
     while (readChunk()) {
     }
   }
-  // A read of the stream failed: the text is not the whole file.
-  bool failed() const { return fFailed; }
 
  private:
   bool readChunk() {
@@ -241,10 +242,10 @@ class StreamText {
       fStreamDone = true;
       return false;
     }
-    // A read that fails ends the text where the last good read left it:
-    // what it may have delivered is not the file's.
     if (fStream->read(fBuffer, kSceneChunkSize) != mcerr::kNoErr) {
-      fFailed = fStreamDone = true;
+      // What follows is unknown: the text ends here, and is not the file's.
+      fFailed = true;
+      fStreamDone = true;
       return false;
     }
     fDelivered = std::min(fStream->lastReadCount(), kSceneChunkSize);
@@ -298,7 +299,12 @@ MCErr loadSceneDocument(const TMCString& path, SceneDocument& document) {
   StreamText text(stream.get(), chunk.data());
   document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root);
   text.drain();
-  if (text.failed()) document.damaged = true;
+  if (text.failed()) {
+    // A part of the file read as if it were the whole: nothing of it is
+    // converted.
+    document = SceneDocument{};
+    return mcerr::kNotCarriedOut;
+  }
   return mcerr::kNoErr;
 }
 
@@ -313,29 +319,28 @@ TMCString resolveAssetPath(const std::string& reference) {
   IHostFileService* files = hostServices().files.get();
   if (!files) return decodedText;
   TMCCountedPtr<IHostFileObject> file;
-  files->newFileObject(file.put());
-  if (!file) return decodedText;
-  file->setPath(decodedText, 0);
+  pbr::require(files->newFileObject(file.put()), file, "newFileObject");
+  pbr::require(file->setPath(decodedText, 0), "setPath");
   if (file->exists()) return decodedText;
 
   const std::string rest = textAfter(decoded, "/Runtime/", 9);
   IHostSceneUtilities* scene = hostServices().scene.get();
   if (rest.empty() || !scene) return decodedText;
   TMCArray<TMCString> folders;
-  scene->contentFolders(folders);
+  pbr::require(scene->contentFolders(folders), "contentFolders");
   const TMCString restText(rest);
   for (const TMCString& folder : folders) {
     TMCString root = folder;
     root.substitute('/', '\\', 0);
-    file->setPath(root + restText, 0);
+    pbr::require(file->setPath(root + restText, 0), "setPath");
     bool found = file->exists();
     if (!found) {
       // The folder may be a library root rather than its runtime folder.
-      file->setFolderPath(root, 1);
-      file->rewriteFolderPath(root);
-      file->setFolderPath(root, 1);
+      pbr::require(file->setFolderPath(root, 1), "setFolderPath");
+      pbr::require(file->rewriteFolderPath(root), "rewriteFolderPath");
+      pbr::require(file->setFolderPath(root, 1), "setFolderPath");
       if (file->exists()) {
-        file->setPath(root + restText, 0);
+        pbr::require(file->setPath(root + restText, 0), "setPath");
         found = file->exists();
       }
     }

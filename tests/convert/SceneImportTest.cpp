@@ -205,15 +205,17 @@ TEST_F(SceneImport, LookupChannel) {
 }
 
 TEST(ColorLevel, WeightsInSinglePrecision) {
-  // 0.6 g + 0.1 r first, then + 0.3 b, all in 32-bit floats; a missing or
-  // non-numeric element counts as 0.
-  const auto level = [](float r, float g, float b) { return static_cast<double>((g * 0.6f + r * 0.1f) + b * 0.3f); };
+  // 0.1 r + 0.6 g + 0.3 b, each product and each sum rounded to a 32-bit
+  // float; a missing or non-numeric element counts as 0. The expected values
+  // are the exact floats, written out: worked out in this file instead, a
+  // compiler that fuses a multiply and an add (clang does so by default when
+  // it folds constants) would expect something else than the module computes.
   const std::pair<const char*, double> cases[] = {
-      {"[1, 1, 1]", level(1, 1, 1)},
-      {"[0.5, 0.5, 0.5]", level(0.5f, 0.5f, 0.5f)},
-      {"[0.2, 0.7, 0.9]", level(0.2f, 0.7f, 0.9f)},
-      {"[0.1]", level(0.1f, 0, 0)},
-      {R"([1, "x", 1, 5])", level(1, 0, 1)},
+      {"[1, 1, 1]", 1.0},
+      {"[0.5, 0.5, 0.5]", 0.5},
+      {"[0.2, 0.7, 0.9]", 0x1.6b852p-1},  // fused: 0x1.6b851ep-1
+      {"[0.1]", 0x1.47ae16p-7},
+      {R"([1, "x", 1, 5])", 0x1.99999ap-2},
       {"[]", 0.0},
       {"0.5", 0.0},
   };

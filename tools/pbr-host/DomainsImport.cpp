@@ -3,6 +3,7 @@
 // is dropped on the drop part of the component's dialog, which hands the
 // part's new value to the component.
 #include "Commands.h"
+#include "core/ModuleBoundary.h"
 #include "files/HostDrag.h"
 #include "ui/HostPartDialog.h"
 #include "scene/HostSceneObjects.h"
@@ -38,12 +39,17 @@ MCErr runDomainsImport(host::Session& session, const std::string& file, const st
     TMCCountedPtr<IMFExPart> part = session.create<IMFExPart>(host::classids::kDropPart);
     if (component && part) {
       // An object that has shading domains takes the component.
-      if (component->acceptOwner(static_cast<IHostSceneObject*>(object.get()), 0, 0))
+      if (host::intoModule("acceptOwner",
+                           [&] { return component->acceptOwner(static_cast<IHostSceneObject*>(object.get()), 0, 0); }))
         object->dataComponents.emplace_back(component.get());
       auto dialog = host::makeHostObject<host::HostPartDialog>();
+      // Closed however the drop ends.
+      struct Closer {
+        host::HostPartDialog& dialog;
+        ~Closer() { dialog.close(); }
+      } closer{*dialog};
       dialog->open(part.get(), component.query<IExDataExchanger>().get());
       host::dropFileOnPart(part.get(), file);
-      dialog->close();
     }
   }
   extra.set("domains", domains->describe(session.scene()));
