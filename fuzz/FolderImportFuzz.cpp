@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::HostDialog dialog = host::HostDialog::folderImport();
     {
       TMCCountedPtr<I3DExSceneCommand> command = s.create<I3DExSceneCommand>(host::classids::kImportDirectory);
-      if (!command) std::abort();
+      // A host that refuses memory may leave the module unable to make it.
+      if (!command) return false;
       const TMCCountedPtr<IExDataExchanger> exchanger = command.query<IExDataExchanger>();
       if (!exchanger) std::abort();
       command->setContext(static_cast<IHostContext*>(&s.context()));

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzhost::runCheckedWithFaults(hash, [](host::Session& s) {
     s.dialogs().openAnswer = kScenePath;
     TMCCountedPtr<I3DExSceneCommand> command = s.create<I3DExSceneCommand>(host::classids::kImportStudio);
-    if (!command) std::abort();
+    // A host that refuses memory may leave the module unable to make it.
+    if (!command) return false;
     command->setContext(static_cast<IHostContext*>(&s.context()));
     const bool prepared = command->prepare() == mcerr::kNoErr;
     return command->perform() && prepared;
