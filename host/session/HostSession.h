@@ -83,6 +83,7 @@ class Session {
 
  private:
   void dropServices();
+  bool moduleObjectsLive() const;
 
   std::string fModulePath;
   ModuleLibrary fLibrary;

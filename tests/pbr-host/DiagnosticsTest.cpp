@@ -66,6 +66,8 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
   const std::string huge = writeFile("huge.qmx", "{\"scene\": {\"materials\": [1e999]}}");
   const std::string array = writeFile("array.qmx", "[{\"id\": \"Torso\"}]");
   const std::string misshapen = writeFile("misshapen.qmx", "{\"scene\": {\"materials\": 5}}");
+  const std::string empty = writeFile("empty.qmx", "");
+  const std::string partial = writeFile("partial.qmx", "{\"scene\": {\"materials\": [{\"id\": \"Torso\"}, }");
   const std::string sceneNumber = writeFile("scene-number.qmx", "{\"scene\": 5}");
   const std::string badExtra = writeFile(
       "bad-extra.qmx", "{\"scene\": {\"materials\": [{\"id\": \"Skin\"}, {\"id\": \"Torso\", \"extra\": [{}, 5]}]}}");
@@ -88,6 +90,7 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
       {"missing file", {"import-scene", missing}, 1, said("import-scene: " + missing + ": no such file")},
       {"folder for a file", {"import-scene", folder}, 1, said("import-scene: " + folder + ": is a folder, not a file")},
       {"text", {"import-scene", notes}, 1, said("import-scene: " + notes + ": not JSON: syntax error at line 1, column 2")},
+      {"empty", {"import-scene", empty}, 1, said("import-scene: " + empty + ": not JSON: syntax error at line 1, column 1")},
       {"syntax error", {"import-scene", line3}, 1,
        said("import-scene: " + line3 + ": not JSON: syntax error at line 3, column 19")},
       {"100 levels", {"import-scene", deepest}, 0, said("import-scene: " + deepest + holdsNothing)},
@@ -121,6 +124,14 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
        said("import-scene: " + notes + ": not a \".qmx\" file; the drop imports nothing")},
       {"drop top level", {"import-scene", array, "--domains", "Torso"}, 0,
        said("import-scene: " + array + ": the top level is not a JSON object; the drop imports nothing")},
+      {"drop empty", {"import-scene", empty, "--domains", "Torso"}, 0,
+       said("import-scene: " + empty + ": not JSON: syntax error at line 1, column 1; the drop imports nothing")},
+      {"drop of a file damaged after its first material", {"import-scene", partial, "--domains", "Torso"}, 0,
+       said("import-scene: " + partial +
+            ": not JSON: syntax error at line 1, column 43; the drop imports only what comes before it")},
+      {"drop of a file without materials", {"import-scene", nothing, "--domains", "Torso"}, 0,
+       said("import-scene: " + nothing + holdsNothing + "; the drop imports nothing")},
+      {"drop", {"import-scene", scene, "--domains", "Torso", "--content", kExamples + "/content"}, 0, ""},
       // Files and folders in the other commands.
       {"missing folder", {"import-folder", noFolder}, 2, usage("import-folder", noFolder + ": no such folder")},
       {"file for a folder", {"import-folder", notes}, 2, usage("import-folder", notes + ": is a file, not a folder")},
@@ -144,6 +155,11 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
        usage("", "--json: an option of import-scene and import-folder; it goes after the command")},
       {"misspelt option before the command", {"--modul", "x", "shade"}, 2,
        usage("", "--modul: unknown option; did you mean --module?")},
+      {"testing option after the command", {"import-scene", scene, "--count-calls"}, 2,
+       usage("import-scene", "--count-calls: goes before the command (pbr-host --count-calls import-scene ...)")},
+      {"bad testing option", {"--fail-call", "0", "shade", cases}, 2,
+       usage("", "--fail-call 0: N[+][:KIND] is expected (N from 1; KIND alloc, file, directory, dialog, component, "
+                 "node, master, scene, domain, ui or drag)")},
       {"global option after the command", {"shade", "--module", "x"}, 2,
        usage("shade", "--module: goes before the command (pbr-host --module PATH shade ...)")},
       {"unknown command, near one", {"imprt-scene", scene}, 2,

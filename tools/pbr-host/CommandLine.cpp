@@ -60,7 +60,8 @@ std::string withoutDashes(const std::string& name) { return name.substr(std::min
 }  // namespace
 
 const std::vector<OptionSpec>& globalOptions() {
-  static const std::vector<OptionSpec> options = {{"--module", "PATH"}, {"--help"}, {"--version"}};
+  static const std::vector<OptionSpec> options = {
+      {"--module", "PATH"}, {"--help"}, {"--version"}, {"--fail-call", "N[+][:KIND]"}, {"--count-calls"}};
   return options;
 }
 

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "Commands.h"
+#include "core/FaultPlan.h"
 #include "core/HostJson.h"
 #include "files/HostFiles.h"
 #include "JsonText.h"
@@ -15,6 +16,27 @@
 namespace pbrhost {
 
 void warn(const std::string& text) { std::cerr << host::validUtf8("pbr-host: " + text) << "\n"; }
+
+void reportRefusals(const std::string& command) {
+  const host::FaultPlan& plan = host::FaultPlan::instance();
+  const std::optional<host::FaultRule> rule = plan.rule();
+  if (!rule) return;
+  const std::string subject = command + ": --fail-call " + host::faultRuleText(*rule) + ": ";
+  const std::optional<host::Refusal> first = plan.firstRefusal();
+  if (!first) {
+    warn(subject + "no host call was refused (the run made " + std::to_string(plan.calls()) + ")");
+    return;
+  }
+  const std::string call = std::string(first->method) + " (" + host::callKindName(first->kind) + ")";
+  const uint64 refused = plan.refusedCount();
+  if (refused == 1)
+    warn(subject + "the host refused call " + std::to_string(first->call) + ", " + call);
+  else
+    warn(subject + "the host refused " + std::to_string(refused) + " calls from call " +
+         std::to_string(first->call) + " on, the first " + call);
+}
+
+void reportCallCount() { warn(std::to_string(host::FaultPlan::instance().calls()) + " fallible host calls"); }
 
 namespace fs = std::filesystem;
 

@@ -14,6 +14,12 @@ namespace pbrhost {
 // Prints "pbr-host: " and `text` as one line on stderr.
 void warn(const std::string& text);
 
+// Under --fail-call: which host call the run's COMMAND had refused (the
+// first, and how many from it on), or that none was; nothing otherwise.
+void reportRefusals(const std::string& command);
+// Under --count-calls: "N fallible host calls", the last line of a run.
+void reportCallCount();
+
 enum class PathWanted { File, Folder };
 
 // What is wrong with `path` where a file (or a folder) is wanted: "no such

@@ -21,7 +21,17 @@ const char* kCommon =
     "  --help          this text; after a command, that command's part of it\n"
     "  --version       the version of pbr-host and the path of the module it loads\n"
     "  An option's value follows it as the next argument, or after \"=\" (--content=DIR).\n"
-    "  Options before the command are these; the others follow the command.\n";
+    "  Options before the command are these; the others follow the command.\n"
+    "\n"
+    "Testing options, before the command:\n"
+    "  --fail-call N[+][:KIND]\n"
+    "                  the Nth fallible host call the module makes fails, as when the\n"
+    "                  host runs out of memory; with \"+\", that call and every later one;\n"
+    "                  with KIND, only calls of that kind are counted: alloc, file,\n"
+    "                  directory, dialog, component, node, master, scene, domain, ui,\n"
+    "                  drag. pbr-host says on stderr which call was refused.\n"
+    "  --count-calls   prints \"pbr-host: N fallible host calls\" as the last line on\n"
+    "                  stderr (of KIND only, when --fail-call names one)\n";
 
 const char* kImportScene =
     "import-scene FILE [--content DIR]... [--domains NAME[,NAME...]] [--json]\n"

@@ -1,6 +1,7 @@
 // import-scene: the scene-file import command as the host runs it.
 #include "Commands.h"
 #include "Diagnostics.h"
+#include "core/ModuleBoundary.h"
 #include "files/HostFiles.h"
 
 namespace pbrhost {
@@ -48,9 +49,9 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
   session.dialogs().openAnswer = file;
   TMCCountedPtr<I3DExSceneCommand> command = session.create<I3DExSceneCommand>(host::classids::kImportStudio);
   if (!command) return mcerr::kClassNotAvailable;
-  command->setContext(static_cast<IHostContext*>(&session.context()));
-  const MCErr status = command->prepare();
-  command->perform();
+  host::intoModule("setContext", [&] { return command->setContext(static_cast<IHostContext*>(&session.context())); });
+  const MCErr status = host::intoModule("prepare", [&] { return command->prepare(); });
+  host::intoModule("perform", [&] { return command->perform(); });
   return status;
 }
 
@@ -70,10 +71,14 @@ int runImportScene(host::Session& session, const Args& args) {
     if (finding.kind != SceneFinding::Kind::None) warn(reasonLine("import-scene", options.file, finding));
   } else {
     status = runDomainsImport(session, options.file, options.domains, extra);
+    // The drop answers no status: the host checks the file itself.
     std::string problem = dropProblem(options.file);
-    if (problem.empty() && session.scene().masterShaders.empty()) {
+    if (problem.empty()) {
       const SceneFinding finding = diagnoseSceneFile(options.file, status, 0);
-      if (finding.kind != SceneFinding::Kind::None) problem = options.file + ": " + finding.what + "; the drop imports nothing";
+      if (finding.kind != SceneFinding::Kind::None)
+        problem = options.file + ": " + finding.what +
+                  (session.scene().masterShaders.empty() ? "; the drop imports nothing"
+                                                         : "; the drop imports only what comes before it");
     }
     if (!problem.empty()) warn("import-scene: " + problem);
   }

@@ -1,11 +1,14 @@
-// pbr-host: the headless host on the command line.
+// pbr-host: the headless host on the command line (runCommandLine; the
+// executable's main is in Entry.cpp, so that tests run it in-process).
 #include <iostream>
+#include <optional>
 
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "Help.h"
-#include "files/HostFiles.h"
+#include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 #include "ui/HostUIService.h"
 
 #ifndef PBR_VERSION
@@ -42,32 +45,48 @@ Run runnerOf(const std::string& command) {
   return &pbrhost::runImportScene;
 }
 
+// The testing options before the command: --fail-call N[+][:KIND] and
+// --count-calls.
+struct FaultOptions {
+  std::optional<host::FaultRule> rule;
+  bool countCalls = false;
+};
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int pbrhost::runCommandLine(int argc, char** argv) {
   const pbrhost::Args args(argv + 1, argv + argc);
   std::string modulePath = host::defaultModulePath();
+  FaultOptions faults;
   size_t i = 0;
   // The options before the command.
   for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
     const std::string& a = args[i];
     const size_t eq = a.find('=');
     const std::string name = a.substr(0, eq);
-    if (name == "--module") {
-      if (eq != std::string::npos) {
-        modulePath = a.substr(eq + 1);
-      } else if (i + 1 < args.size()) {
-        modulePath = args[++i];
-      } else {
-        return usageError("", "--module: PATH is missing after it");
-      }
-    } else if (a == "--help" || a == "-h") {
+    if (a == "--help" || a == "-h") {
       std::cout << pbrhost::helpText("");
       return pbrhost::kOk;
-    } else if (a == "--version") {
-      return printVersion(modulePath);
+    }
+    if (a == "--version") return printVersion(modulePath);
+    if (a == "--count-calls") {
+      faults.countCalls = true;
+      continue;
+    }
+    if (name == "--count-calls" || name == "--help" || name == "--version") return usageError("", name + ": takes no value");
+    if (name != "--module" && name != "--fail-call") return usageError("", pbrhost::misplacedGlobalOption(a));
+    std::string value;
+    if (eq != std::string::npos) value = a.substr(eq + 1);
+    else if (i + 1 < args.size()) value = args[++i];
+    else return usageError("", name + ": " + (name == "--module" ? "PATH" : "N[+][:KIND]") + " is missing after it");
+    if (name == "--module") {
+      modulePath = value;
     } else {
-      return usageError("", pbrhost::misplacedGlobalOption(a));
+      faults.rule = host::parseFaultRule(value);
+      if (!faults.rule)
+        return usageError("", "--fail-call " + value +
+                                  ": N[+][:KIND] is expected (N from 1; KIND alloc, file, directory, dialog, "
+                                  "component, node, master, scene, domain, ui or drag)");
     }
   }
   if (i >= args.size()) return usageError("", "no command given");
@@ -83,6 +102,12 @@ int main(int argc, char** argv) {
   int code = pbrhost::kOk;
   std::string usageProblem;
   std::vector<std::string> problems;
+  // Counted from the module's initialisation to its clean-up.
+  if (faults.rule) host::FaultPlan::instance().arm(*faults.rule);
+  else if (faults.countCalls) host::FaultPlan::instance().count();
+  struct Disarm {
+    ~Disarm() { host::FaultPlan::instance().disarm(); }
+  } disarm;
   {
     host::Session session(modulePath);
     host::offerUIService(session);
@@ -90,26 +115,31 @@ int main(int argc, char** argv) {
     if (!session.start(error)) {
       const std::string missing = pbrhost::pathProblem(modulePath, pbrhost::PathWanted::File);
       pbrhost::warn(command + ": " + (missing.empty() ? error : "module " + modulePath + ": " + missing));
+      pbrhost::reportRefusals(command);
+      if (faults.countCalls) pbrhost::reportCallCount();
       return pbrhost::kModuleLoad;
     }
     try {
       code = run(session, rest);
     } catch (const pbrhost::UsageError& e) {
       usageProblem = e.message;
-    } catch (const TMCException& e) {
-      // Reported while the module (which owns the source text) is loaded.
-      pbrhost::warn(command + ": the module raised " + pbrhost::statusText(e.code()) + " (" +
-                    (e.source() ? e.source() : "?") + ", line " + std::to_string(e.line()) + ")");
+    } catch (...) {
+      // Reported while the module (which owns the source text) is loaded;
+      // an exception the calls into the module did not stop is the
+      // module's fault all the same.
+      host::exceptionFromModule(command.c_str());
       code = pbrhost::kFailureStatus;
     }
     std::cout.flush();
     if (session.teardown(problems) != host::Teardown::Clean) code = pbrhost::kLeaked;
   }
+  pbrhost::reportRefusals(command);
   // Every run reports a leak, a bad usage too.
   for (const std::string& line : problems) pbrhost::warn(command + ": teardown: " + line);
   if (!usageProblem.empty()) {
     const int usage = usageError(command, usageProblem);
-    return problems.empty() ? usage : pbrhost::kLeaked;
+    code = problems.empty() ? usage : pbrhost::kLeaked;
   }
+  if (faults.countCalls) pbrhost::reportCallCount();
   return code;
 }
