@@ -1,6 +1,7 @@
 #include "files/HostDrag.h"
 
 #include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 
 namespace host {
 
@@ -28,6 +29,24 @@ MCErr HostDragPackage::getFlavorData(uint32 flavor, int32, FlavorDataRecord* out
   if (!offered || flavor != fourCC("iFil") || !file) return mcerr::kNotCarriedOut;
   handOut(&out->reference, TMCCountedPtr<IMCUnknown>(static_cast<IHostFileObject*>(file.get())));
   return mcerr::kNoErr;
+}
+
+bool dropFileOnPart(IMFExPart* part, const std::string& file) {
+  TMCCountedPtr<IMCUnknown> area;
+  bool handled = false;
+  intoModule("getDropArea", [&] { return part->getDropArea(0, 0, 0, area.put(), handled); });
+  TMCCountedPtr<IMFExDropArea> dropArea = area.query<IMFExDropArea>();
+  if (!dropArea) return false;
+  TMCCountedPtr<HostDragPackage> package = HostDragPackage::forFile(file);
+  TMCArray<DragFlavor> flavors;
+  {
+    const OwnCalls own;  // the host's drag and drop asks its own package
+    package->listFlavors(flavors);
+  }
+  uint32 chosen = 0;
+  if (!intoModule("acceptsFlavor", [&] { return dropArea->acceptsFlavor(flavors, chosen); })) return false;
+  intoModule("receiveDrop", [&] { return dropArea->receiveDrop(package.get(), chosen); });
+  return true;
 }
 
 }  // namespace host

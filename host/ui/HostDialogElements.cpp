@@ -164,6 +164,8 @@ MCErr HostDialog::open(IExDataExchanger& exchanger) {
 
 bool HostDialog::confirm(IExDataExchanger& exchanger) {
   if (!blockFits(exchanger)) return false;
+  // Writing the confirmed values into the block is the host's own doing.
+  const OwnCalls own;
   auto* block = static_cast<uint8*>(blockOf(exchanger));
   for (const DialogBinding& b : fBindings) {
     if (b.kind == DialogBinding::Kind::Flag) {

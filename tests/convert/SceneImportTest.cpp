@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SceneTestSupport.h"
+#include "files/HostMemoryFiles.h"
 
 namespace {
 
@@ -104,6 +105,32 @@ TEST_F(SceneImport, DamagedTextConvertsWhatPrecedesTheDamage) {
     names.erase(names.begin(), names.begin() + static_cast<long>(before));
     EXPECT_EQ(names, c.made) << c.name;
   }
+}
+
+// A stream that gives out in the middle of the file (a disk or a share that
+// fails) ends the import as a failure, whatever text the reads delivered
+// before: a document cut where it happens to be complete is no success.
+TEST_F(SceneImport, AReadThatFailsIsAFailure) {
+  const std::string two = R"({"scene": {"materials": [{"id": "A"}, {"id": "B"}]}}   )";
+  const size_t complete = two.find_last_of('}') + 1;
+  host::MemoryFileStore store;
+  ASSERT_TRUE(store.addFile("/m/failing.qmx", two));
+  session.files().useStore(store);
+  struct Case {
+    size_t failAt;
+    size_t readPiece;
+    MCErr status;
+  };
+  const Case cases[] = {{0, 0, mcerr::kNotCarriedOut},        {10, 0, mcerr::kNotCarriedOut},
+                        {complete, 0, mcerr::kNotCarriedOut}, {complete, 7, mcerr::kNotCarriedOut},
+                        {two.size() - 1, 3, mcerr::kNotCarriedOut}, {two.size(), 0, mcerr::kNoErr},
+                        {SIZE_MAX, 5, mcerr::kNoErr}};
+  for (const Case& c : cases) {
+    store.setFailAfter(c.failAt);
+    store.setReadLimit(c.readPiece);
+    EXPECT_EQ(creator->importSceneFile(TMCString("/m/failing.qmx")), c.status) << c.failAt << " " << c.readPiece;
+  }
+  session.files().useStore(host::FileStore::disk());
 }
 
 TEST_F(SceneImport, UnreadableFileLeavesTheCreatorUnchanged) {

@@ -3,7 +3,6 @@
 // is dropped on the drop part of the component's dialog, which hands the
 // part's new value to the component.
 #include "Commands.h"
-#include "core/FaultPlan.h"
 #include "core/ModuleBoundary.h"
 #include "files/HostDrag.h"
 #include "ui/HostPartDialog.h"
@@ -13,24 +12,6 @@ namespace pbrhost {
 
 namespace {
 constexpr int32 kObjectId = 1;
-
-// Drops `file` on the part's drop area as the host's drag and drop does.
-void dropFile(IMFExPart* part, const std::string& file) {
-  TMCCountedPtr<IMCUnknown> area;
-  bool handled = false;
-  host::intoModule("getDropArea", [&] { return part->getDropArea(0, 0, 0, area.put(), handled); });
-  TMCCountedPtr<IMFExDropArea> dropArea = area.query<IMFExDropArea>();
-  if (!dropArea) return;
-  TMCCountedPtr<host::HostDragPackage> package = host::HostDragPackage::forFile(file);
-  TMCArray<DragFlavor> flavors;
-  {
-    const host::OwnCalls own;  // the host's drag and drop asks its own package
-    package->listFlavors(flavors);
-  }
-  uint32 chosen = 0;
-  if (host::intoModule("acceptsFlavor", [&] { return dropArea->acceptsFlavor(flavors, chosen); }))
-    host::intoModule("receiveDrop", [&] { return dropArea->receiveDrop(package.get(), chosen); });
-}
 }  // namespace
 
 std::vector<std::string> splitDomainNames(const std::string& list) {
@@ -68,7 +49,7 @@ MCErr runDomainsImport(host::Session& session, const std::string& file, const st
         ~Closer() { dialog.close(); }
       } closer{*dialog};
       dialog->open(part.get(), component.query<IExDataExchanger>().get());
-      dropFile(part.get(), file);
+      host::dropFileOnPart(part.get(), file);
     }
   }
   extra.set("domains", domains->describe(session.scene()));
