@@ -41,7 +41,7 @@
 // neither counted nor refused.
 //
 // One plan per process (FaultPlan::instance()); it is idle until armed or
-// asked to count, and then costs one atomic load per call.
+// asked to count; idle, it costs one atomic load per call.
 #pragma once
 
 #include <atomic>
