@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "core/HostJson.h"
 #include "core/HostObject.h"
 #include "scene/TextureImage.h"
 
@@ -19,8 +18,6 @@ class HostTexture : public THostObject<IHostTexture> {
   MCErr setTextureParams(const TextureParamRecord* params) override;
 
   bool invert() const { return hasParams && params.bytes[11] == 1; }
-  // {"texture": PATH, "invert": B}
-  Json describe() const;
 
   std::string path;  // the text set on the file object, unchanged
   uint32 loadedType = 0;

@@ -21,13 +21,6 @@ MCErr HostTexture::setTextureParams(const TextureParamRecord* record) {
   return mcerr::kNoErr;
 }
 
-Json HostTexture::describe() const {
-  Json j = Json::object();
-  j.set("texture", Json::string(path));
-  j.set("invert", Json::boolean(invert()));
-  return j;
-}
-
 bool sampleTextureAt(const HostTexture* texture, void* context, bool asColor, TColorRGBA& out) {
   if (!texture || !texture->pixels) return false;
   const auto* input = static_cast<const ShadingInput*>(context);
@@ -54,6 +47,6 @@ MCErr TextureMapNode::sampleColor(TColorRGBA& c, bool&, void* context) {
   return sampleTextureAt(texture.get(), context, true, c) ? mcerr::kNoErr : mcerr::kNotImplemented;
 }
 
-Json TextureMapNode::describe() const { return texture ? texture->describe() : Json::null(); }
+NodeRecord TextureMapNode::record() const { return textureRecord(texture.get()); }
 
 }  // namespace host
