@@ -11,27 +11,6 @@ namespace host::preview {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at s[i] (0 when there is none).
-size_t utf8Length(const std::string& s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  unsigned int min = 0;
-  unsigned int code = 0;
-  if ((c & 0xE0) == 0xC0) n = 2, min = 0x80, code = c & 0x1Fu;
-  else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800, code = c & 0x0Fu;
-  else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000, code = c & 0x07u;
-  else return 0;
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3Fu);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return n;
-}
-
 std::string escapeHtml(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
@@ -168,37 +147,6 @@ const char* kStyle =
 
 }  // namespace
 
-std::string previewFileName(size_t index, const std::optional<std::string>& name) {
-  constexpr size_t kMaxNameBytes = 80;
-  std::string safe;
-  if (name) {
-    const std::string& s = *name;
-    for (size_t i = 0; i < s.size();) {
-      const size_t n = utf8Length(s, i);
-      if (n == 0) {
-        safe += '_';
-        ++i;
-        continue;
-      }
-      if (safe.size() + n > kMaxNameBytes) break;
-      if (n == 1) {
-        const char c = s[i];
-        const bool refused = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
-                             std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
-        safe += refused ? '_' : c;
-      } else {
-        safe.append(s, i, n);
-      }
-      i += n;
-    }
-    while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
-  }
-  if (safe.empty()) safe = "unnamed";
-  char number[24];
-  std::snprintf(number, sizeof number, "%03zu", index);
-  return std::string(number) + "-" + safe + ".png";
-}
-
 std::string contactSheetPage(const std::string& title, int size, const std::vector<SheetEntry>& entries) {
   std::string out;
   out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
@@ -230,43 +178,6 @@ std::string contactSheetPage(const std::string& title, int size, const std::vect
   if (entries.empty()) out += "<p>The import made no master shader.</p>\n";
   out += "</div>\n</body>\n</html>\n";
   return out;
-}
-
-namespace {
-constexpr int kColumns = 4;
-constexpr int kGap = 4;
-constexpr uint8 kGround = 24;
-}  // namespace
-
-Montage::Montage(size_t count, int size, int tile) {
-  const int balls = static_cast<int>(std::min(count, kMaxBalls));
-  if (balls == 0 || size < 1 || tile < 1) return;
-  fFactor = std::max(1, (size + tile - 1) / tile);
-  fSide = size / fFactor;
-  const int columns = std::min(kColumns, balls);
-  const int rows = (balls + kColumns - 1) / kColumns;
-  fWidth = columns * fSide + (columns + 1) * kGap;
-  fHeight = rows * fSide + (rows + 1) * kGap;
-  fRgb.assign(static_cast<size_t>(fWidth) * static_cast<size_t>(fHeight) * 3, kGround);
-}
-
-void Montage::place(size_t index, const LinearImage& image) {
-  if (fRgb.empty() || index >= kMaxBalls || image.size / fFactor != fSide) return;
-  const int left = kGap + static_cast<int>(index % kColumns) * (fSide + kGap);
-  const int top = kGap + static_cast<int>(index / kColumns) * (fSide + kGap);
-  const float share = 1.0f / static_cast<float>(fFactor * fFactor);
-  for (int y = 0; y < fSide; ++y)
-    for (int x = 0; x < fSide; ++x) {
-      // The mean light of the pixels under this one.
-      Vec3 sum{};
-      for (int dy = 0; dy < fFactor; ++dy)
-        for (int dx = 0; dx < fFactor; ++dx) sum += image.at(x * fFactor + dx, y * fFactor + dy);
-      const Vec3 mean = sum * share;
-      uint8* p = &fRgb[(static_cast<size_t>(top + y) * static_cast<size_t>(fWidth) + static_cast<size_t>(left + x)) * 3];
-      p[0] = displayByte(mean.x);
-      p[1] = displayByte(mean.y);
-      p[2] = displayByte(mean.z);
-    }
 }
 
 }  // namespace host::preview

@@ -7,6 +7,8 @@
 
 #include "preview/BallRenderer.h"
 #include "preview/ContactSheet.h"
+#include "preview/FileNames.h"
+#include "preview/Montage.h"
 #include "files/HostFiles.h"
 #include "scene/ImageFiles.h"
 #include "scene/TextureDecoder.h"

@@ -7,7 +7,7 @@
 #include "scene/HostTexture.h"
 #include "scene/NodeRecord.h"
 
-namespace host::preview {
+namespace host {
 
 namespace {
 // Depth first, in the order the tree is printed.
@@ -61,4 +61,4 @@ void TextureDecoder::releasePixels() {
   for (auto it = fByFile.begin(); it != fByFile.end();) it = it->second.image ? fByFile.erase(it) : std::next(it);
 }
 
-}  // namespace host::preview
+}  // namespace host

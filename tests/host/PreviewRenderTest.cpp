@@ -253,7 +253,7 @@ TEST_F(ShaderThreads, PreviewIsTheSameOnEveryThreadCount) {
     command->setContext(static_cast<IHostContext*>(&session.context()));
     ASSERT_EQ(command->prepare(), mcerr::kNoErr);
   }
-  host::preview::TextureDecoder decoder;
+  host::TextureDecoder decoder;
   std::vector<host::preview::BallShader> shaders;
   for (const auto& master : session.scene().masterShaders) {
     EXPECT_TRUE(decoder.attach(master->root.get()).empty());
