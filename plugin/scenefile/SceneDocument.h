@@ -6,13 +6,14 @@
 
 #include <picojson.h>
 
+#include "BoundedJson.h"
 #include "MCCore.h"
 #include "TMCString.h"
 
 // Bytes asked of the stream per read.
 constexpr size_t kSceneChunkSize = 1048576;
 // Arrays and objects nested deeper than this are a syntax error.
-constexpr size_t kSceneNestingLimit = 100;
+constexpr size_t kSceneNestingLimit = boundedjson::kNestingLimit;
 
 struct SceneDocument {
   // The parsed text as far as the import reads it; after a syntax error,
