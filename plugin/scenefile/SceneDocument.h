@@ -1,5 +1,4 @@
-// Reading a scene file ("qmx", JSON text) through the host's file service,
-// and turning an image reference of the file into a path on disk.
+// Reading a scene file ("qmx", JSON text) through the host's file service.
 #pragma once
 
 #include <string>
@@ -36,9 +35,3 @@ bool parseSceneText(const char* first, const char* last, picojson::value& out);
 // as parseSceneText does, one chunk at a time.
 // kNotCarriedOut when the host cannot open the file (nothing is read then).
 MCErr loadSceneDocument(const TMCString& path, SceneDocument& document);
-
-// The reference decoded ("%2B" "%5B" "%5D" "%20", the first "/runtime/"
-// re-cased); when that does not exist, the first content folder holding
-// the part behind "/Runtime/" gives the host's full path. Never fails: what
-// is not found comes back decoded.
-TMCString resolveAssetPath(const std::string& reference);
