@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/Utf8Paths.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
@@ -16,7 +18,7 @@ bool hasDrive(const std::string& s) { return s.size() >= 2 && s[1] == ':' && std
 const std::string& workingDirectory() {
   static const std::string cwd = [] {
     std::error_code ec;
-    std::string text = fs::current_path(ec).generic_string();
+    std::string text = utf8Text(fs::current_path(ec));
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
   }();
@@ -69,11 +71,11 @@ std::string normalPath(const std::string& text) {
 
 bool isFolder(const std::string& normal) {
   std::error_code ec;
-  return fs::is_directory(fs::path(normal), ec);
+  return fs::is_directory(fileSystemPath(normal), ec);
 }
 bool isFile(const std::string& normal) {
   std::error_code ec;
-  return fs::is_regular_file(fs::path(normal), ec);
+  return fs::is_regular_file(fileSystemPath(normal), ec);
 }
 
 uint32 typeCodeForName(const std::string& name) {
@@ -259,23 +261,23 @@ class DiskStore final : public FileStore {
   bool isFile(const std::string& normal) const override { return host::isFile(normal); }
   bool exists(const std::string& normal) const override {
     std::error_code ec;
-    return fs::exists(fs::path(normal), ec);
+    return fs::exists(fileSystemPath(normal), ec);
   }
   std::vector<std::string> fileNames(const std::string& folder) const override {
     std::vector<std::string> names;
     std::error_code ec;
     if (!isFolder(folder)) return names;
-    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(fileSystemPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code typeError;
       if (!it->is_regular_file(typeError)) continue;
-      names.push_back(it->path().filename().string());
+      names.push_back(utf8Text(it->path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
   }
   IHostStream* openStream(const std::string& normal) const override {
     if (!isFile(normal)) return nullptr;
-    std::FILE* file = std::fopen(normal.c_str(), "rb");
+    std::FILE* file = openFile(normal, "rb");
     if (!file) return nullptr;
     return new HostStream(file);
   }
