@@ -48,6 +48,14 @@ std::string codeText(uint32 code) {
   return s;
 }
 
+NodeRecord recordNode(IHostShaderNode* node) {
+  if (!node) return {};
+  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) return described->record();
+  NodeRecord r;
+  r.form = NodeRecord::Form::Foreign;
+  return r;
+}
+
 Json describeNode(IHostShaderNode* node) { return nodeJson(recordNode(node)); }
 
 template <class... Extra>

@@ -22,6 +22,9 @@ class DescribedNode {
   ~DescribedNode() = default;
 };
 
+// The record of a live tree (Empty for null, Foreign for a node the host
+// did not make).
+NodeRecord recordNode(IHostShaderNode* node);
 // A node as printed: null for an empty reference (nodeJson of its record).
 Json describeNode(IHostShaderNode* node);
 std::string codeText(uint32 code);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/HostObject.h"
+#include "scene/NodeRecord.h"
 #include "scene/TextureImage.h"
 
 namespace host {
@@ -27,5 +28,8 @@ class HostTexture : public THostObject<IHostTexture> {
   TextureParamRecord params{};
   std::shared_ptr<const TextureImage> pixels;  // set before rendering, then only read
 };
+
+// A texture as a node record (Empty for null).
+NodeRecord textureRecord(HostTexture* texture);
 
 }  // namespace host

@@ -2,28 +2,8 @@
 
 #include <cstdlib>
 
-#include "scene/HostNode.h"
-#include "scene/HostTexture.h"
 
 namespace host {
-
-NodeRecord recordNode(IHostShaderNode* node) {
-  if (!node) return {};
-  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) return described->record();
-  NodeRecord r;
-  r.form = NodeRecord::Form::Foreign;
-  return r;
-}
-
-NodeRecord textureRecord(HostTexture* texture) {
-  NodeRecord r;
-  if (!texture) return r;
-  r.form = NodeRecord::Form::Texture;
-  r.path = texture->path;
-  r.invert = texture->invert();
-  r.texture = texture;
-  return r;
-}
 
 NodeRecord numberRecord(double number, std::string key) {
   NodeRecord r;

@@ -1,7 +1,8 @@
 // What a recorded node tree says, typed: the one reader of the tree the
 // module asked the host for. A node says what it was made from (its
-// record()); recordNode reads a live tree, readPrintedNode reads the printed
-// form back, and nodeJson prints a record as the import output shows it.
+// record(); recordNode in HostNode.h reads a live tree), readPrintedNode
+// reads the printed form back, and nodeJson prints a record as the import
+// output shows it.
 // Whoever walks a tree (the readable tree, the page, the texture decoder)
 // walks a NodeRecord and switches on its form, so a new form of node is
 // taught here and the compiler points at every walk that misses it.
@@ -11,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "HostInterfaces.h"
+#include "MCCore.h"
+#include "RenderRecords.h"
 #include "core/HostJson.h"
 
 namespace host {
@@ -48,10 +50,6 @@ struct NodeRecord {
   Json printed;                     // Unknown
 };
 
-// The record of a live tree (Empty for null).
-NodeRecord recordNode(IHostShaderNode* node);
-// A texture as a record (Empty for null).
-NodeRecord textureRecord(HostTexture* texture);
 // A number where a node may stand.
 NodeRecord numberRecord(double number, std::string key = {});
 // The printed form of a record: the NODE forms of the import output.

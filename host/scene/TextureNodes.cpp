@@ -21,6 +21,16 @@ MCErr HostTexture::setTextureParams(const TextureParamRecord* record) {
   return mcerr::kNoErr;
 }
 
+NodeRecord textureRecord(HostTexture* texture) {
+  NodeRecord r;
+  if (!texture) return r;
+  r.form = NodeRecord::Form::Texture;
+  r.path = texture->path;
+  r.invert = texture->invert();
+  r.texture = texture;
+  return r;
+}
+
 bool sampleTextureAt(const HostTexture* texture, void* context, bool asColor, TColorRGBA& out) {
   if (!texture || !texture->pixels) return false;
   const auto* input = static_cast<const ShadingInput*>(context);
