@@ -1,32 +1,20 @@
 #include "shaders/TCorvane.h"
 
-#include "shaders/BrdfTerms.h"
+#include "shaders/CorvaneLights.h"
 
+using corvane::LightingConstants;
+using corvane::LightResponse;
 using pbr::f32x4;
 using pbr::float3;
+using pbr::LanePath;
 using pbr::vec3;
 namespace brdf = pbr::brdf;
 
 namespace {
-constexpr float kMinLightLength = 1.1920929e-7f;
-
 float3 toFloat3(const TVector3& v) { return {v.x, v.y, v.z}; }
 float3 toFloat3(const TColor3& c) { return {c.r, c.g, c.b}; }
 float3 rgbOf(const TColorRGBA& c) { return {c.r, c.g, c.b}; }
 TColor3 toColor(float3 v) { return {v.x, v.y, v.z}; }
-
-// What every light of one call shares.
-struct LightingConstants {
-  float3 normal, tangent, bitangent, view;
-  float diffuseFactor;
-  float topCoatScale;          // 0.25 x top-coat weight
-  float topCoatViewShadowing;  // the view's factor of Gr
-  brdf::Gtr1Shape topCoatShape;
-  float nonMetal;  // 1 - metalness
-  brdf::LobeConstants lobes[2];
-  int lobeCount;
-  bool altLight;
-};
 
 // The inputs the lights need, as sampled.
 struct LightingInputs {
@@ -75,36 +63,6 @@ LightingConstants lightingConstants(const SurfaceSample& surface, const TVector3
   return k;
 }
 
-// v in every lane.
-template <class F>
-vec3<F> splat(float3 v) {
-  return {F(v.x), F(v.y), F(v.z)};
-}
-
-// The terms of the light towards `toLight` (as delivered) that every lobe shares.
-template <class F>
-brdf::LightTerms<F> lightTerms(vec3<F> toLight, const LightingConstants& k) {
-  const vec3<F> normal = splat<F>(k.normal);
-  const vec3<F> tangent = splat<F>(k.tangent);
-  const vec3<F> bitangent = splat<F>(k.bitangent);
-  const vec3<F> l = pbr::normalizedAbove(toLight, kMinLightLength);
-  const vec3<F> half = pbr::normalizedAbove(l + splat<F>(k.view));
-  brdf::LightTerms<F> t;
-  t.nDotL = pbr::dot(normal, l);
-  t.nDotH = pbr::dot(normal, half);
-  t.lDotH = pbr::dot(l, half);
-  t.hDotT = pbr::dot(half, tangent);
-  t.hDotB = pbr::dot(half, bitangent);
-  t.lDotT = pbr::dot(l, tangent);
-  t.lDotB = pbr::dot(l, bitangent);
-  t.fresnelLight = brdf::schlickWeight(t.nDotL);
-  t.fresnelHalf = brdf::schlickWeight(t.lDotH);
-  t.diffuseCosine = pbr::dot(toLight, normal) * k.diffuseFactor;
-  t.topCoat = k.topCoatScale * brdf::topCoatShadowingFactor(t.nDotL) * k.topCoatViewShadowing *
-              brdf::gtr1(t.nDotH, k.topCoatShape);
-  return t;
-}
-
 // The colours of one accepted light, as delivered (left uninitialised in a
 // batch until a light fills them).
 struct LightColors {
@@ -118,42 +76,9 @@ struct LightSums {
   float3 primaryDiffuse, primarySubsurface, primarySpecular;  // alternate-light mode only
 };
 
-template <class F>
-constexpr int kLaneCount = 1;
-template <>
-constexpr int kLaneCount<f32x4> = 4;
-void storeLanes(float v, float* out) { *out = v; }
-void storeLanes(f32x4 v, float* out) { v.store(out); }
-
-// One light's weights per lobe, before its colour.
-struct LightResponse {
-  float kd[2], ks[2], kr[2];
-};
-
-// Evaluates the lights in the lanes of F, towards `toLight`, and writes the
-// responses of the first `count` of them to `out`.
-template <class F>
-void evaluateLights(vec3<F> toLight, const LightingConstants& k, LightResponse* out, int count) {
-  const brdf::LightTerms<F> terms = lightTerms(toLight, k);
-  for (int j = 0; j < k.lobeCount; ++j) {
-    const brdf::LobeResponse<F> r = brdf::lobeResponse(terms, k.lobes[j], k.nonMetal);
-    alignas(16) float kd[kLaneCount<F>];
-    alignas(16) float ks[kLaneCount<F>];
-    alignas(16) float kr[kLaneCount<F>];
-    storeLanes(r.diffuse, kd);
-    storeLanes(r.subsurface, ks);
-    storeLanes(r.specular, kr);
-    for (int i = 0; i < count; ++i) {
-      out[i].kd[j] = kd[i];
-      out[i].ks[j] = ks[i];
-      out[i].kr[j] = kr[i];
-    }
-  }
-}
-
 // Accepted lights waiting to be evaluated and added into the sums, in the
-// order they came. Holding several groups of four lets the processor overlap
-// their evaluation.
+// order they came. Holding several groups lets the processor overlap their
+// evaluation.
 class LightBatch {
  public:
   static constexpr int kGroup = 4;
@@ -168,14 +93,18 @@ class LightBatch {
   }
   bool full() const { return fCount == kCapacity; }
 
-  // Evaluates the waiting lights, four at a time or one by one, adds them
-  // into the sums in order and empties the batch. Four at a time, a last
-  // single light goes alone, and the spare lanes of a last group of two or
-  // three repeat its first light (their results are dropped).
-  void flush(LightSums& sums, const LightingConstants& k, bool fourAtATime) {
+  // Evaluates the waiting lights on `path`, adds them into the sums in order
+  // and empties the batch. Eight at a time, what is left after the groups of
+  // eight goes on as four at a time when it is four lights or fewer. Four at
+  // a time, a last single light goes alone, and the spare lanes of a last
+  // group of two or three repeat its first light (their results are dropped).
+  void flush(LightSums& sums, const LightingConstants& k, LanePath path) {
     LightResponse responses[kCapacity];
     int i = 0;
-    if (fourAtATime) {
+#if PBR_LANES8
+    if (path == LanePath::avx2) i = corvane::evaluateEightAtATime(fX, fY, fZ, fCount, k, responses);
+#endif
+    if (path != LanePath::one) {
       for (; i + kGroup <= fCount; i += kGroup) evaluateGroup(i, kGroup, k, responses);
       if (fCount - i > 1) {
         evaluateGroup(i, fCount - i, k, responses);
@@ -237,14 +166,14 @@ MCErr TCorvane::doShade(ShadingResult& result, ShadingInput& input, void* extra)
 }
 
 void TCorvane::computeLighting(LightingResult& result, const LightingContext& context) {
-  computeLightingWith(result, context, true);
+  computeLightingWith(result, context, pbr::chosenLanePath());
 }
 
-void TCorvane::computeLightingOneByOne(LightingResult& result, const LightingContext& context) const {
-  computeLightingWith(result, context, false);
+void TCorvane::computeLightingOn(LanePath path, LightingResult& result, const LightingContext& context) const {
+  computeLightingWith(result, context, pbr::laneSupported(path) ? path : pbr::chooseLanePath(nullptr));
 }
 
-void TCorvane::computeLightingWith(LightingResult& result, const LightingContext& context, bool fourAtATime) const {
+void TCorvane::computeLightingWith(LightingResult& result, const LightingContext& context, LanePath path) const {
   using namespace corvane;
   if ((context.requestFlags & 1u) == 0) return;
 
@@ -296,9 +225,9 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
       prepared = true;
     }
     batch.add(light);
-    if (batch.full()) batch.flush(sums, k, fourAtATime);
+    if (batch.full()) batch.flush(sums, k, path);
   }
-  if (prepared) batch.flush(sums, k, fourAtATime);
+  if (prepared) batch.flush(sums, k, path);
 
   float3 diffuse = sums.diffuse;
   float3 specular = sums.specular;
