@@ -63,13 +63,6 @@ LightingConstants lightingConstants(const SurfaceSample& surface, const TVector3
   return k;
 }
 
-// The colours of one accepted light, as delivered (left uninitialised in a
-// batch until a light fills them).
-struct LightColors {
-  TColor3 color;
-  TColor3 altColor;
-};
-
 // The colour sums of the light loop.
 struct LightSums {
   float3 diffuse, subsurface, specular;
@@ -84,11 +77,19 @@ class LightBatch {
   static constexpr int kGroup = 4;
   static constexpr int kCapacity = 4 * kGroup;
 
+  // Each field is read on its own: the light list has just written them,
+  // and one wider read spanning several of its writes cannot be served from
+  // the pending writes; it stalls until they are done.
   void add(const LightSample& light) {
     fX[fCount] = light.direction.x;
     fY[fCount] = light.direction.y;
     fZ[fCount] = light.direction.z;
-    fColors[fCount] = {light.color, light.altColor};
+    fColor[0][fCount] = light.color.r;
+    fColor[1][fCount] = light.color.g;
+    fColor[2][fCount] = light.color.b;
+    fAltColor[0][fCount] = light.altColor.r;
+    fAltColor[1][fCount] = light.altColor.g;
+    fAltColor[2][fCount] = light.altColor.b;
     ++fCount;
   }
   bool full() const { return fCount == kCapacity; }
@@ -102,7 +103,8 @@ class LightBatch {
     LightResponse responses[kCapacity];
     int i = 0;
 #if PBR_LANES8
-    if (path == LanePath::avx2) i = corvane::evaluateEightAtATime(fX, fY, fZ, fCount, k, responses);
+    if (path == LanePath::avx2 && fCount > kGroup)
+      i = corvane::evaluateEightAtATime(fX, fY, fZ, fCount, k, responses);
 #endif
     if (path != LanePath::one) {
       for (; i + kGroup <= fCount; i += kGroup) evaluateGroup(i, kGroup, k, responses);
@@ -113,25 +115,37 @@ class LightBatch {
     }
     for (; i < fCount; ++i) evaluateLights<float>({fX[i], fY[i], fZ[i]}, k, &responses[i], 1);
 
-    for (i = 0; i < fCount; ++i) {
-      const LightResponse& r = responses[i];
-      const float3 lightColor = toFloat3(fColors[i].color);
-      const float3 sumColor = k.altLight ? toFloat3(fColors[i].altColor) : lightColor;
-      for (int j = 0; j < k.lobeCount; ++j) {
-        sums.diffuse += sumColor * r.kd[j];
-        sums.subsurface += sumColor * r.ks[j];
-        sums.specular += sumColor * r.kr[j];
-        if (k.altLight) {
-          sums.primaryDiffuse += lightColor * r.kd[j];
-          sums.primarySubsurface += lightColor * r.ks[j];
-          sums.primarySpecular += lightColor * r.kr[j];
-        }
-      }
-    }
+    if (k.altLight)
+      addUp<true>(sums, k, responses);
+    else
+      addUp<false>(sums, k, responses);
     fCount = 0;
   }
 
  private:
+  // Adds the responses into the sums, light by light and lobe by lobe. The
+  // sums are carried in registers through the batch, not in memory.
+  template <bool kAltLight>
+  void addUp(LightSums& sums, const LightingConstants& k, const LightResponse* responses) const {
+    LightSums s = sums;
+    for (int i = 0; i < fCount; ++i) {
+      const LightResponse& r = responses[i];
+      const float3 lightColor{fColor[0][i], fColor[1][i], fColor[2][i]};
+      const float3 sumColor = kAltLight ? float3{fAltColor[0][i], fAltColor[1][i], fAltColor[2][i]} : lightColor;
+      for (int j = 0; j < k.lobeCount; ++j) {
+        s.diffuse += sumColor * r.kd[j];
+        s.subsurface += sumColor * r.ks[j];
+        s.specular += sumColor * r.kr[j];
+        if constexpr (kAltLight) {
+          s.primaryDiffuse += lightColor * r.kd[j];
+          s.primarySubsurface += lightColor * r.ks[j];
+          s.primarySpecular += lightColor * r.kr[j];
+        }
+      }
+    }
+    sums = s;
+  }
+
   // Lights first to first + count - 1, count at most four.
   void evaluateGroup(int first, int count, const LightingConstants& k, LightResponse* out) const {
     if (count == kGroup) {
@@ -152,7 +166,9 @@ class LightBatch {
   alignas(16) float fX[kCapacity];
   alignas(16) float fY[kCapacity];
   alignas(16) float fZ[kCapacity];
-  LightColors fColors[kCapacity];
+  // The colours as delivered, red, green and blue apart.
+  float fColor[3][kCapacity];
+  float fAltColor[3][kCapacity];
   int fCount = 0;
 };
 }  // namespace
@@ -210,24 +226,28 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   // accepted ones are gathered, evaluated and added into the sums in the
   // same order.
   LightSums sums{};
-  LightingConstants k;
-  bool prepared = false;
-  LightBatch batch;
   LightSample light{};
   light.flag = 1;
   const uint8 queryFlag = context.options->lightQueryFlag;
-  for (int32 i = 0; i < lightCount; ++i) {
+  auto sampleLight = [&](int32 i) {
     const bool accepted = context.lights->sample(light, i, context, queryFlag, false);
     result.lightFlags = static_cast<uint8>(result.lightFlags | light.flag);
-    if (!accepted) continue;
-    if (!prepared) {
-      k = lightingConstants(surface, context.ray->direction, in);
-      prepared = true;
-    }
+    return accepted;
+  };
+  int32 i = 0;
+  while (i < lightCount && !sampleLight(i)) ++i;
+  if (i < lightCount) {
+    // The first accepted light: what the lights share is worked out now, once.
+    const LightingConstants k = lightingConstants(surface, context.ray->direction, in);
+    LightBatch batch;
     batch.add(light);
-    if (batch.full()) batch.flush(sums, k, path);
+    for (++i; i < lightCount; ++i) {
+      if (!sampleLight(i)) continue;
+      batch.add(light);
+      if (batch.full()) batch.flush(sums, k, path);
+    }
+    batch.flush(sums, k, path);
   }
-  if (prepared) batch.flush(sums, k, path);
 
   float3 diffuse = sums.diffuse;
   float3 specular = sums.specular;
