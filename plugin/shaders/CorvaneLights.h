@@ -4,9 +4,10 @@
 // Every lane runs the same operations in the same order, so every lane gets
 // the bits of the one-light result.
 //
-// Code compiled for a wider instruction set instantiates these templates only
-// over its own lane type, so no copy of them built for that set can stand in
-// for the baseline one at link time.
+// The functions are local to each file that includes them: each file gets
+// copies built with its own instruction set, which the optimiser is free to
+// fold into their callers, and no copy built for a wider set can stand in for
+// a baseline one at link time.
 #pragma once
 
 #include <type_traits>
@@ -38,6 +39,8 @@ struct LightingConstants {
 struct LightResponse {
   float kd[2], ks[2], kr[2];
 };
+
+namespace {
 
 template <class F>
 constexpr int laneCount() {
@@ -104,6 +107,8 @@ void evaluateLights(vec3<F> toLight, const LightingConstants& k, LightResponse* 
     }
   }
 }
+
+}  // namespace
 
 // Lights 0 to count - 1 of the directions (x, y, z), eight at a time with
 // AVX2, the last group padded with its first light when five or more are

@@ -28,17 +28,27 @@ struct LightingInputs {
   bool altLight;
 };
 
-// The view, the tangent frame from the shading normal and the light-independent
-// parts of the terms. Worked out when the first light is accepted, so that a
-// sample without light does not pay for them.
-LightingConstants lightingConstants(const SurfaceSample& surface, const TVector3& rayDirection,
-                                    const LightingInputs& in) {
+// The view and the tangent frame from the shading normal.
+struct ViewFrame {
+  float3 normal, view, tangent, bitangent;
+};
+ViewFrame viewFrame(const SurfaceSample& surface, const TVector3& rayDirection) {
+  ViewFrame f;
+  f.normal = toFloat3(surface.normal);
+  f.view = pbr::normalizedAbove(-toFloat3(rayDirection));
+  const float3 axis = std::fabs(f.normal.x) < 0.999f ? float3{1.0f, 0.0f, 0.0f} : float3{0.0f, 1.0f, 0.0f};
+  f.tangent = pbr::normalizedAbove(pbr::cross(f.normal, axis));
+  f.bitangent = pbr::normalizedAbove(pbr::cross(f.normal, f.tangent));
+  return f;
+}
+
+// The light-independent parts of the terms.
+LightingConstants lightingConstants(const ViewFrame& frame, const SurfaceSample& surface, const LightingInputs& in) {
   LightingConstants k;
-  k.normal = toFloat3(surface.normal);
-  k.view = pbr::normalizedAbove(-toFloat3(rayDirection));
-  const float3 axis = std::fabs(k.normal.x) < 0.999f ? float3{1.0f, 0.0f, 0.0f} : float3{0.0f, 1.0f, 0.0f};
-  k.tangent = pbr::normalizedAbove(pbr::cross(k.normal, axis));
-  k.bitangent = pbr::normalizedAbove(pbr::cross(k.normal, k.tangent));
+  k.normal = frame.normal;
+  k.view = frame.view;
+  k.tangent = frame.tangent;
+  k.bitangent = frame.bitangent;
 
   const float nDotV = pbr::dot(k.normal, k.view);
   const float vDotT = pbr::dot(k.view, k.tangent);
@@ -113,7 +123,7 @@ class LightBatch {
         i = fCount;
       }
     }
-    for (; i < fCount; ++i) evaluateLights<float>({fX[i], fY[i], fZ[i]}, k, &responses[i], 1);
+    for (; i < fCount; ++i) corvane::evaluateLights<float>({fX[i], fY[i], fZ[i]}, k, &responses[i], 1);
 
     if (k.altLight)
       addUp<true>(sums, k, responses);
@@ -149,8 +159,8 @@ class LightBatch {
   // Lights first to first + count - 1, count at most four.
   void evaluateGroup(int first, int count, const LightingConstants& k, LightResponse* out) const {
     if (count == kGroup) {
-      evaluateLights<f32x4>({f32x4::load(fX + first), f32x4::load(fY + first), f32x4::load(fZ + first)}, k, out + first,
-                     kGroup);
+      corvane::evaluateLights<f32x4>({f32x4::load(fX + first), f32x4::load(fY + first), f32x4::load(fZ + first)}, k,
+                                     out + first, kGroup);
       return;
     }
     alignas(16) float x[kGroup], y[kGroup], z[kGroup];
@@ -160,7 +170,7 @@ class LightBatch {
       y[lane] = fY[from];
       z[lane] = fZ[from];
     }
-    evaluateLights<f32x4>({f32x4::load(x), f32x4::load(y), f32x4::load(z)}, k, out + first, count);
+    corvane::evaluateLights<f32x4>({f32x4::load(x), f32x4::load(y), f32x4::load(z)}, k, out + first, count);
   }
 
   alignas(16) float fX[kCapacity];
@@ -209,6 +219,11 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   result.glow = surface.glow;
 
   const int32 lightCount = context.lights->count();
+  // With lights to come, the frame is worked out now: it needs no input, so
+  // the processor works on it while the inputs are sampled. A call without
+  // lights does not pay for it.
+  ViewFrame frame{};
+  if (lightCount > 0) frame = viewFrame(surface, context.ray->direction);
 
   // Inputs, each sampled once.
   in.secondGloss = inputValue(kSecondLobeGloss, kLobeOff, nodeContext);
@@ -238,7 +253,7 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   while (i < lightCount && !sampleLight(i)) ++i;
   if (i < lightCount) {
     // The first accepted light: what the lights share is worked out now, once.
-    const LightingConstants k = lightingConstants(surface, context.ray->direction, in);
+    const LightingConstants k = lightingConstants(frame, surface, in);
     LightBatch batch;
     batch.add(light);
     for (++i; i < lightCount; ++i) {
