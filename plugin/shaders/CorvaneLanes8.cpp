@@ -11,12 +11,12 @@
 namespace corvane {
 
 int evaluateEightAtATime(const float* x, const float* y, const float* z, int count, const LightingConstants& k,
-                         LightResponse* out) {
+                         LightResponses& out) {
   using pbr::f32x8;
   constexpr int kGroup = f32x8::kLanes;
   int i = 0;
   for (; i + kGroup <= count; i += kGroup)
-    evaluateLights<f32x8>({f32x8::load(x + i), f32x8::load(y + i), f32x8::load(z + i)}, k, out + i, kGroup);
+    evaluateLights<f32x8>({f32x8::load(x + i), f32x8::load(y + i), f32x8::load(z + i)}, k, out, i);
   const int left = count - i;
   if (left <= kGroup / 2) return i;
   float px[kGroup], py[kGroup], pz[kGroup];
@@ -26,7 +26,7 @@ int evaluateEightAtATime(const float* x, const float* y, const float* z, int cou
     py[lane] = y[from];
     pz[lane] = z[from];
   }
-  evaluateLights<f32x8>({f32x8::load(px), f32x8::load(py), f32x8::load(pz)}, k, out + i, left);
+  evaluateLights<f32x8>({f32x8::load(px), f32x8::load(py), f32x8::load(pz)}, k, out, i);
   return count;
 }
 

@@ -35,9 +35,16 @@ struct LightingConstants {
   bool altLight;
 };
 
-// One light's weights per lobe, before its colour.
-struct LightResponse {
-  float kd[2], ks[2], kr[2];
+// The most lights evaluated together; a multiple of every lane count.
+constexpr int kBatchCapacity = 16;
+
+// The weights of a batch of lights per lobe, before their colours: light i
+// of the batch at index i. Lane groups store whole registers, so the slots
+// after the last light may hold the results of spare lanes.
+struct LightResponses {
+  alignas(16) float kd[2][kBatchCapacity];
+  alignas(16) float ks[2][kBatchCapacity];
+  alignas(16) float kr[2][kBatchCapacity];
 };
 
 namespace {
@@ -80,41 +87,33 @@ brdf::LightTerms<F> lightTerms(vec3<F> toLight, const LightingConstants& k) {
   return t;
 }
 
-// Evaluates the lights in the lanes of F, towards `toLight`, and writes the
-// responses of the first `count` of them to `out`.
+// Evaluates the lights in the lanes of F, towards `toLight`, and writes their
+// responses to `out` from index `first` on (a multiple of the lane count).
 template <class F>
-void evaluateLights(vec3<F> toLight, const LightingConstants& k, LightResponse* out, int count) {
-  constexpr int kLanes = laneCount<F>();
+void evaluateLights(vec3<F> toLight, const LightingConstants& k, LightResponses& out, int first) {
   const brdf::LightTerms<F> terms = lightTerms(toLight, k);
   for (int j = 0; j < k.lobeCount; ++j) {
     const brdf::LobeResponse<F> r = brdf::lobeResponse(terms, k.lobes[j], k.nonMetal);
-    alignas(16) float kd[kLanes];
-    alignas(16) float ks[kLanes];
-    alignas(16) float kr[kLanes];
-    if constexpr (kLanes == 1) {
-      kd[0] = r.diffuse;
-      ks[0] = r.subsurface;
-      kr[0] = r.specular;
+    if constexpr (laneCount<F>() == 1) {
+      out.kd[j][first] = r.diffuse;
+      out.ks[j][first] = r.subsurface;
+      out.kr[j][first] = r.specular;
     } else {
-      r.diffuse.store(kd);
-      r.subsurface.store(ks);
-      r.specular.store(kr);
-    }
-    for (int i = 0; i < count; ++i) {
-      out[i].kd[j] = kd[i];
-      out[i].ks[j] = ks[i];
-      out[i].kr[j] = kr[i];
+      r.diffuse.store(&out.kd[j][first]);
+      r.subsurface.store(&out.ks[j][first]);
+      r.specular.store(&out.kr[j][first]);
     }
   }
 }
 
 }  // namespace
 
-// Lights 0 to count - 1 of the directions (x, y, z), eight at a time with
-// AVX2, the last group padded with its first light when five or more are
-// left: writes their responses to `out` and answers how many it evaluated
-// (all but at most four). Call it only where LanePath::avx2 is supported.
+// Lights 0 to count - 1 (at most kBatchCapacity) of the directions (x, y,
+// z), eight at a time with AVX2, the last group padded with its first light
+// when five or more are left: writes their responses to `out` and answers
+// how many it evaluated (all but at most four). Call it only where
+// LanePath::avx2 is supported.
 int evaluateEightAtATime(const float* x, const float* y, const float* z, int count, const LightingConstants& k,
-                         LightResponse* out);
+                         LightResponses& out);
 
 }  // namespace corvane

@@ -3,7 +3,7 @@
 #include "shaders/CorvaneLights.h"
 
 using corvane::LightingConstants;
-using corvane::LightResponse;
+using corvane::LightResponses;
 using pbr::f32x4;
 using pbr::float3;
 using pbr::LanePath;
@@ -85,7 +85,7 @@ struct LightSums {
 class LightBatch {
  public:
   static constexpr int kGroup = 4;
-  static constexpr int kCapacity = 4 * kGroup;
+  static constexpr int kCapacity = corvane::kBatchCapacity;
 
   // Each field is read on its own: the light list has just written them,
   // and one wider read spanning several of its writes cannot be served from
@@ -110,7 +110,7 @@ class LightBatch {
   // a time, a last single light goes alone, and the spare lanes of a last
   // group of two or three repeat its first light (their results are dropped).
   void flush(LightSums& sums, const LightingConstants& k, LanePath path) {
-    LightResponse responses[kCapacity];
+    LightResponses responses;
     int i = 0;
 #if PBR_LANES8
     if (path == LanePath::avx2 && fCount > kGroup)
@@ -123,7 +123,7 @@ class LightBatch {
         i = fCount;
       }
     }
-    for (; i < fCount; ++i) corvane::evaluateLights<float>({fX[i], fY[i], fZ[i]}, k, &responses[i], 1);
+    for (; i < fCount; ++i) corvane::evaluateLights<float>({fX[i], fY[i], fZ[i]}, k, responses, i);
 
     if (k.altLight)
       addUp<true>(sums, k, responses);
@@ -136,20 +136,19 @@ class LightBatch {
   // Adds the responses into the sums, light by light and lobe by lobe. The
   // sums are carried in registers through the batch, not in memory.
   template <bool kAltLight>
-  void addUp(LightSums& sums, const LightingConstants& k, const LightResponse* responses) const {
+  void addUp(LightSums& sums, const LightingConstants& k, const LightResponses& r) const {
     LightSums s = sums;
     for (int i = 0; i < fCount; ++i) {
-      const LightResponse& r = responses[i];
       const float3 lightColor{fColor[0][i], fColor[1][i], fColor[2][i]};
       const float3 sumColor = kAltLight ? float3{fAltColor[0][i], fAltColor[1][i], fAltColor[2][i]} : lightColor;
       for (int j = 0; j < k.lobeCount; ++j) {
-        s.diffuse += sumColor * r.kd[j];
-        s.subsurface += sumColor * r.ks[j];
-        s.specular += sumColor * r.kr[j];
+        s.diffuse += sumColor * r.kd[j][i];
+        s.subsurface += sumColor * r.ks[j][i];
+        s.specular += sumColor * r.kr[j][i];
         if constexpr (kAltLight) {
-          s.primaryDiffuse += lightColor * r.kd[j];
-          s.primarySubsurface += lightColor * r.ks[j];
-          s.primarySpecular += lightColor * r.kr[j];
+          s.primaryDiffuse += lightColor * r.kd[j][i];
+          s.primarySubsurface += lightColor * r.ks[j][i];
+          s.primarySpecular += lightColor * r.kr[j][i];
         }
       }
     }
@@ -157,10 +156,10 @@ class LightBatch {
   }
 
   // Lights first to first + count - 1, count at most four.
-  void evaluateGroup(int first, int count, const LightingConstants& k, LightResponse* out) const {
+  void evaluateGroup(int first, int count, const LightingConstants& k, LightResponses& out) const {
     if (count == kGroup) {
       corvane::evaluateLights<f32x4>({f32x4::load(fX + first), f32x4::load(fY + first), f32x4::load(fZ + first)}, k,
-                                     out + first, kGroup);
+                                     out, first);
       return;
     }
     alignas(16) float x[kGroup], y[kGroup], z[kGroup];
@@ -170,7 +169,7 @@ class LightBatch {
       y[lane] = fY[from];
       z[lane] = fZ[from];
     }
-    corvane::evaluateLights<f32x4>({f32x4::load(x), f32x4::load(y), f32x4::load(z)}, k, out + first, count);
+    corvane::evaluateLights<f32x4>({f32x4::load(x), f32x4::load(y), f32x4::load(z)}, k, out, first);
   }
 
   alignas(16) float fX[kCapacity];
