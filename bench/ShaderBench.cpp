@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "MCErrorTranslator.h"
 #include "PlainLighting.h"
 #include "ShaderTestHost.h"
 #include "shaders/TCorvane.h"
@@ -56,8 +57,9 @@ TMCCountedPtr<IMCUnknown> plainShader() {
 class LanePathCorvane final : public TCorvane {
  public:
   explicit LanePathCorvane(pbr::LanePath path) : fPath(path) {}
-  void computeLighting(LightingResult& result, const LightingContext& context) override {
-    computeLightingOn(fPath, result, context);
+  // Guarded as the module's computeLighting is, so that both cost the same.
+  void computeLighting(LightingResult& result, const LightingContext& context) noexcept override {
+    mcsdk::guardedVoid([&] { computeLightingOn(fPath, result, context); }, [&] { unlit(result); });
   }
 
  private:

@@ -182,16 +182,22 @@ class LightBatch {
 };
 }  // namespace
 
-MCErr TCorvane::doShade(ShadingResult& result, ShadingInput& input, void* extra) {
-  if (IHostShaderNode* surface = subShaderNode(corvane::kSurface)) {
-    input.lightingMark = 1;
-    surface->doShade(result, input, extra);
-  }
-  return mcerr::kNoErr;
+MCErr TCorvane::doShade(ShadingResult& result, ShadingInput& input, void* extra) noexcept {
+  return mcsdk::guarded([&] {
+    if (IHostShaderNode* surface = subShaderNode(corvane::kSurface)) {
+      input.lightingMark = 1;
+      surface->doShade(result, input, extra);
+    }
+    return mcerr::kNoErr;
+  });
 }
 
-void TCorvane::computeLighting(LightingResult& result, const LightingContext& context) {
-  computeLightingWith(result, context, pbr::chosenLanePath());
+void TCorvane::computeLighting(LightingResult& result, const LightingContext& context) noexcept {
+  mcsdk::guardedVoid([&] { computeLightingWith(result, context, pbr::chosenLanePath()); }, [&] { unlit(result); });
+}
+
+void TCorvane::unlit(LightingResult& result) noexcept {
+  result.ambient = result.diffuse = result.specular = result.lightRatio = result.glow = TColor3{};
 }
 
 void TCorvane::computeLightingOn(LanePath path, LightingResult& result, const LightingContext& context) const {

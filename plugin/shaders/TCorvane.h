@@ -68,13 +68,16 @@ class TCorvane : public TInputShader<CorvaneBlock, corvane::kOwnShadingFlags> {
  public:
   static constexpr MCGUID kClassID = makeGUID("DC76E368-E213-46E3-9715-04FDE3AACDDE");
 
-  bool capabilityQuery1() override { return true; }
-  uint32 getImplementedOutputs() override { return corvane::kImplementedOutputs; }
-  bool capabilityQuery2() override { return true; }
-  MCErr doShade(ShadingResult& result, ShadingInput& input, void* extra) override;
+  bool capabilityQuery1() noexcept override { return true; }
+  uint32 getImplementedOutputs() noexcept override { return corvane::kImplementedOutputs; }
+  bool capabilityQuery2() noexcept override { return true; }
+  MCErr doShade(ShadingResult& result, ShadingInput& input, void* extra) noexcept override;
   // Evaluates the accepted lights on the lane path chosen when the module
-  // was loaded (pbr::chosenLanePath).
-  void computeLighting(LightingResult& result, const LightingContext& context) override;
+  // was loaded (pbr::chosenLanePath). When an input node throws, the sample
+  // is unlit (unlit).
+  void computeLighting(LightingResult& result, const LightingContext& context) noexcept override;
+  // Every colour of the result black.
+  static void unlit(LightingResult& result) noexcept;
   // The same on `path` (on the widest supported path below it when the
   // processor lacks it): the same operations in the same order, so the same
   // bits on every path; each path is checked against the one-light path.
