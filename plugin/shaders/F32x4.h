@@ -15,7 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// PBR_F32X4_PLAIN builds the plain floats on x86-64 too (for their test).
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(PBR_F32X4_PLAIN)
 #define PBR_F32X4_SSE2 1
 #include <emmintrin.h>
 #else
@@ -37,6 +38,7 @@ struct mask4 {
 };
 
 struct f32x4 {
+  static constexpr int kLanes = 4;
   __m128 v;
   f32x4() : v(_mm_setzero_ps()) {}
   explicit f32x4(__m128 x) : v(x) {}
@@ -75,6 +77,7 @@ struct mask4 {
 };
 
 struct f32x4 {
+  static constexpr int kLanes = 4;
   float v[4];
   f32x4() : v{} {}
   f32x4(float x) : v{x, x, x, x} {}

@@ -15,7 +15,8 @@ namespace pbrhost {
 // Exit codes of the command line.
 enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 4 };
 
-// The whole command line, as main hands it over; answers the exit code.
+// The whole command line, as main hands it over, its arguments UTF-8 text;
+// answers the exit code.
 int runCommandLine(int argc, char** argv);
 
 // Each command runs on a started session and returns the exit code it wants

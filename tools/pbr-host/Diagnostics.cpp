@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "core/FaultPlan.h"
 #include "core/HostJson.h"
+#include "core/Utf8Paths.h"
 #include "files/HostFiles.h"
 #include "JsonText.h"
 
@@ -41,7 +42,7 @@ void reportCallCount() { warn(std::to_string(host::FaultPlan::instance().calls()
 namespace fs = std::filesystem;
 
 std::string pathProblem(const std::string& path, PathWanted wanted) {
-  const fs::path normal(host::normalPath(path));
+  const fs::path normal = host::fileSystemPath(host::normalPath(path));
   std::error_code ec;
   const fs::file_status status = fs::status(normal, ec);
   if (!fs::exists(status)) {
@@ -63,7 +64,7 @@ std::string pathProblem(const std::string& path, PathWanted wanted) {
 std::string readTextFile(const std::string& path, std::string& text) {
   const std::string problem = pathProblem(path, PathWanted::File);
   if (!problem.empty()) return problem;
-  std::FILE* in = std::fopen(host::normalPath(path).c_str(), "rb");
+  std::FILE* in = host::openFile(host::normalPath(path), "rb");
   if (!in) return std::string("cannot be read: ") + std::strerror(errno);
   text.clear();
   char buffer[65536];

@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "ShadeRunner.h"
+#include "core/Utf8Paths.h"
 
 namespace pbrhost {
 namespace {
