@@ -154,7 +154,8 @@ const char* usageText() {
 }
 
 bool isCommand(const std::string& name) {
-  return name == "import-scene" || name == "import-folder" || name == "shade";
+  return name == "import-scene" || name == "import-folder" || name == "shade" || name == "check" ||
+         name == "check-worker";
 }
 
 std::string helpText(const std::string& command) {

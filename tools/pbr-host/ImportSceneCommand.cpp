@@ -40,8 +40,8 @@ SceneOptions parseOptions(const Args& args) {
   return options;
 }
 
-// The content folders as contentFolders lists them: each ends in a separator.
-// A folder that does not exist is offered all the same, with a warning.
+}  // namespace
+
 void offerContentFolders(host::Session& session, const std::vector<std::string>& folders) {
   for (std::string folder : folders) {
     if (!host::isFolder(host::normalPath(folder))) warn("--content " + folder + ": no such folder");
@@ -50,8 +50,6 @@ void offerContentFolders(host::Session& session, const std::vector<std::string>&
   }
 }
 
-// PBRImportStudio: create, setContext, prepare (the dialog answers FILE),
-// perform, release. The status is prepare's.
 MCErr runSceneCommand(host::Session& session, const std::string& file) {
   session.dialogs().openAnswer = file;
   TMCCountedPtr<I3DExSceneCommand> command = session.create<I3DExSceneCommand>(host::classids::kImportStudio);
@@ -61,8 +59,6 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
   command->perform();
   return status;
 }
-
-}  // namespace
 
 int runImportScene(host::Session& session, const Args& args) {
   const SceneOptions options = parseOptions(args);

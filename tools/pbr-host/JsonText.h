@@ -27,7 +27,14 @@ struct JsonProblem {
 // null).
 JsonProblem readJsonText(const char* first, const char* last, picojson::value* out);
 
-// "line L, column C" of byte `offset` of `text`; columns count characters.
+// The line and column of byte `offset` of `text`, both from 1; columns
+// count characters.
+struct TextPosition {
+  long long line = 1;
+  long long column = 1;
+};
+TextPosition textPosition(const std::string& text, size_t offset);
+// "line L, column C" of byte `offset` of `text`.
 std::string lineAndColumn(const std::string& text, size_t offset);
 
 }  // namespace pbrhost

@@ -43,9 +43,18 @@ int main(int argc, char** argv) {
     std::cout << pbrhost::helpText(command);
     return pbrhost::kOk;
   }
+  if (command == "check") {
+    // The workers load the module; check itself does not.
+    try {
+      return pbrhost::runCheck(modulePath, rest);
+    } catch (const pbrhost::UsageError& e) {
+      return usageError(e.message);
+    }
+  }
   int (*run)(host::Session&, const pbrhost::Args&) = nullptr;
   if (command == "shade") run = &pbrhost::runShade;
   else if (command == "import-folder") run = &pbrhost::runImportFolder;
+  else if (command == "check-worker") run = &pbrhost::runCheckWorker;
   else run = &pbrhost::runImportScene;
 
   int code = pbrhost::kOk;
