@@ -16,16 +16,16 @@ using host::Json;
 // Every code, in the order the summary counts them.
 const std::vector<MessageCode> kCodes = {
     {"UNREADABLE", Severity::Error, "the file cannot be opened or read"},
-    {"NOT_JSON", Severity::Error, "a syntax error, nesting too deep or a number out of range (line and column given)"},
-    {"NOT_AN_OBJECT", Severity::Error, "the top level of the file is not a JSON object"},
-    {"BAD_SHAPE", Severity::Error, "material data of the wrong shape: the import converts nothing"},
-    {"IMPORT_FAILED", Severity::Error, "the import answered any other failure status"},
-    {"CRASHED", Severity::Error, "the import ended its worker process abnormally (a signal, an exception)"},
-    {"TIMEOUT", Severity::Error, "the import ran past the time limit (--timeout)"},
-    {"LEAKED", Severity::Error, "at teardown a host object was still referenced or released too often"},
-    {"NO_MATERIALS", Severity::Warning, "the file holds no material the import reads"},
-    {"MISSING_TEXTURE", Severity::Warning, "an image the file refers to was not found (one per path)"},
-    {"UNDECODABLE_TEXTURE", Severity::Warning, "an image exists but cannot be decoded (with --preview)"},
+    {"NOT_JSON", Severity::Error, "not JSON (syntax, nesting, number range)"},
+    {"NOT_AN_OBJECT", Severity::Error, "the top level is not a JSON object"},
+    {"BAD_SHAPE", Severity::Error, "material data of the wrong shape"},
+    {"IMPORT_FAILED", Severity::Error, "any other failure status of the import"},
+    {"CRASHED", Severity::Error, "the worker ended abnormally (signal, exception)"},
+    {"TIMEOUT", Severity::Error, "the import ran past --timeout"},
+    {"LEAKED", Severity::Error, "a host object leaked at teardown"},
+    {"NO_MATERIALS", Severity::Warning, "no material the import reads"},
+    {"MISSING_TEXTURE", Severity::Warning, "an image was not found (one per path)"},
+    {"UNDECODABLE_TEXTURE", Severity::Warning, "an image cannot be decoded (--preview)"},
 };
 
 Json optionalText(const std::optional<std::string>& text) { return text ? Json::string(*text) : Json::null(); }
