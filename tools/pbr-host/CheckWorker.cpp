@@ -189,30 +189,29 @@ std::optional<Shape> shapeProblem(const value& document) {
 // The message of a failed import: why, as far as the host can tell from
 // the file, under a code of its own.
 ck::Message failureMessage(const std::string& file, MCErr status) {
-  const std::string reason = sceneFailureReason(file, status);
   const std::string normal = host::normalPath(file);
   std::string text;
   if (host::isFolder(normal) || !host::isFile(normal) || !readWhole(normal, text))
-    return ck::makeMessage("UNREADABLE", reason);
+    return ck::makeMessage("UNREADABLE", sceneFailureReason(file, status));
   // The module reads up to the first NUL byte.
   const char* first = text.data();
   const char* last = first + std::min(text.find('\0'), text.size());
   value document;
   const JsonProblem problem = readJsonText(first, last, &document);
   if (problem.kind != JsonProblem::Kind::None) {
-    ck::Message m = ck::makeMessage("NOT_JSON", reason);
+    ck::Message m = ck::makeMessage("NOT_JSON", file + ": " + sceneTextProblem(text));
     const TextPosition at = textPosition(text, problem.offset);
     m.line = at.line;
     m.column = at.column;
     return m;
   }
-  if (!document.is<picojson::object>()) return ck::makeMessage("NOT_AN_OBJECT", reason);
+  if (!document.is<picojson::object>()) return ck::makeMessage("NOT_AN_OBJECT", file + ": " + sceneTextProblem(text));
   if (const std::optional<Shape> shape = shapeProblem(document)) {
     ck::Message m = ck::makeMessage("BAD_SHAPE", file + ": " + shape->what + "; no material is imported");
     m.material = shape->material;
     return m;
   }
-  return ck::makeMessage("IMPORT_FAILED", reason);
+  return ck::makeMessage("IMPORT_FAILED", sceneFailureReason(file, status));
 }
 
 // A master shader is named after its material: the id and " PBR".
