@@ -124,8 +124,12 @@ struct Library {
 
 bool isSceneName(const fs::path& name) { return host::lowerAscii(name.extension().string()) == ".qmx"; }
 
+// FOLDER/NAME; on Windows with "\\" when FOLDER is written with it.
 std::string joined(const std::string& folder, const std::string& name) {
   if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+#if defined(_WIN32)
+  if (folder.find('\\') != std::string::npos) return folder + "\\" + name;
+#endif
   return folder + "/" + name;
 }
 
