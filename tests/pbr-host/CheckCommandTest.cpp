@@ -401,6 +401,18 @@ TEST(Check, ShardsWithoutFilesOfTheirOwnAreEmptyNotErrors) {
   EXPECT_TRUE(parseJson(run.out).get("files").get<picojson::array>().empty());
 }
 
+TEST(Check, AModuleTheWorkersCannotLoadFailsTheRunWithItsOwnCode) {
+  const fs::path root = freshFolder("check_no_module");
+  writeFile(root / "a.qmx", "{}");
+  writeFile(root / "b.qmx", "{}");
+  const HostRun run = runPbrHost({"--module", (root / "nowhere.so").string(), "check", root.string(), "--json"});
+  EXPECT_EQ(run.exitCode, 4) << run.err;
+  EXPECT_NE(run.err.find("pbr-host: check: "), std::string::npos) << run.err;
+  const std::map<std::string, Entry> got = entries(parseJson(run.out));
+  ASSERT_EQ(got.size(), 2u);
+  for (const auto& [path, e] : got) EXPECT_EQ(e.outcome, "crashed") << path;
+}
+
 TEST(Check, PreviewMakesOnePageForTheLibrary) {
   const fs::path root = freshFolder("check_preview_library");
   writeFile(root / "one" / "sample.qmx", readText(kSample));
