@@ -30,6 +30,8 @@ size_t utf8Length(const std::string& s, size_t i) {
   return n;
 }
 
+}  // namespace
+
 std::string escapeHtml(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
@@ -58,6 +60,8 @@ std::string escapeHtml(const std::string& s) {
   }
   return out;
 }
+
+namespace {
 
 // A file name as a relative URL.
 std::string urlOf(const std::string& fileName) {

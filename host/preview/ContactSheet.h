@@ -17,6 +17,10 @@ namespace host::preview {
 // trailing dots and spaces go, at most 80 bytes); "unnamed" for no name.
 std::string previewFileName(size_t index, const std::optional<std::string>& name);
 
+// `s` as HTML text or attribute value: markup characters as entities,
+// control characters and bytes that are not UTF-8 as U+FFFD.
+std::string escapeHtml(const std::string& s);
+
 // One card of the page.
 struct SheetEntry {
   size_t index = 0;

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/CommandLine.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -42,30 +44,6 @@ fs::path uniqueStem() {
 }
 
 #if defined(_WIN32)
-// One argument of a command line as the C runtime of the child splits it.
-std::string quoteArgument(const std::string& a) {
-  if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos) return a;
-  std::string out = "\"";
-  for (size_t i = 0;; ++i) {
-    size_t backslashes = 0;
-    while (i < a.size() && a[i] == '\\') {
-      ++i;
-      ++backslashes;
-    }
-    if (i == a.size()) {
-      out.append(backslashes * 2, '\\');
-      break;
-    }
-    if (a[i] == '"') {
-      out.append(backslashes * 2 + 1, '\\');
-    } else {
-      out.append(backslashes, '\\');
-    }
-    out += a[i];
-  }
-  return out + "\"";
-}
-
 HANDLE openInherited(const fs::path& path, bool write) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   return CreateFileA(path.string().c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
@@ -73,8 +51,8 @@ HANDLE openInherited(const fs::path& path, bool write) {
 }
 
 int spawn(const std::vector<std::string>& arguments, const fs::path& in, const fs::path& out, const fs::path& err) {
-  std::string line = quoteArgument(PBR_HOST_PATH);
-  for (const std::string& a : arguments) line += " " + quoteArgument(a);
+  std::string line = host::commandLineArgument(PBR_HOST_PATH);
+  for (const std::string& a : arguments) line += " " + host::commandLineArgument(a);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

@@ -1,31 +1,21 @@
 #include "CheckPreview.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include <picojson.h>
 
 #include "JsonText.h"
+#include "preview/ContactSheet.h"
 
 namespace pbrhost {
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string escapeHtml(const std::string& s) {
-  std::string out;
-  for (const char c : host::validUtf8(s)) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+using host::preview::escapeHtml;
 
 // A relative URL of `path` from the page's folder.
 std::string urlFrom(const fs::path& folder, const std::string& path) {

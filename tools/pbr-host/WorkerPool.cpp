@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/CommandLine.h"
 #include "core/ModuleLibrary.h"
 
 #if defined(_WIN32)
@@ -88,26 +89,6 @@ BOOL WINAPI onConsoleBreak(DWORD event) {
   return TRUE;
 }
 
-// One argument of a command line as the C runtime of the child splits it.
-std::string quoteArgument(const std::string& a) {
-  if (!a.empty() && a.find_first_of(" \t\n\v\"") == std::string::npos) return a;
-  std::string out = "\"";
-  for (size_t i = 0;; ++i) {
-    size_t backslashes = 0;
-    while (i < a.size() && a[i] == '\\') {
-      ++i;
-      ++backslashes;
-    }
-    if (i == a.size()) {
-      out.append(backslashes * 2, '\\');
-      break;
-    }
-    out.append(a[i] == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-    out += a[i];
-  }
-  return out + "\"";
-}
-
 HANDLE openInherited(const fs::path& path, bool write) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   return CreateFileA(path.string().c_str(), write ? GENERIC_WRITE : GENERIC_READ,
@@ -117,8 +98,8 @@ HANDLE openInherited(const fs::path& path, bool write) {
 
 // Starts the worker with exactly its three standard handles inherited.
 bool start(const std::string& executable, const std::vector<std::string>& arguments, Slot& slot, std::string& why) {
-  std::string line = quoteArgument(executable);
-  for (const std::string& a : arguments) line += " " + quoteArgument(a);
+  std::string line = host::commandLineArgument(executable);
+  for (const std::string& a : arguments) line += " " + host::commandLineArgument(a);
   HANDLE handles[3] = {openInherited("NUL", false), openInherited(slot.out, true), openInherited(slot.err, true)};
   bool started = false;
   if (handles[0] != INVALID_HANDLE_VALUE && handles[1] != INVALID_HANDLE_VALUE && handles[2] != INVALID_HANDLE_VALUE) {
