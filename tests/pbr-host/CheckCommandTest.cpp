@@ -13,18 +13,16 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 #include "HostCommand.h"
 #include "JsonTestSupport.h"
+#include "core/ChildProcess.h"
 
 namespace {
 
@@ -468,17 +466,11 @@ TEST(Check, CtrlCStopsTheWorkersAndPrintsTheFilesDone) {
   writeFile(root / "z.qmx", "{}");
   const fs::path out = root.string() + ".out", err = root.string() + ".err";
   WorkerFault fault("hang:hang.qmx");
-  std::vector<std::string> texts{PBR_HOST_PATH, "check", root.string(), "--json", "--jobs", "1"};
-  std::vector<char*> argv;
-  for (std::string& t : texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, PBR_HOST_PATH, &files, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&files);
+  host::ProcessHandle pid = 0;
+  std::string why;
+  ASSERT_TRUE(host::startProcess(PBR_HOST_PATH, {"check", root.string(), "--json", "--jobs", "1"}, "", out.string(),
+                                 err.string(), pid, why))
+      << why;
   // a.qmx is done once the worker of hang.qmx has started.
   for (int i = 0; i < 300 && readText(err).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/CommandLine.h"
+#include "core/ChildProcess.h"
 #include "core/ModuleLibrary.h"
 
 #if defined(_WIN32)
@@ -19,15 +19,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-extern char** environ;
 #endif
 
 namespace pbrhost::check {
@@ -87,55 +84,6 @@ BOOL WINAPI onConsoleBreak(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   gInterrupted = true;
   return TRUE;
-}
-
-HANDLE openInherited(const fs::path& path, bool write) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return CreateFileA(path.string().c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
-                     write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Starts the worker with exactly its three standard handles inherited.
-bool start(const std::string& executable, const std::vector<std::string>& arguments, Slot& slot, std::string& why) {
-  std::string line = host::commandLineArgument(executable);
-  for (const std::string& a : arguments) line += " " + host::commandLineArgument(a);
-  HANDLE handles[3] = {openInherited("NUL", false), openInherited(slot.out, true), openInherited(slot.err, true)};
-  bool started = false;
-  if (handles[0] != INVALID_HANDLE_VALUE && handles[1] != INVALID_HANDLE_VALUE && handles[2] != INVALID_HANDLE_VALUE) {
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    std::vector<char> storage(size);
-    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-    STARTUPINFOEXA startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = handles[0];
-    startup.StartupInfo.hStdOutput = handles[1];
-    startup.StartupInfo.hStdError = handles[2];
-    if (InitializeProcThreadAttributeList(attributes, 1, 0, &size) &&
-        UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, sizeof handles, nullptr,
-                                  nullptr)) {
-      startup.lpAttributeList = attributes;
-      PROCESS_INFORMATION process{};
-      // A loaded machine now and then fails to start a process at the
-      // first attempt.
-      for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-        if (attempt) Sleep(100 * attempt);
-        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                                 nullptr, &startup.StartupInfo, &process);
-      }
-      if (started) {
-        CloseHandle(process.hThread);
-        slot.process = process.hProcess;
-      }
-      DeleteProcThreadAttributeList(attributes);
-    }
-  }
-  if (!started) why = "cannot start " + executable + " (error " + std::to_string(GetLastError()) + ")";
-  for (HANDLE h : handles)
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  return started;
 }
 
 void collect(Slot& slot, WorkerEnd& end) {
@@ -234,23 +182,6 @@ struct InterruptHandlers {
   }
 };
 
-bool start(const std::string& executable, const std::vector<std::string>& arguments, Slot& slot, std::string& why) {
-  std::vector<std::string> texts{executable};
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& t : texts) argv.push_back(t.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, slot.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, slot.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int r = posix_spawn(&slot.pid, executable.c_str(), &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (r != 0) why = "cannot start " + executable + ": " + std::strerror(r);
-  return r == 0;
-}
-
 void record(Slot& slot, int status, const rusage& usage, WorkerEnd& end) {
   slot.pid = 0;
   end.peakMemoryKB = usage.ru_maxrss;  // kilobytes on Linux
@@ -339,7 +270,13 @@ bool runWorkers(const PoolSettings& settings, size_t count,
       slot.timedOut = false;
       slot.start = Clock::now();
       std::string why;
-      if (!start(settings.executable, argumentsOf(slot.job), slot, why)) {
+#if defined(_WIN32)
+      host::ProcessHandle& process = slot.process;
+#else
+      host::ProcessHandle& process = slot.pid;
+#endif
+      if (!host::startProcess(settings.executable, argumentsOf(slot.job), "", slot.out.string(), slot.err.string(),
+                              process, why)) {
         WorkerEnd end;
         end.how = WorkerEnd::How::NotStarted;
         end.err = why;
