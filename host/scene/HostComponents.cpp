@@ -116,14 +116,10 @@ MCErr HostComponentService::getComponent(uint32 family, uint32 classCode, IMCUnk
     handOut(out, TMCCountedPtr<IMCUnknown>(static_cast<IHostShaderNode*>(node.get())));
     return mcerr::kNoErr;
   }
-  static const uint32 kHostComponents[] = {fourCC("nmap"), fourCC("stuv"), fourCC("tran"), fourCC("IORS")};
-  for (uint32 code : kHostComponents)
-    if (code == classCode) {
-      auto node = makeHostObject<ComponentNode>(classCode);
-      handOut(out, TMCCountedPtr<IMCUnknown>(static_cast<IHostShaderNode*>(node.get())));
-      return mcerr::kNoErr;
-    }
-  return mcerr::kClassNotAvailable;
+  TMCCountedPtr<ComponentNode> node = makeHostComponent(classCode);
+  if (!node) return mcerr::kClassNotAvailable;
+  handOut(out, TMCCountedPtr<IMCUnknown>(static_cast<IHostShaderNode*>(node.get())));
+  return mcerr::kNoErr;
 }
 
 MCErr HostComponentService::createInstance(const MCGUID& classId, IMCUnknown*, int32, const MCGUID& iid,
