@@ -193,25 +193,31 @@ ck::Message failureMessage(const std::string& file, MCErr status) {
   std::string text;
   if (host::isFolder(normal) || !host::isFile(normal) || !readWhole(normal, text))
     return ck::makeMessage("UNREADABLE", sceneFailureReason(file, status));
-  // The module reads up to the first NUL byte.
+  // The module reads up to the first NUL byte. The file is read once more
+  // (as import-scene does to say why); its values are kept only when they
+  // can be an object whose shape is to be looked at.
   const char* first = text.data();
   const char* last = first + std::min(text.find('\0'), text.size());
+  const char* start = first;
+  while (start < last && std::strchr(" \t\r\n", *start)) ++start;
+  const bool object = start < last && *start == '{';
   value document;
-  const JsonProblem problem = readJsonText(first, last, &document);
+  const JsonProblem problem = readJsonText(first, last, object ? &document : nullptr);
   if (problem.kind != JsonProblem::Kind::None) {
-    ck::Message m = ck::makeMessage("NOT_JSON", file + ": " + sceneTextProblem(text));
+    ck::Message m = ck::makeMessage("NOT_JSON", file + ": not JSON: " + problem.what() + " at " +
+                                                    lineAndColumn(text, problem.offset));
     const TextPosition at = textPosition(text, problem.offset);
     m.line = at.line;
     m.column = at.column;
     return m;
   }
-  if (!document.is<picojson::object>()) return ck::makeMessage("NOT_AN_OBJECT", file + ": " + sceneTextProblem(text));
+  if (!object) return ck::makeMessage("NOT_AN_OBJECT", file + ": the top level is not a JSON object");
   if (const std::optional<Shape> shape = shapeProblem(document)) {
     ck::Message m = ck::makeMessage("BAD_SHAPE", file + ": " + shape->what + "; no material is imported");
     m.material = shape->material;
     return m;
   }
-  return ck::makeMessage("IMPORT_FAILED", sceneFailureReason(file, status));
+  return ck::makeMessage("IMPORT_FAILED", file + ": the module reported a failure (status " + statusText(status) + ")");
 }
 
 // A master shader is named after its material: the id and " PBR".

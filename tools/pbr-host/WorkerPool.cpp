@@ -1,6 +1,7 @@
 #include "WorkerPool.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -40,9 +41,19 @@ std::string readText(const fs::path& path) {
   return text.str();
 }
 
-// A folder of the pool's own for the output of its workers.
+// A folder of the pool's own for the output of its workers: in memory
+// (/dev/shm) on Linux unless TMPDIR names another place.
+fs::path scratchBase() {
+#if defined(__linux__)
+  std::error_code ec;
+  if (!std::getenv("TMPDIR") && fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK | X_OK) == 0)
+    return "/dev/shm";
+#endif
+  return fs::temp_directory_path();
+}
+
 fs::path makeScratchFolder() {
-  const fs::path base = fs::temp_directory_path();
+  const fs::path base = scratchBase();
 #if defined(_WIN32)
   for (unsigned attempt = 0;; ++attempt) {
     const fs::path folder = base / ("pbr-host-check-" + std::to_string(GetCurrentProcessId()) + "-" +
@@ -245,10 +256,6 @@ bool runWorkers(const PoolSettings& settings, size_t count,
                 const std::function<void(size_t, WorkerEnd&)>& finished, const std::function<void()>& tick) {
   const fs::path scratch = makeScratchFolder();
   std::vector<Slot> slots(std::max(1u, std::min(settings.jobs, kMostWorkers)));
-  for (size_t i = 0; i < slots.size(); ++i) {
-    slots[i].out = scratch / (std::to_string(i) + ".out");
-    slots[i].err = scratch / (std::to_string(i) + ".err");
-  }
   const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.timeoutSeconds));
   InterruptHandlers handlers;
   size_t next = 0;
@@ -260,6 +267,9 @@ bool runWorkers(const PoolSettings& settings, size_t count,
     end.seconds = secondsSince(slot.start);
     end.out = readText(slot.out);
     end.err = readText(slot.err);
+    std::error_code ignored;
+    fs::remove(slot.out, ignored);
+    fs::remove(slot.err, ignored);
     finished(slot.job, end);
   };
 
@@ -267,6 +277,10 @@ bool runWorkers(const PoolSettings& settings, size_t count,
     for (Slot& slot : slots) {
       if (slot.busy || next >= count || gInterrupted) continue;
       slot.job = next++;
+      // Files of its own for each job: emptying a file that holds data costs
+      // a flush to disk on some file systems (ext4), a new one does not.
+      slot.out = scratch / (std::to_string(slot.job) + ".out");
+      slot.err = scratch / (std::to_string(slot.job) + ".err");
       slot.timedOut = false;
       slot.start = Clock::now();
       std::string why;
