@@ -243,7 +243,7 @@ ck::FileReport fileReport(RunState& run, const std::string& path, ck::WorkerEnd&
     run.moduleProblem = why;
     crashed(why);
   } else if (end.code == kOk || end.code == kLeaked) {
-    // The answer is the last line of stdout.
+    // The worker answers its file's entry on stdout.
     std::string problem;
     if (!ck::readFileReport(end.out, file, problem)) {
       crashed("the worker's answer cannot be read (" + problem + ")");
@@ -274,11 +274,12 @@ ck::FileReport fileReport(RunState& run, const std::string& path, ck::WorkerEnd&
 
 class Progress {
  public:
-  Progress(size_t total) : fTotal(total), fShown(ck::stderrIsTerminal()), fStart(Clock::now()) {}
-  void show(size_t done, size_t failing, bool force = false) {
+  explicit Progress(size_t total) : fTotal(total), fShown(ck::stderrIsTerminal()), fStart(Clock::now()) {}
+  // At most five times a second.
+  void show(size_t done, size_t failing) {
     if (!fShown) return;
     const auto now = Clock::now();
-    if (!force && now - fLast < std::chrono::milliseconds(200)) return;
+    if (now - fLast < std::chrono::milliseconds(200)) return;
     fLast = now;
     const double elapsed = std::chrono::duration<double>(now - fStart).count();
     const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
@@ -375,9 +376,9 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
     std::vector<LibraryPreviewFile> pages;
     for (size_t job = 0; job < indices.size(); ++job) {
       const std::string& path = library.files[indices[job]];
-      const auto it = std::find_if(report.files.begin(), report.files.end(),
-                                   [&](const ck::FileReport& f) { return f.path == path; });
-      if (it == report.files.end()) continue;
+      const auto it = std::lower_bound(report.files.begin(), report.files.end(), path,
+                                       [](const ck::FileReport& f, const std::string& p) { return f.path < p; });
+      if (it == report.files.end() || it->path != path) continue;
       pages.push_back(libraryPreviewFile(*it, rawAnswers[job]));
     }
     std::string problem;
