@@ -109,7 +109,8 @@ struct Reader {
   bool text(const value& v, const char* key, std::string& out) {
     const value* m = member(v, key);
     if (!m || !m->is<std::string>()) return fail(std::string("\"") + key + "\" is not a string");
-    out = m->get<std::string>();
+    // As printed: what is ordered by its bytes is ordered as it reads back.
+    out = host::validUtf8(m->get<std::string>());
     return true;
   }
   bool optionalText(const value& v, const char* key, std::optional<std::string>& out) {
@@ -168,12 +169,14 @@ struct Reader {
         !optionalText(v, "reason", out.reason) || !integer(v, "masterShaders", out.masterShaders) ||
         !number(v, "seconds", out.seconds) || !integer(v, "peakMemoryKB", out.peakMemoryKB))
       return false;
+    if (!(out.seconds >= 0 && out.seconds <= 1e9) || out.masterShaders < 0 || out.peakMemoryKB < 0)
+      return fail("\"" + out.path + "\": a time or a count out of range");
     const picojson::array* missing = array(v, "missingTextures");
     const picojson::array* messages = array(v, "messages");
     if (!missing || !messages) return false;
     for (const value& path : *missing) {
       if (!path.is<std::string>()) return fail("\"missingTextures\" holds a value that is not a string");
-      out.missingTextures.push_back(path.get<std::string>());
+      out.missingTextures.push_back(host::validUtf8(path.get<std::string>()));
     }
     for (const value& m : *messages) {
       out.messages.emplace_back();
