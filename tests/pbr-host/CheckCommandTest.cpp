@@ -266,6 +266,25 @@ TEST(Check, AWorkerThatCrashesOrHangsCostsOnlyItsFile) {
   }
 }
 
+TEST(Check, AHostObjectLeftReferencedIsALeakOfItsFile) {
+  const fs::path root = freshFolder("check_leak");
+  writeFile(root / "leak.qmx", readText(kSample));
+  writeFile(root / "other.qmx", "{}");
+  WorkerFault fault("leak:leak.qmx");
+  const HostRun run = runPbrHost({"check", root.string(), "--json"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const picojson::value report = parseJson(run.out);
+  const std::string leak = (root / "leak.qmx").string();
+  const std::map<std::string, Entry> got = entries(report);
+  EXPECT_EQ(got.at(leak).outcome, "leaked");
+  EXPECT_EQ(got.at(leak).codes, (std::vector<std::string>{"MISSING_TEXTURE", "LEAKED"}));
+  // What the import made is still reported.
+  EXPECT_EQ(number(fileOf(report, leak), "masterShaders"), 8);
+  EXPECT_NE(fileOf(report, leak).get("reason").get<std::string>().find("teardown: "), std::string::npos);
+  EXPECT_EQ(got.at((root / "other.qmx").string()).outcome, "ok");
+  EXPECT_EQ(number(report.get("summary"), "leaked"), 1);
+}
+
 // The fields of a report that a repeated run gives the same.
 std::string withoutMeasures(const std::string& json) {
   picojson::value report = parseJson(json);

@@ -250,10 +250,12 @@ ck::FileReport fileReport(RunState& run, const std::string& path, ck::WorkerEnd&
     } else {
       file.path = path;
       if (end.code == kLeaked) {
+        const bool failed = file.outcome != "ok";
         file.outcome = "leaked";
         const std::string what = firstDiagnostic(end.err, "teardown: ").value_or("teardown found a leak");
         file.messages.push_back(ck::makeMessage("LEAKED", path + ": " + what));
-        if (!file.reason) file.reason = file.messages.back().message;
+        // The first error is the reason.
+        if (!failed) file.reason = file.messages.back().message;
       }
     }
   } else if (end.code == kFailureStatus) {

@@ -48,10 +48,11 @@ WorkerOptions parseWorkerOptions(const Args& args) {
   return options;
 }
 
-// For the tests of check: PBR_HOST_CHECK_FAULT="hang:TEXT" or "crash:TEXT"
-// makes the worker of every file whose path holds TEXT sleep for good or
-// end abnormally, before it imports anything.
-void simulateFault(const std::string& file) {
+// For the tests of check: PBR_HOST_CHECK_FAULT="hang:TEXT", "crash:TEXT"
+// or "leak:TEXT" makes the worker of every file whose path holds TEXT sleep
+// for good or end abnormally before it imports anything, or keep a
+// reference to the scene past teardown.
+void simulateFault(host::Session& session, const std::string& file) {
   const char* fault = std::getenv("PBR_HOST_CHECK_FAULT");
   if (!fault) return;
   const std::string text = fault;
@@ -61,6 +62,9 @@ void simulateFault(const std::string& file) {
   const std::string kind = text.substr(0, colon);
   if (kind == "hang") {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  } else if (kind == "leak") {
+    static const auto* kept = new TMCCountedPtr<host::HostScene>(&session.scene());
+    (void)kept;
   } else if (kind == "crash") {
     std::cout.flush();
 #if defined(_WIN32)
@@ -267,7 +271,7 @@ host::Json previewJson(host::Session& session, const PreviewResult& preview) {
 
 int runCheckWorker(host::Session& session, const Args& args) {
   const WorkerOptions options = parseWorkerOptions(args);
-  simulateFault(options.file);
+  simulateFault(session, options.file);
   preparePreview(options.output);
   offerContentFolders(session, options.contentFolders);
   session.files().missingTextures->exclude(options.file);
