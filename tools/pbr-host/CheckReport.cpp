@@ -199,8 +199,14 @@ std::string seconds(double s) {
   return buffer;
 }
 
+// Errors before warnings.
 void printMessages(std::ostream& out, const FileReport& file) {
-  for (const Message& m : file.messages) {
+  std::vector<const Message*> ordered;
+  for (const Severity severity : {Severity::Error, Severity::Warning})
+    for (const Message& m : file.messages)
+      if (severityOf(m.code) == severity) ordered.push_back(&m);
+  for (const Message* message : ordered) {
+    const Message& m = *message;
     out << "  " << severityName(severityOf(m.code)) << " " << m.code;
     if (m.material) out << " (material " << *m.material << ")";
     if (m.line) out << " at line " << *m.line << ", column " << m.column.value_or(0);
@@ -341,7 +347,7 @@ std::string readableReport(const Report& report) {
   out << "\n";
   if (report.interrupted)
     out << "interrupted: " << report.files.size() << " of " << report.filesFound << " files were checked\n";
-  out << count("files") << " files" << (report.shard ? " (shard " + *report.shard + ")" : "") << ": " << count("ok")
+  out << count("files") << (report.files.size() == 1 ? " file" : " files") << (report.shard ? " (shard " + *report.shard + ")" : "") << ": " << count("ok")
       << " ok, " << count("failed") << " failed, " << count("crashed") << " crashed, " << count("timeout")
       << " timed out, " << count("leaked") << " leaked; " << count("masterShaders") << " master shaders; "
       << count("errors") << " errors, " << count("warnings") << " warnings\n";
