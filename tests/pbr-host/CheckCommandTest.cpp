@@ -408,6 +408,9 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
     EXPECT_NE(run.err.find("usage:"), std::string::npos);
     EXPECT_EQ(run.out, "");
   }
+  const HostRun faults = runPbrHost({"--fail-call", "3", "check", lib});
+  EXPECT_EQ(faults.exitCode, 2);
+  EXPECT_EQ(faults.err.substr(0, faults.err.find('\n')), "pbr-host: --fail-call and --count-calls do not go with check");
 }
 
 TEST(Check, ShardsWithoutFilesOfTheirOwnAreEmptyNotErrors) {

@@ -82,7 +82,9 @@ int pbrhost::runCommandLine(int argc, char** argv) {
     return pbrhost::kOk;
   }
   if (command == "check") {
-    // The workers load the module; check itself does not.
+    // The workers load the module; check itself does not, and makes no
+    // host call a fault plan could count.
+    if (faults.rule || faults.countCalls) return usageError("--fail-call and --count-calls do not go with check");
     try {
       return pbrhost::runCheck(modulePath, rest);
     } catch (const pbrhost::UsageError& e) {
