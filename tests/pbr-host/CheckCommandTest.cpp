@@ -14,14 +14,13 @@
 
 #if !defined(_WIN32)
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include "HostCommand.h"
 #include "JsonTestSupport.h"
+#include "SocketFile.h"
 #include "core/ChildProcess.h"
 
 namespace {
@@ -235,34 +234,40 @@ TEST(Check, AWorkerThatCrashesOrHangsCostsOnlyItsFile) {
   const fs::path root = freshFolder("check_faults");
   const std::string sample = readText(kSample);
   for (const char* name : {"1.qmx", "crash.qmx", "hang.qmx", "4.qmx"}) writeFile(root / name, sample);
-  const std::string crash = (root / "crash.qmx").string(), hang = (root / "hang.qmx").string();
-  std::map<std::string, Entry> got;
-  {
-    WorkerFault fault("crash:crash.qmx");
-    const HostRun run = runPbrHost({"check", root.string(), "--json", "--jobs", "2", "--timeout", "3"});
-    EXPECT_EQ(run.exitCode, 1) << run.err;
-    const picojson::value report = parseJson(run.out);
-    got = entries(report);
-    EXPECT_EQ(got[crash].outcome, "crashed");
-    EXPECT_EQ(got[crash].codes, std::vector<std::string>{"CRASHED"});
-    const std::string reason = fileOf(report, crash).get("reason").get<std::string>();
+  struct Fault {
+    const char* hook;
+    const char* file;
+    const char* timeout;
+    const char* outcome;
+    const char* code;
+    std::string reasonHolds;
+  } faults[] = {
 #if defined(_WIN32)
-    EXPECT_NE(reason.find("exception 0xC0000005"), std::string::npos) << reason;
+      {"crash:crash.qmx", "crash.qmx", "3", "crashed", "CRASHED", "exception 0xC0000005"},
 #else
-    EXPECT_NE(reason.find("signal 6 (SIGABRT)"), std::string::npos) << reason;
+      {"crash:crash.qmx", "crash.qmx", "3", "crashed", "CRASHED", "signal 6 (SIGABRT)"},
 #endif
-  }
-  {
-    WorkerFault fault("hang:hang.qmx");
-    const HostRun run = runPbrHost({"check", root.string(), "--json", "--jobs", "2", "--timeout", "1.5"});
+      {"hang:hang.qmx", "hang.qmx", "1.5", "timeout", "TIMEOUT", "within 1.5 s (--timeout)"},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.hook);
+    WorkerFault fault(f.hook);
+    const HostRun run = runPbrHost({"check", root.string(), "--json", "--jobs", "2", "--timeout", f.timeout});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const picojson::value report = parseJson(run.out);
-    got = entries(report);
-    EXPECT_EQ(got[hang].outcome, "timeout");
-    EXPECT_EQ(got[hang].codes, std::vector<std::string>{"TIMEOUT"});
-    EXPECT_GE(number(fileOf(report, hang), "seconds"), 1.5);
-    EXPECT_EQ(got.size(), 4u);
-    for (const char* name : {"1.qmx", "crash.qmx", "4.qmx"}) EXPECT_EQ(got[(root / name).string()].outcome, "ok");
+    const std::map<std::string, Entry> got = entries(report);
+    ASSERT_EQ(got.size(), 4u);
+    for (const auto& [path, e] : got) {
+      const bool hit = path == (root / f.file).string();
+      EXPECT_EQ(e.outcome, hit ? f.outcome : "ok") << path;
+      if (hit) {
+        EXPECT_EQ(e.codes, std::vector<std::string>{f.code});
+      }
+    }
+    const picojson::value& file = fileOf(report, (root / f.file).string());
+    EXPECT_NE(file.get("reason").get<std::string>().find(f.reasonHolds), std::string::npos);
+    EXPECT_TRUE(file.get("status").is<picojson::null>());
+    EXPECT_GE(number(file, "seconds"), std::string(f.code) == "TIMEOUT" ? 1.5 : 0);
   }
 }
 
@@ -460,13 +465,8 @@ TEST(Check, AFileThatCannotBeReadIsAnErrorOfItsOwn) {
   // A socket is listed like a file but cannot be opened as one; a file
   // without read permission (for a user without the power to read anyway).
   const std::string socketPath = (root / "scene.qmx").string();
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const int fd = testing_support::bindSocketFile(socketPath);
   ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  socketPath.copy(address.sun_path, socketPath.size());
-  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   writeFile(root / "secret.qmx", "{}");
   fs::permissions(root / "secret.qmx", fs::perms::none);
   const bool cannotRead = !std::ifstream(root / "secret.qmx").is_open();

@@ -8,12 +8,11 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #endif
 
 #include "HostCommand.h"
+#include "SocketFile.h"
 
 namespace {
 
@@ -89,13 +88,8 @@ TEST(ImportSceneReasons, OneLineOnStderrForEachFailureTheHostCanTell) {
 // A socket exists and is no folder, but cannot be opened as a file.
 TEST(ImportSceneReasons, AFileThatCannotBeReadIsSaidSo) {
   const std::string path = tempPath("scene.sock");
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const int fd = testing_support::bindSocketFile(path);
   ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, path.size());
-  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   expectCase({"socket", {path}, 1, path + ": cannot be read"});
   close(fd);
 }
