@@ -1,5 +1,7 @@
 #include "core/ChildProcess.h"
 
+#include "core/Utf8Paths.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -39,7 +41,7 @@ namespace {
 
 HANDLE openInherited(const std::string& path, bool write) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+  return CreateFileW(wideText(path).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
                      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -49,8 +51,10 @@ HANDLE openInherited(const std::string& path, bool write) {
 bool startProcess(const std::string& executable, const std::vector<std::string>& arguments,
                   const std::string& stdinPath, const std::string& stdoutPath, const std::string& stderrPath,
                   ProcessHandle& process, std::string& why) {
-  std::string line = commandLineArgument(executable);
-  for (const std::string& a : arguments) line += " " + commandLineArgument(a);
+  // UTF-8 arguments, handed over as the wide command line the child reads.
+  std::string text = commandLineArgument(executable);
+  for (const std::string& a : arguments) text += " " + commandLineArgument(a);
+  std::wstring line = wideText(text);
   HANDLE handles[3] = {openInherited(stdinPath.empty() ? "NUL" : stdinPath, false), openInherited(stdoutPath, true),
                        openInherited(stderrPath, true)};
   bool started = false;
@@ -64,7 +68,7 @@ bool startProcess(const std::string& executable, const std::vector<std::string>&
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::vector<char> storage(size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-    STARTUPINFOEXA startup{};
+    STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = handles[0];
@@ -79,7 +83,7 @@ bool startProcess(const std::string& executable, const std::vector<std::string>&
       // process at the first attempt.
       for (int attempt = 0; attempt < 5 && !started; ++attempt) {
         if (attempt) Sleep(100 * attempt);
-        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT, nullptr,
                                  nullptr, &startup.StartupInfo, &info);
         if (!started) error = GetLastError();
       }

@@ -13,7 +13,7 @@ using ProcessHandle = void*;  // the process HANDLE, to be closed by the caller
 using ProcessHandle = int;  // the pid_t, to be waited for by the caller
 #endif
 
-// Starts `executable` with `arguments`, stdin read from `stdinPath` (empty:
+// Starts `executable` with `arguments` (paths and arguments are UTF-8 text), stdin read from `stdinPath` (empty:
 // the null device), stdout and stderr written to the other two files (made
 // or emptied). On Windows the child inherits those three streams and no
 // other handle; on POSIX, as usual, every descriptor not marked

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/ChildProcess.h"
+#include "core/Utf8Paths.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -41,7 +42,8 @@ fs::path uniqueStem() {
 int spawn(const std::vector<std::string>& arguments, const fs::path& in, const fs::path& out, const fs::path& err) {
   host::ProcessHandle process{};
   std::string why;
-  if (!host::startProcess(PBR_HOST_PATH, arguments, in.string(), out.string(), err.string(), process, why)) {
+  if (!host::startProcess(PBR_HOST_PATH, arguments, host::utf8Text(in), host::utf8Text(out), host::utf8Text(err),
+                          process, why)) {
     std::fprintf(stderr, "HostCommand: %s\n", why.c_str());
     return -1;
   }
