@@ -63,8 +63,10 @@ class WorkerFault {
 #if defined(_WIN32)
     _putenv_s("PBR_HOST_CHECK_FAULT", value ? value : "");
 #else
-    if (value) setenv("PBR_HOST_CHECK_FAULT", value, 1);
-    else unsetenv("PBR_HOST_CHECK_FAULT");
+    if (value)
+      setenv("PBR_HOST_CHECK_FAULT", value, 1);
+    else
+      unsetenv("PBR_HOST_CHECK_FAULT");
 #endif
   }
 };
@@ -132,12 +134,9 @@ TEST(Check, ReportsEveryFileOnceWithItsOutcomeAndCodes) {
   EXPECT_EQ(run.err, "");
   const picojson::value report = parseJson(run.out);
   std::map<std::string, Entry> expected = {
-      {"a/Upper.QMX", {"ok", {"MISSING_TEXTURE"}}},
-      {"a/sample.qmx", {"ok", {"MISSING_TEXTURE"}}},
-      {"b/array.qmx", {"failed", {"NOT_AN_OBJECT"}}},
-      {"b/empty.qmx", {"ok", {"NO_MATERIALS"}}},
-      {"b/shape.qmx", {"failed", {"BAD_SHAPE"}}},
-      {"b/syntax.qmx", {"failed", {"NOT_JSON"}}},
+      {"a/Upper.QMX", {"ok", {"MISSING_TEXTURE"}}},   {"a/sample.qmx", {"ok", {"MISSING_TEXTURE"}}},
+      {"b/array.qmx", {"failed", {"NOT_AN_OBJECT"}}}, {"b/empty.qmx", {"ok", {"NO_MATERIALS"}}},
+      {"b/shape.qmx", {"failed", {"BAD_SHAPE"}}},     {"b/syntax.qmx", {"failed", {"NOT_JSON"}}},
   };
 #if !defined(_WIN32)
   expected["b/dangling.qmx"] = {"failed", {"UNREADABLE"}};
@@ -217,7 +216,7 @@ TEST(Check, FailOnChoosesTheSeverityThatFailsTheRun) {
     std::vector<std::string> extra;
     int exitCode;
   } cases[] = {
-      {{}, 0},                                     // missing textures are warnings
+      {{}, 0},  // missing textures are warnings
       {{"--fail-on", "warning"}, 1},
       {{"--fail-on", "warning", "--content", content}, 0},  // the library holds every image
       {{"--fail-on", "error"}, 0},
@@ -243,11 +242,11 @@ TEST(Check, AWorkerThatCrashesOrHangsCostsOnlyItsFile) {
     std::string reasonHolds;
   } faults[] = {
 #if defined(_WIN32)
-      {"crash:crash.qmx", "crash.qmx", "3", "crashed", "CRASHED", "exception 0xC0000005"},
+    {"crash:crash.qmx", "crash.qmx", "3", "crashed", "CRASHED", "exception 0xC0000005"},
 #else
-      {"crash:crash.qmx", "crash.qmx", "3", "crashed", "CRASHED", "signal 6 (SIGABRT)"},
+    {"crash:crash.qmx", "crash.qmx", "3", "crashed", "CRASHED", "signal 6 (SIGABRT)"},
 #endif
-      {"hang:hang.qmx", "hang.qmx", "1.5", "timeout", "TIMEOUT", "within 1.5 s (--timeout)"},
+    {"hang:hang.qmx", "hang.qmx", "1.5", "timeout", "TIMEOUT", "within 1.5 s (--timeout)"},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.hook);
@@ -391,12 +390,15 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
       {{empty.string()}, "pbr-host: check: no scene file (.qmx) found under " + empty.string()},
       {{(empty / "absent").string()}, "pbr-host: check: " + (empty / "absent").string() + ": no such file or folder"},
       {{}, "pbr-host: check needs a scene file or a folder"},
-      {{lib, "--jobs", "0"}, "pbr-host: check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"0\""},
-      {{lib, "--jobs", "x"}, "pbr-host: check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"x\""},
+      {{lib, "--jobs", "0"},
+       "pbr-host: check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"0\""},
+      {{lib, "--jobs", "x"},
+       "pbr-host: check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"x\""},
       {{lib, "--shard", "3/2"}, "pbr-host: check: --shard: K/N with 0 <= K < N is expected, got \"3/2\""},
       {{lib, "--shard", "0/0"}, "pbr-host: check: --shard: K/N with 0 <= K < N is expected, got \"0/0\""},
       {{lib, "--shard", "1"}, "pbr-host: check: --shard: K/N with 0 <= K < N is expected, got \"1\""},
-      {{lib, "--timeout", "0"}, "pbr-host: check: --timeout: a number of seconds greater than 0 is expected, got \"0\""},
+      {{lib, "--timeout", "0"},
+       "pbr-host: check: --timeout: a number of seconds greater than 0 is expected, got \"0\""},
       {{lib, "--fail-on", "info"}, "pbr-host: check: --fail-on: error or warning is expected, got \"info\""},
       {{lib, "--content", (empty / "absent").string()},
        "pbr-host: check: --content " + (empty / "absent").string() + ": no such folder"},
@@ -415,7 +417,8 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
   }
   const HostRun faults = runPbrHost({"--fail-call", "3", "check", lib});
   EXPECT_EQ(faults.exitCode, 2);
-  EXPECT_EQ(faults.err.substr(0, faults.err.find('\n')), "pbr-host: --fail-call and --count-calls do not go with check");
+  EXPECT_EQ(faults.err.substr(0, faults.err.find('\n')),
+            "pbr-host: --fail-call and --count-calls do not go with check");
 }
 
 TEST(Check, ShardsWithoutFilesOfTheirOwnAreEmptyNotErrors) {

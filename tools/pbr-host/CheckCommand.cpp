@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "WorkerPool.h"
+#include "core/Utf8Paths.h"
 
 namespace pbrhost {
 
@@ -97,11 +98,16 @@ CheckOptions parseOptions(const Args& args) {
       options.failOn = severity == "error" ? ck::Severity::Error : ck::Severity::Warning;
     } else {
       checkOption = true;
-      if (a == "--content") options.contentFolders.push_back(value("a folder"));
-      else if (a == "--jobs") options.jobs = parseJobs(value("a number of worker processes"));
-      else if (a == "--timeout") options.timeoutSeconds = parseTimeout(value("a number of seconds"));
-      else if (a == "--shard") options.shard = parseShard(value("K/N"));
-      else if (!readPreviewOption(args, i, options.output)) throw UsageError{"check: unknown option " + a};
+      if (a == "--content")
+        options.contentFolders.push_back(value("a folder"));
+      else if (a == "--jobs")
+        options.jobs = parseJobs(value("a number of worker processes"));
+      else if (a == "--timeout")
+        options.timeoutSeconds = parseTimeout(value("a number of seconds"));
+      else if (a == "--shard")
+        options.shard = parseShard(value("K/N"));
+      else if (!readPreviewOption(args, i, options.output))
+        throw UsageError{"check: unknown option " + a};
     }
   }
   if (options.merge && checkOption) throw UsageError{"check --merge takes only REPORT files, --json and --fail-on"};
@@ -110,7 +116,8 @@ CheckOptions parseOptions(const Args& args) {
                                    : "check needs a scene file or a folder"};
   if (!options.merge) {
     for (const std::string& folder : options.contentFolders)
-      if (!host::isFolder(host::normalPath(folder))) throw UsageError{"check: --content " + folder + ": no such folder"};
+      if (!host::isFolder(host::normalPath(folder)))
+        throw UsageError{"check: --content " + folder + ": no such folder"};
     preparePreview(options.output);
   }
   return options;
@@ -122,7 +129,9 @@ struct Library {
   size_t searchProblems = 0;
 };
 
-bool isSceneName(const fs::path& name) { return host::lowerAscii(name.extension().string()) == ".qmx"; }
+bool isSceneName(const std::string& name) {
+  return name.size() > 4 && host::lowerAscii(name.substr(name.size() - 4)) == ".qmx";
+}
 
 // FOLDER/NAME; on Windows with "\\" when FOLDER is written with it.
 std::string joined(const std::string& folder, const std::string& name) {
@@ -135,18 +144,20 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 // The identity of a file or folder: its canonical path, or the path itself
 // for a link that leads nowhere.
-std::string identity(const fs::path& p) {
+std::string identity(const std::string& text) {
+  const fs::path p = host::fileSystemPath(text);
   std::error_code ec;
   const fs::path canonical = fs::canonical(p, ec);
-  return ec ? p.lexically_normal().string() : canonical.string();
+  return host::utf8Text(ec ? p.lexically_normal() : canonical);
 }
 
 void search(const std::string& shown, std::set<std::string>& foldersSeen, std::vector<std::string>& found,
             size_t& problems) {
   std::error_code ec;
-  fs::directory_iterator it(shown, ec);
+  fs::directory_iterator it(host::fileSystemPath(shown), ec);
   std::vector<std::string> names;
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) names.push_back(it->path().filename().string());
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+    names.push_back(host::utf8Text(it->path().filename()));
   if (ec) {
     warn("check: " + shown + ": cannot be searched (" + ec.message() + ")");
     ++problems;
@@ -156,7 +167,7 @@ void search(const std::string& shown, std::set<std::string>& foldersSeen, std::v
   for (const std::string& name : names) {
     const std::string path = joined(shown, name);
     std::error_code typeError;
-    if (fs::is_directory(path, typeError)) {
+    if (fs::is_directory(host::fileSystemPath(path), typeError)) {
       // A folder reached again, through a link or a loop, is searched once.
       if (foldersSeen.insert(identity(path)).second) search(path, foldersSeen, found, problems);
     } else if (isSceneName(name)) {
@@ -171,9 +182,9 @@ Library findLibrary(const std::vector<std::string>& paths) {
   std::vector<std::string> found;
   for (const std::string& path : paths) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    if (fs::is_directory(host::fileSystemPath(path), ec)) {
       if (foldersSeen.insert(identity(path)).second) search(path, foldersSeen, found, library.searchProblems);
-    } else if (fs::exists(fs::symlink_status(path, ec))) {
+    } else if (fs::exists(fs::symlink_status(host::fileSystemPath(path), ec))) {
       found.push_back(path);  // a file named on the command line is checked whatever its name
     } else {
       throw UsageError{"check: " + path + ": no such file or folder"};
@@ -227,13 +238,14 @@ ck::FileReport fileReport(RunState& run, const std::string& path, ck::WorkerEnd&
   } else if (end.how == How::TimedOut) {
     file.path = path;
     file.outcome = "timeout";
-    file.messages.push_back(ck::makeMessage(
-        "TIMEOUT", path + ": the import did not end within " + secondsText(run.options.timeoutSeconds) +
-                       " s (--timeout); its worker was stopped"));
+    file.messages.push_back(ck::makeMessage("TIMEOUT", path + ": the import did not end within " +
+                                                           secondsText(run.options.timeoutSeconds) +
+                                                           " s (--timeout); its worker was stopped"));
     file.reason = file.messages.back().message;
   } else if (end.how == How::Signalled) {
     const std::string name = ck::signalName(end.code);
-    crashed("the import crashed its worker: signal " + std::to_string(end.code) + (name.empty() ? "" : " (" + name + ")"));
+    crashed("the import crashed its worker: signal " + std::to_string(end.code) +
+            (name.empty() ? "" : " (" + name + ")"));
   } else if (end.how == How::Exception) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", end.code);
@@ -323,7 +335,7 @@ int printReport(const ck::Report& report, const CheckOptions& options) {
 std::string previewFolderOf(const std::string& root, size_t index) {
   char name[32];
   std::snprintf(name, sizeof name, "files/%04zu", index);
-  return (fs::path(root) / name).string();
+  return host::utf8Text(host::fileSystemPath(root) / name);
 }
 
 int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) {
@@ -362,8 +374,8 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
     if (run.done.back().outcome != "ok") ++run.failing;
     progress.show(run.done.size(), run.failing);
   };
-  const bool complete =
-      ck::runWorkers(settings, indices.size(), argumentsOf, finished, [&] { progress.show(run.done.size(), run.failing); });
+  const bool complete = ck::runWorkers(settings, indices.size(), argumentsOf, finished,
+                                       [&] { progress.show(run.done.size(), run.failing); });
   progress.clear();
 
   ck::Report report;
@@ -406,7 +418,7 @@ int runMerge(const CheckOptions& options) {
   std::optional<size_t> shardCount;
   std::vector<std::string> shardSeen;
   for (const std::string& path : options.paths) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(host::fileSystemPath(path), std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
     if (!in || in.bad()) throw UsageError{"check --merge: " + path + ": cannot be read"};

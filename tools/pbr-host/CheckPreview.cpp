@@ -1,14 +1,16 @@
 #include "CheckPreview.h"
 
+#include <picojson.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
-#include <picojson.h>
-
 #include "JsonText.h"
+#include "core/Utf8Paths.h"
 #include "preview/ContactSheet.h"
 
 namespace pbrhost {
@@ -20,10 +22,12 @@ using host::preview::escapeHtml;
 // A relative URL of `path` from the page's folder.
 std::string urlFrom(const fs::path& folder, const std::string& path) {
   std::error_code ec;
-  fs::path relative = fs::relative(fs::absolute(path, ec), fs::absolute(folder, ec), ec);
-  if (ec || relative.empty()) relative = path;
+  fs::path relative = fs::relative(fs::absolute(host::fileSystemPath(path), ec), fs::absolute(folder, ec), ec);
+  if (ec || relative.empty()) relative = host::fileSystemPath(path);
   std::string out;
-  for (const unsigned char c : relative.generic_string()) {
+  std::string text = host::utf8Text(relative);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  for (const unsigned char c : text) {
     if (std::isalnum(c) || std::strchr("-._~/", c)) {
       out += static_cast<char>(c);
     } else {
@@ -67,7 +71,8 @@ LibraryPreviewFile libraryPreviewFile(const check::FileReport& file, const std::
       !answer.contains("preview"))
     return out;
   const picojson::value& preview = answer.get("preview");
-  if (preview.contains("page") && preview.get("page").is<std::string>()) out.page = preview.get("page").get<std::string>();
+  if (preview.contains("page") && preview.get("page").is<std::string>())
+    out.page = preview.get("page").get<std::string>();
   if (!preview.contains("images") || !preview.get("images").is<picojson::array>() || !preview.contains("names") ||
       !preview.get("names").is<picojson::array>())
     return out;
@@ -83,8 +88,10 @@ LibraryPreviewFile libraryPreviewFile(const check::FileReport& file, const std::
   return out;
 }
 
-bool writeLibraryPreview(const std::string& folder, const std::vector<LibraryPreviewFile>& files, std::string& problem) {
-  std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Library check</title>\n";
+bool writeLibraryPreview(const std::string& folder, const std::vector<LibraryPreviewFile>& files,
+                         std::string& problem) {
+  std::string page =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Library check</title>\n";
   page += "<style>" + std::string(kStyle) + "</style>\n<script>" + kScript + "</script>\n</head>\n<body>\n";
   page += "<header><h1>Library check: " + std::to_string(files.size()) + " files</h1>";
   page += "<input type=\"search\" id=\"material\" placeholder=\"material\" oninput=\"filter()\">";
@@ -101,21 +108,23 @@ bool writeLibraryPreview(const std::string& folder, const std::vector<LibraryPre
       page += "<p class=\"messages\">" + std::to_string(file.messages.size()) + " messages" +
               (file.reason ? ": " + escapeHtml(*file.reason) : "") + "</p>";
     if (!f.page.empty())
-      page += "<p><a href=\"" + urlFrom(folder, f.page) + "\">its preview page, with node trees</a></p>";
+      page += "<p><a href=\"" + urlFrom(host::fileSystemPath(folder), f.page) +
+              "\">its preview page, with node trees</a></p>";
     page += "<div class=\"cards\">";
     for (const LibraryPreviewFile::Master& m : f.masters) {
       const std::string name = m.name ? *m.name : "(unnamed)";
-      page += "<figure data-name=\"" + escapeHtml(name) + "\"><img src=\"" + urlFrom(folder, m.image) +
-              "\" alt=\"\" loading=\"lazy\"><figcaption>" + escapeHtml(name) + "</figcaption></figure>";
+      page += "<figure data-name=\"" + escapeHtml(name) + "\"><img src=\"" +
+              urlFrom(host::fileSystemPath(folder), m.image) + "\" alt=\"\" loading=\"lazy\"><figcaption>" +
+              escapeHtml(name) + "</figcaption></figure>";
     }
     page += "</div></section>\n";
   }
   page += "</body>\n</html>\n";
-  const fs::path path = fs::path(folder) / "index.html";
+  const fs::path path = host::fileSystemPath(folder) / "index.html";
   std::ofstream out(path, std::ios::binary);
   out << page;
   if (!out) {
-    problem = path.string() + ": cannot be written";
+    problem = host::utf8Text(path) + ": cannot be written";
     return false;
   }
   return true;

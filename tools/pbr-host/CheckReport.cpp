@@ -347,10 +347,11 @@ std::string readableReport(const Report& report) {
   out << "\n";
   if (report.interrupted)
     out << "interrupted: " << report.files.size() << " of " << report.filesFound << " files were checked\n";
-  out << count("files") << (report.files.size() == 1 ? " file" : " files") << (report.shard ? " (shard " + *report.shard + ")" : "") << ": " << count("ok")
-      << " ok, " << count("failed") << " failed, " << count("crashed") << " crashed, " << count("timeout")
-      << " timed out, " << count("leaked") << " leaked; " << count("masterShaders") << " master shaders; "
-      << count("errors") << " errors, " << count("warnings") << " warnings\n";
+  out << count("files") << (report.files.size() == 1 ? " file" : " files")
+      << (report.shard ? " (shard " + *report.shard + ")" : "") << ": " << count("ok") << " ok, " << count("failed")
+      << " failed, " << count("crashed") << " crashed, " << count("timeout") << " timed out, " << count("leaked")
+      << " leaked; " << count("masterShaders") << " master shaders; " << count("errors") << " errors, "
+      << count("warnings") << " warnings\n";
   for (const auto& [key, value] : summary.members()) {
     if (key == "codes" && !value.members().empty()) {
       out << "messages by code:\n";

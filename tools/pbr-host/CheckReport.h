@@ -48,7 +48,7 @@ struct FileReport {
 };
 
 struct Report {
-  std::vector<FileReport> files;  // in byte order of their paths
+  std::vector<FileReport> files;     // in byte order of their paths
   std::optional<std::string> shard;  // "K/N"
   // Stopped by the user: `files` holds only the files that were done, of
   // `filesFound`.

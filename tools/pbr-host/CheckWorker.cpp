@@ -3,6 +3,8 @@
 // the status, the master shaders, the missing textures and the messages
 // the host can tell from the file. The parent adds the outcome of the
 // process itself, the time and the memory.
+#include <picojson.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,12 +15,11 @@
 #include <sstream>
 #include <thread>
 
-#include <picojson.h>
-
 #include "CheckReport.h"
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "JsonText.h"
+#include "core/Utf8Paths.h"
 #include "files/HostFiles.h"
 
 #if defined(_WIN32)
@@ -40,9 +41,12 @@ struct WorkerOptions {
 WorkerOptions parseWorkerOptions(const Args& args) {
   WorkerOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--file" && i + 1 < args.size()) options.file = args[++i];
-    else if (args[i] == "--content" && i + 1 < args.size()) options.contentFolders.push_back(args[++i]);
-    else if (!readPreviewOption(args, i, options.output)) throw UsageError{"check-worker: unknown option " + args[i]};
+    if (args[i] == "--file" && i + 1 < args.size())
+      options.file = args[++i];
+    else if (args[i] == "--content" && i + 1 < args.size())
+      options.contentFolders.push_back(args[++i]);
+    else if (!readPreviewOption(args, i, options.output))
+      throw UsageError{"check-worker: unknown option " + args[i]};
   }
   if (options.file.empty()) throw UsageError{"check-worker needs --file FILE"};
   return options;
@@ -76,7 +80,7 @@ void simulateFault(host::Session& session, const std::string& file) {
 }
 
 bool readWhole(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(host::fileSystemPath(path), std::ios::binary);
   if (!in) return false;
   std::ostringstream buffer;
   buffer << in.rdbuf();
@@ -131,7 +135,8 @@ std::optional<std::string> entryShapeProblem(const value& entry) {
           const value* setup = member(*settings, "BrickSetup");
           if (setup && !setup->is<picojson::object>()) return "\"BrickSetup\" is not an object";
           const value* setupValue = setup ? member(*setup, "value") : nullptr;
-          if (setupValue && !setupValue->is<picojson::object>()) return "the \"value\" of \"BrickSetup\" is not an object";
+          if (setupValue && !setupValue->is<picojson::object>())
+            return "the \"value\" of \"BrickSetup\" is not an object";
         }
         const value* channels = member(e, "channels");
         if (channels) {
@@ -208,8 +213,8 @@ ck::Message failureMessage(const std::string& file, MCErr status) {
   value document;
   const JsonProblem problem = readJsonText(first, last, object ? &document : nullptr);
   if (problem.kind != JsonProblem::Kind::None) {
-    ck::Message m = ck::makeMessage("NOT_JSON", file + ": not JSON: " + problem.what() + " at " +
-                                                    lineAndColumn(text, problem.offset));
+    ck::Message m = ck::makeMessage(
+        "NOT_JSON", file + ": not JSON: " + problem.what() + " at " + lineAndColumn(text, problem.offset));
     const TextPosition at = textPosition(text, problem.offset);
     m.line = at.line;
     m.column = at.column;

@@ -1,9 +1,9 @@
 #include "WorkerPool.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,10 +11,12 @@
 
 #include "core/ChildProcess.h"
 #include "core/ModuleLibrary.h"
+#include "core/Utf8Paths.h"
 
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
+// after windows.h, which it needs
 #include <psapi.h>
 #else
 #include <fcntl.h>
@@ -83,9 +85,7 @@ struct Slot {
 #endif
 };
 
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 std::atomic<bool> gInterrupted{false};
 
@@ -106,7 +106,7 @@ void collect(Slot& slot, WorkerEnd& end) {
   CloseHandle(slot.process);
   slot.process = nullptr;
   end.code = code;
-  end.how = slot.timedOut ? WorkerEnd::How::TimedOut
+  end.how = slot.timedOut         ? WorkerEnd::How::TimedOut
             : code >= 0xC0000000u ? WorkerEnd::How::Exception
                                   : WorkerEnd::How::Exited;
 }
@@ -161,7 +161,8 @@ void onInterrupt(int) {
 }
 
 struct InterruptHandlers {
-  struct sigaction oldChild{}, oldInt{}, oldTerm{};
+  struct sigaction oldChild {
+  }, oldInt{}, oldTerm{};
   InterruptHandlers() {
     gInterrupted = false;
     if (pipe(gWakeUp) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
@@ -169,7 +170,7 @@ struct InterruptHandlers {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
       fcntl(fd, F_SETFL, O_NONBLOCK);
     }
-    struct sigaction action{};
+    struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
     action.sa_handler = onChild;
@@ -256,7 +257,8 @@ bool runWorkers(const PoolSettings& settings, size_t count,
                 const std::function<void(size_t, WorkerEnd&)>& finished, const std::function<void()>& tick) {
   const fs::path scratch = makeScratchFolder();
   std::vector<Slot> slots(std::max(1u, std::min(settings.jobs, kMostWorkers)));
-  const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.timeoutSeconds));
+  const auto limit =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.timeoutSeconds));
   InterruptHandlers handlers;
   size_t next = 0;
   size_t running = 0;
@@ -289,8 +291,8 @@ bool runWorkers(const PoolSettings& settings, size_t count,
 #else
       host::ProcessHandle& process = slot.pid;
 #endif
-      if (!host::startProcess(settings.executable, argumentsOf(slot.job), "", slot.out.string(), slot.err.string(),
-                              process, why)) {
+      if (!host::startProcess(settings.executable, argumentsOf(slot.job), "", host::utf8Text(slot.out),
+                              host::utf8Text(slot.err), process, why)) {
         WorkerEnd end;
         end.how = WorkerEnd::How::NotStarted;
         end.err = why;
