@@ -176,7 +176,7 @@ TEST(Check, ReportsEveryFileOnceWithItsOutcomeAndCodes) {
   EXPECT_GT(number(sample, "peakMemoryKB"), 0);
 #endif
   EXPECT_EQ(fileOf(report, lib.path("b/array.qmx")).get("reason").get<std::string>(),
-            lib.path("b/array.qmx") + ": the top level is not a JSON object");
+            "import-scene: " + lib.path("b/array.qmx") + ": the top level is not a JSON object");
 
   const picojson::value& summary = report.get("summary");
   EXPECT_EQ(number(summary, "files"), static_cast<double>(want.size()));
@@ -366,8 +366,8 @@ TEST(Check, MergeRefusesReportsThatDoNotMakeOneLibrary) {
       {{notReport}, "not the JSON report of pbr-host check"},
       {{notJson}, "not JSON: syntax error at line 1, column 12"},
       {{(reports / "absent.json").string()}, "absent.json: cannot be read"},
-      {{}, "check --merge needs the REPORT files"},
-      {{shards[0], "--jobs", "2"}, "check --merge takes only REPORT files"},
+      {{}, "check: REPORT is missing (pbr-host check --merge REPORT...)"},
+      {{shards[0], "--jobs", "2"}, "check: --merge: takes only REPORT files"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"check", "--merge"};
@@ -389,7 +389,7 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
   } cases[] = {
       {{empty.string()}, "pbr-host: check: no scene file (.qmx) found under " + empty.string()},
       {{(empty / "absent").string()}, "pbr-host: check: " + (empty / "absent").string() + ": no such file or folder"},
-      {{}, "pbr-host: check needs a scene file or a folder"},
+      {{}, "pbr-host: check: PATH is missing (pbr-host check PATH...)"},
       {{lib, "--jobs", "0"},
        "pbr-host: check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"0\""},
       {{lib, "--jobs", "x"},
@@ -404,7 +404,7 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
        "pbr-host: check: --content " + (empty / "absent").string() + ": no such folder"},
       {{lib, "--jobs"}, "pbr-host: check: --jobs needs a number of worker processes"},
       {{lib, "--frobnicate"}, "pbr-host: check: unknown option --frobnicate"},
-      {{lib, "--size", "64"}, "pbr-host: --size goes with --preview DIR"},
+      {{lib, "--size", "64"}, "pbr-host: check: --size: goes with --preview DIR"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"check"};
@@ -412,7 +412,7 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
     const HostRun run = runPbrHost(arguments);
     EXPECT_EQ(run.exitCode, 2) << c.line;
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.line);
-    EXPECT_NE(run.err.find("usage:"), std::string::npos);
+    EXPECT_NE(run.err.find("try 'pbr-host check --help'"), std::string::npos);
     EXPECT_EQ(run.out, "");
   }
   const HostRun faults = runPbrHost({"--fail-call", "3", "check", lib});

@@ -45,7 +45,7 @@ bool allDigits(const std::string& s) {
 
 unsigned parseJobs(const std::string& text) {
   if (!allDigits(text) || std::stoul(text) == 0 || std::stoul(text) > 4096)
-    throw UsageError{"check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"" + text +
+    throw UsageError{"--jobs: a whole number of worker processes from 1 to 4096 is expected, got \"" + text +
                      "\""};
   return static_cast<unsigned>(std::stoul(text));
 }
@@ -54,7 +54,7 @@ double parseTimeout(const std::string& text) {
   char* end = nullptr;
   const double s = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !(s > 0) || s > 1e6)
-    throw UsageError{"check: --timeout: a number of seconds greater than 0 is expected, got \"" + text + "\""};
+    throw UsageError{"--timeout: a number of seconds greater than 0 is expected, got \"" + text + "\""};
   return s;
 }
 
@@ -69,7 +69,7 @@ std::optional<Shard> readShard(const std::string& text) {
 
 Shard parseShard(const std::string& text) {
   const std::optional<Shard> shard = readShard(text);
-  if (!shard) throw UsageError{"check: --shard: K/N with 0 <= K < N is expected, got \"" + text + "\""};
+  if (!shard) throw UsageError{"--shard: K/N with 0 <= K < N is expected, got \"" + text + "\""};
   return *shard;
 }
 
@@ -80,7 +80,7 @@ CheckOptions parseOptions(const Args& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](const char* what) -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError{"check: " + a + " needs " + what};
+      if (i + 1 >= args.size()) throw UsageError{"" + a + " needs " + what};
       return args[++i];
     };
     if (onlyPaths || a.empty() || a[0] != '-') {
@@ -94,7 +94,7 @@ CheckOptions parseOptions(const Args& args) {
     } else if (a == "--fail-on") {
       const std::string& severity = value("error or warning");
       if (severity != "error" && severity != "warning")
-        throw UsageError{"check: --fail-on: error or warning is expected, got \"" + severity + "\""};
+        throw UsageError{"--fail-on: error or warning is expected, got \"" + severity + "\""};
       options.failOn = severity == "error" ? ck::Severity::Error : ck::Severity::Warning;
     } else {
       checkOption = true;
@@ -106,18 +106,20 @@ CheckOptions parseOptions(const Args& args) {
         options.timeoutSeconds = parseTimeout(value("a number of seconds"));
       else if (a == "--shard")
         options.shard = parseShard(value("K/N"));
-      else if (!readPreviewOption(args, i, options.output))
-        throw UsageError{"check: unknown option " + a};
+      else if (a == "--preview" || a == "--size")
+        takePreviewOption(a, value(a == "--size" ? "a number of pixels" : "a folder"), options.output);
+      else
+        throw UsageError{"unknown option " + a};
     }
   }
-  if (options.merge && checkOption) throw UsageError{"check --merge takes only REPORT files, --json and --fail-on"};
+  if (options.merge && checkOption) throw UsageError{"--merge: takes only REPORT files, --json and --fail-on"};
   if (options.paths.empty())
-    throw UsageError{options.merge ? "check --merge needs the REPORT files of the shards"
-                                   : "check needs a scene file or a folder"};
+    throw UsageError{options.merge ? "REPORT is missing (pbr-host check --merge REPORT...)"
+                                   : "PATH is missing (pbr-host check PATH...)"};
   if (!options.merge) {
     for (const std::string& folder : options.contentFolders)
       if (!host::isFolder(host::normalPath(folder)))
-        throw UsageError{"check: --content " + folder + ": no such folder"};
+        throw UsageError{"--content " + folder + ": no such folder"};
     preparePreview(options.output);
   }
   return options;
@@ -187,7 +189,7 @@ Library findLibrary(const std::vector<std::string>& paths) {
     } else if (fs::exists(fs::symlink_status(host::fileSystemPath(path), ec))) {
       found.push_back(path);  // a file named on the command line is checked whatever its name
     } else {
-      throw UsageError{"check: " + path + ": no such file or folder"};
+      throw UsageError{"" + path + ": no such file or folder"};
     }
   }
   std::sort(found.begin(), found.end());
@@ -199,12 +201,16 @@ Library findLibrary(const std::vector<std::string>& paths) {
   return library;
 }
 
-// The first line of `text` that starts with "pbr-host: ", without it.
+// The first line of `text` that starts with "pbr-host: " (and holds
+// `holding`), without that and the worker's command.
 std::optional<std::string> firstDiagnostic(const std::string& text, const std::string& holding = "") {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("pbr-host: ", 0) == 0 && line.find(holding) != std::string::npos) return line.substr(10);
+    if (line.rfind("pbr-host: ", 0) != 0 || line.find(holding) == std::string::npos) continue;
+    // The worker's lines name its command, which is check's own business.
+    const std::string worker = "pbr-host: check-worker: ";
+    return line.substr(line.rfind(worker, 0) == 0 ? worker.size() : 10);
   }
   return std::nullopt;
 }
@@ -341,7 +347,7 @@ std::string previewFolderOf(const std::string& root, size_t index) {
 int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) {
   const Library library = findLibrary(options.paths);
   if (library.files.empty())
-    throw UsageError{"check: no scene file (.qmx) found under " + options.paths.front() +
+    throw UsageError{"no scene file (.qmx) found under " + options.paths.front() +
                      (options.paths.size() > 1 ? " and the other PATHs" : "")};
   // The files of the shard, with their index in the whole library.
   std::vector<size_t> indices;
@@ -421,20 +427,20 @@ int runMerge(const CheckOptions& options) {
     std::ifstream in(host::fileSystemPath(path), std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
-    if (!in || in.bad()) throw UsageError{"check --merge: " + path + ": cannot be read"};
+    if (!in || in.bad()) throw UsageError{"--merge: " + path + ": cannot be read"};
     ck::Report report;
     std::string problem;
-    if (!ck::readReport(text.str(), report, problem)) throw UsageError{"check --merge: " + path + ": " + problem};
+    if (!ck::readReport(text.str(), report, problem)) throw UsageError{"--merge: " + path + ": " + problem};
     if (report.interrupted)
-      throw UsageError{"check --merge: " + path + ": the report of an interrupted run; check its shard again"};
+      throw UsageError{"--merge: " + path + ": the report of an interrupted run; check its shard again"};
     if (report.shard || shardCount) {
       const std::optional<Shard> shard = report.shard ? readShard(*report.shard) : std::nullopt;
       if (!shard || (shardCount && *shardCount != shard->count) || (!shardCount && merged.files.size()))
-        throw UsageError{"check --merge: " + path + ": not a shard of the same split as the reports before it"};
+        throw UsageError{"--merge: " + path + ": not a shard of the same split as the reports before it"};
       shardCount = shard->count;
       if (shardSeen.empty()) shardSeen.resize(shard->count);
       if (!shardSeen[shard->index].empty())
-        throw UsageError{"check --merge: " + path + " and " + shardSeen[shard->index] + " are both shard " +
+        throw UsageError{"--merge: " + path + " and " + shardSeen[shard->index] + " are both shard " +
                          shard->text()};
       shardSeen[shard->index] = path;
     }
@@ -449,7 +455,7 @@ int runMerge(const CheckOptions& options) {
   if (!missing.empty()) {
     std::string list;
     for (const std::string& s : missing) list += (list.empty() ? "" : ", ") + s;
-    throw UsageError{"check --merge: the reports of shard" + std::string(missing.size() > 1 ? "s " : " ") + list +
+    throw UsageError{"--merge: the reports of shard" + std::string(missing.size() > 1 ? "s " : " ") + list +
                      " are missing"};
   }
   std::vector<size_t> order(merged.files.size());
@@ -459,7 +465,7 @@ int runMerge(const CheckOptions& options) {
   ck::Report report;
   for (size_t n = 0; n < order.size(); ++n) {
     if (n > 0 && merged.files[order[n]].path == merged.files[order[n - 1]].path)
-      throw UsageError{"check --merge: " + merged.files[order[n]].path + " is in both " + sourceOf[order[n - 1]] +
+      throw UsageError{"--merge: " + merged.files[order[n]].path + " is in both " + sourceOf[order[n - 1]] +
                        " and " + sourceOf[order[n]]};
     report.files.push_back(std::move(merged.files[order[n]]));
   }

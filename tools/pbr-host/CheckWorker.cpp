@@ -3,24 +3,15 @@
 // the status, the master shaders, the missing textures and the messages
 // the host can tell from the file. The parent adds the outcome of the
 // process itself, the time and the memory.
-#include <picojson.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <thread>
 
 #include "CheckReport.h"
 #include "Commands.h"
 #include "Diagnostics.h"
-#include "JsonText.h"
-#include "core/Utf8Paths.h"
-#include "files/HostFiles.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -30,7 +21,6 @@ namespace pbrhost {
 
 namespace {
 namespace ck = check;
-using picojson::value;
 
 struct WorkerOptions {
   std::string file;
@@ -41,14 +31,17 @@ struct WorkerOptions {
 WorkerOptions parseWorkerOptions(const Args& args) {
   WorkerOptions options;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--file" && i + 1 < args.size())
-      options.file = args[++i];
-    else if (args[i] == "--content" && i + 1 < args.size())
-      options.contentFolders.push_back(args[++i]);
-    else if (!readPreviewOption(args, i, options.output))
-      throw UsageError{"check-worker: unknown option " + args[i]};
+    if (i + 1 >= args.size()) throw UsageError{args[i] + ": its value is missing"};
+    const std::string& name = args[i];
+    const std::string& value = args[++i];
+    if (name == "--file")
+      options.file = value;
+    else if (name == "--content")
+      options.contentFolders.push_back(value);
+    else if (!takePreviewOption(name, value, options.output))
+      throw UsageError{name + ": unknown option"};
   }
-  if (options.file.empty()) throw UsageError{"check-worker needs --file FILE"};
+  if (options.file.empty()) throw UsageError{"--file FILE is missing"};
   return options;
 }
 
@@ -79,154 +72,19 @@ void simulateFault(host::Session& session, const std::string& file) {
   }
 }
 
-bool readWhole(const std::string& path, std::string& text) {
-  std::ifstream in(host::fileSystemPath(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  text = buffer.str();
-  return true;
-}
-
-const value* member(const value& v, const char* key) {
-  if (!v.is<picojson::object>()) return nullptr;
-  const auto& o = v.get<picojson::object>();
-  const auto it = o.find(key);
-  return it == o.end() ? nullptr : &it->second;
-}
-
-std::string keyText(const value& key) { return key.is<std::string>() ? key.get<std::string>() : key.serialize(); }
-
-// The material key of an entry the import reads, or nothing.
-std::optional<std::string> materialKey(const value& entry) {
-  if (!entry.is<picojson::object>()) return std::nullopt;
-  const value* groups = member(entry, "groups");
-  const value* url = member(entry, "url");
-  const value* id = member(entry, "id");
-  if (!groups && !url && !id) return std::nullopt;
-  const value* key = nullptr;
-  if (groups && groups->is<picojson::array>() && groups->get<picojson::array>().size() == 1)
-    key = &groups->get<picojson::array>()[0];
-  else if (url && !url->is<picojson::null>())
-    key = url;
-  else
-    key = id;
-  if (!key || key->is<picojson::null>()) return std::nullopt;
-  return keyText(*key);
-}
-
-struct Shape {
-  std::string what;
-  std::optional<std::string> material;
-};
-
-// The first member of a material entry whose shape stops the reading of
-// the materials: an "extra" element, a channel or a brick setting that is
-// not an object, "channels" that is not an array.
-std::optional<std::string> entryShapeProblem(const value& entry) {
-  for (const auto& [name, v] : entry.get<picojson::object>()) {
-    if (name == "extra" && v.is<picojson::array>()) {
-      for (const value& e : v.get<picojson::array>()) {
-        if (!e.is<picojson::object>()) return "an element of \"extra\" is not an object";
-        const value* settings = member(e, "brick_settings");
-        if (settings) {
-          if (!settings->is<picojson::object>()) return "\"brick_settings\" is not an object";
-          const value* setup = member(*settings, "BrickSetup");
-          if (setup && !setup->is<picojson::object>()) return "\"BrickSetup\" is not an object";
-          const value* setupValue = setup ? member(*setup, "value") : nullptr;
-          if (setupValue && !setupValue->is<picojson::object>())
-            return "the \"value\" of \"BrickSetup\" is not an object";
-        }
-        const value* channels = member(e, "channels");
-        if (channels) {
-          if (!channels->is<picojson::array>()) return "\"channels\" of \"extra\" is not an array";
-          for (const value& c : channels->get<picojson::array>()) {
-            if (!c.is<picojson::object>()) return "an element of \"channels\" is not an object";
-            const value* channel = member(c, "channel");
-            if (channel && !channel->is<picojson::object>()) return "a \"channel\" of \"channels\" is not an object";
-          }
-        }
-      }
-    }
-    const value* channel = member(v, "channel");
-    if (channel && !channel->is<picojson::object>()) return "the \"channel\" of \"" + name + "\" is not an object";
+// The code of each finding the host can tell from a file.
+const char* codeOf(SceneFinding::Kind kind) {
+  using K = SceneFinding::Kind;
+  switch (kind) {
+    case K::Unreadable: return "UNREADABLE";
+    case K::NotJson: return "NOT_JSON";
+    case K::NotAnObject: return "NOT_AN_OBJECT";
+    case K::BadShape: return "BAD_SHAPE";
+    case K::NoMaterials: return "NO_MATERIALS";
+    case K::ImportFailed: return "IMPORT_FAILED";
+    case K::None: break;
   }
-  return std::nullopt;
-}
-
-// Where the material data of a scene document has a shape the import
-// cannot read (a member that must be an object or an array and is not),
-// with the material concerned when it is one.
-std::optional<Shape> shapeProblem(const value& document) {
-  const value* library = member(document, "material_library");
-  if (library && library->is<picojson::array>()) {
-    for (const value& entry : library->get<picojson::array>()) {
-      const std::optional<std::string> key = materialKey(entry);
-      if (!key) continue;
-      if (auto what = entryShapeProblem(entry)) return Shape{"\"material_library\": " + *what, key};
-    }
-  }
-  const value* scene = member(document, "scene");
-  if (!scene) return std::nullopt;
-  if (!scene->is<picojson::object>()) return Shape{"\"scene\" is not an object", std::nullopt};
-  const value* materials = member(*scene, "materials");
-  if (materials) {
-    if (!materials->is<picojson::array>()) return Shape{"\"scene\": \"materials\" is not an array", std::nullopt};
-    for (const value& entry : materials->get<picojson::array>()) {
-      const std::optional<std::string> key = materialKey(entry);
-      if (!key) continue;
-      if (auto what = entryShapeProblem(entry)) return Shape{"\"materials\": " + *what, key};
-    }
-  }
-  const value* animations = member(*scene, "animations");
-  if (animations) {
-    if (!animations->is<picojson::array>()) return Shape{"\"scene\": \"animations\" is not an array", std::nullopt};
-    for (const value& a : animations->get<picojson::array>()) {
-      if (!a.is<picojson::object>()) return Shape{"an element of \"animations\" is not an object", std::nullopt};
-      const value* keys = member(a, "keys");
-      if (!member(a, "url") || !keys) continue;
-      if (!keys->is<picojson::array>()) return Shape{"the \"keys\" of an animation are not an array", std::nullopt};
-      const auto& list = keys->get<picojson::array>();
-      if (!list.empty() && !list[0].is<picojson::array>())
-        return Shape{"the first key of an animation is not an array", std::nullopt};
-    }
-  }
-  return std::nullopt;
-}
-
-// The message of a failed import: why, as far as the host can tell from
-// the file, under a code of its own.
-ck::Message failureMessage(const std::string& file, MCErr status) {
-  const std::string normal = host::normalPath(file);
-  std::string text;
-  if (host::isFolder(normal) || !host::isFile(normal) || !readWhole(normal, text))
-    return ck::makeMessage("UNREADABLE", sceneFailureReason(file, status));
-  // The module reads up to the first NUL byte. The file is read once more
-  // (as import-scene does to say why); its values are kept only when they
-  // can be an object whose shape is to be looked at.
-  const char* first = text.data();
-  const char* last = first + std::min(text.find('\0'), text.size());
-  const char* start = first;
-  while (start < last && std::strchr(" \t\r\n", *start)) ++start;
-  const bool object = start < last && *start == '{';
-  value document;
-  const JsonProblem problem = readJsonText(first, last, object ? &document : nullptr);
-  if (problem.kind != JsonProblem::Kind::None) {
-    ck::Message m = ck::makeMessage(
-        "NOT_JSON", file + ": not JSON: " + problem.what() + " at " + lineAndColumn(text, problem.offset));
-    const TextPosition at = textPosition(text, problem.offset);
-    m.line = at.line;
-    m.column = at.column;
-    return m;
-  }
-  if (!object) return ck::makeMessage("NOT_AN_OBJECT", file + ": the top level is not a JSON object");
-  if (const std::optional<Shape> shape = shapeProblem(document)) {
-    ck::Message m = ck::makeMessage("BAD_SHAPE", file + ": " + shape->what + "; no material is imported");
-    m.material = shape->material;
-    return m;
-  }
-  return ck::makeMessage("IMPORT_FAILED", file + ": the module reported a failure (status " + statusText(status) + ")");
+  return nullptr;
 }
 
 // A master shader is named after its material: the id and " PBR".
@@ -287,13 +145,18 @@ int runCheckWorker(host::Session& session, const Args& args) {
   report.outcome = status == mcerr::kNoErr ? "ok" : "failed";
   report.status = statusText(status);
   report.masterShaders = static_cast<long long>(session.scene().masterShaders.size());
-  if (status != mcerr::kNoErr) {
-    report.messages.push_back(failureMessage(options.file, status));
-    report.reason = report.messages.back().message;
-  } else if (report.masterShaders == 0) {
-    report.messages.push_back(ck::makeMessage("NO_MATERIALS", options.file + ": holds no material to import"));
+  // What import-scene would say of the file, under its code.
+  const SceneFinding finding =
+      diagnoseSceneFile(options.file, status, static_cast<size_t>(report.masterShaders));
+  if (const char* code = codeOf(finding.kind)) {
+    ck::Message m = ck::makeMessage(code, options.file + ": " + finding.what);
+    m.material = finding.material;
+    if (finding.line) m.line = *finding.line;
+    if (finding.column) m.column = *finding.column;
+    report.messages.push_back(std::move(m));
+    if (status != mcerr::kNoErr) report.reason = reasonLine("import-scene", options.file, finding);
   }
-  const PreviewResult preview = writePreview(session, options.output, "Previews of " + options.file);
+  const PreviewResult preview = writePreview(session, options.output, "import-scene", "Previews of " + options.file);
   const size_t lookedFor = session.files().missingTextures->paths().size() - preview.undecodable;
   addTextureMessages(session, lookedFor, report);
   if (!report.reason && !report.missingTextures.empty())

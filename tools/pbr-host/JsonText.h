@@ -28,14 +28,14 @@ struct JsonProblem {
 // null).
 JsonProblem readJsonText(const char* first, const char* last, picojson::value* out);
 
-// The line and column of byte `offset` of `text`, both from 1; columns
-// count characters.
+// Line and column of byte `offset` of `text`, from 1; columns count characters.
 struct TextPosition {
-  long long line = 1;
-  long long column = 1;
+  int line = 1;
+  int column = 1;
 };
 TextPosition textPosition(const std::string& text, size_t offset);
-// "line L, column C" of byte `offset` of `text`.
+
+// "line L, column C" of byte `offset` of `text`; columns count characters.
 std::string lineAndColumn(const std::string& text, size_t offset);
 
 }  // namespace pbrhost
