@@ -6,6 +6,7 @@
 
 #include "HostInterfaces.h"
 #include "TMCCountedPtr.h"
+#include "scenefile/SkippedValue.h"
 #include "scenefile/TextOps.h"
 #include "common/HostServices.h"
 
@@ -19,62 +20,162 @@ void checkRange(double f) {
   if (!std::isfinite(f)) throw NumberOutOfRange{};
 }
 
-// A string sink that keeps nothing.
-struct DiscardedText {
-  void push_back(char) {}
+// A block from the host allocator, given back at the end of the scope.
+class HostBlock {
+ public:
+  explicit HostBlock(size_t size) : fData(static_cast<char*>(mcsdk::allocBlock(size))) {}
+  HostBlock(const HostBlock&) = delete;
+  HostBlock& operator=(const HostBlock&) = delete;
+  ~HostBlock() { mcsdk::freeBlock(fData); }
+  char* data() const { return fData; }
+
+ private:
+  char* fData;
 };
 
-// Reads a value as the library does, with the same limits as the keeping
-// context below, and keeps nothing of it. One context serves the whole
-// value: it counts its own depth down and up again.
-class SkippingContext {
+// The stream belongs to whoever opened it: destroyed, not released.
+class OpenedStream {
  public:
-  explicit SkippingContext(size_t depthLeft) : fDepthLeft(depthLeft) {}
-  SkippingContext(const SkippingContext&) = delete;
-  SkippingContext& operator=(const SkippingContext&) = delete;
+  explicit OpenedStream(IHostStream* stream) : fStream(stream) {}
+  OpenedStream(const OpenedStream&) = delete;
+  OpenedStream& operator=(const OpenedStream&) = delete;
+  ~OpenedStream() { fStream->destroy(); }
+  IHostStream* get() const { return fStream; }
 
-  bool set_null() { return true; }
-  bool set_bool(bool) { return true; }
-#ifdef PICOJSON_USE_INT64
-  bool set_int64(int64_t) { return true; }
-#endif
-  bool set_number(double f) {
-    checkRange(f);
-    return true;
+ private:
+  IHostStream* fStream;
+};
+
+// The file's text, read chunk by chunk into one buffer as the parser comes
+// to it, so that only one chunk is ever in memory. The text ends where the
+// stream ends or at its first NUL byte.
+class StreamText {
+ public:
+  StreamText(IHostStream* stream, char* buffer) : fStream(stream), fBuffer(buffer) {}
+  StreamText(const StreamText&) = delete;
+  StreamText& operator=(const StreamText&) = delete;
+
+  // The first byte of the next chunk, or null when the text has ended.
+  const char* nextChunk() {
+    if (fCut || !readChunk()) return nullptr;
+    const void* nul = std::memchr(fBuffer, '\0', fDelivered);
+    fCut = nul != nullptr;
+    fChunkEnd = fCut ? static_cast<const char*>(nul) : fBuffer + fDelivered;
+    return fChunkEnd == fBuffer ? nullptr : fBuffer;
   }
-  template <typename Iter>
-  bool parse_string(picojson::input<Iter>& in) {
-    DiscardedText text;
-    return picojson::_parse_string(text, in);
-  }
-  bool parse_array_start() { return enter(); }
-  template <typename Iter>
-  bool parse_array_item(picojson::input<Iter>& in, size_t) {
-    return picojson::_parse(*this, in);
-  }
-  bool parse_array_stop(size_t) {
-    ++fDepthLeft;
-    return true;
-  }
-  bool parse_object_start() { return enter(); }
-  template <typename Iter>
-  bool parse_object_item(picojson::input<Iter>& in, const std::string&) {
-    return picojson::_parse(*this, in);
-  }
-  bool parse_object_stop() {
-    ++fDepthLeft;
-    return true;
+  const char* chunkEnd() const { return fChunkEnd; }
+
+  // Reads what the parser left of the stream and drops it: the stream is
+  // read to its end whatever the text holds.
+  void drain() {
+    while (readChunk()) {
+    }
   }
 
  private:
-  bool enter() {
-    if (fDepthLeft == 0) return false;
-    --fDepthLeft;
-    return true;
+  bool readChunk() {
+    if (fStreamDone || fStream->atEnd()) {
+      fStreamDone = true;
+      return false;
+    }
+    fStream->read(fBuffer, kSceneChunkSize);
+    fDelivered = std::min(fStream->lastReadCount(), kSceneChunkSize);
+    // A stream that delivers nothing and never reports its end would keep
+    // the reading going for ever.
+    fStreamDone = fDelivered == 0;
+    return !fStreamDone;
   }
 
-  size_t fDepthLeft;
+  IHostStream* fStream;
+  char* fBuffer;
+  size_t fDelivered = 0;
+  const char* fChunkEnd = nullptr;
+  bool fCut = false;
+  bool fStreamDone = false;
 };
+
+// The parser's view of a StreamText: a single-pass iterator whose end is
+// the null position.
+class StreamTextIterator {
+ public:
+  StreamTextIterator() = default;
+  explicit StreamTextIterator(StreamText& text) : fText(&text), fAt(text.nextChunk()) {}
+  // At `at` inside the current chunk, or at the end when `at` is null.
+  StreamTextIterator(StreamText* text, const char* at) : fText(text), fAt(at) {}
+  StreamText* text() const { return fText; }
+  const char* at() const { return fAt; }
+  char operator*() const { return *fAt; }
+  StreamTextIterator& operator++() {
+    if (++fAt == fText->chunkEnd()) fAt = fText->nextChunk();
+    return *this;
+  }
+  bool operator==(const StreamTextIterator& other) const { return fAt == other.fAt; }
+
+ private:
+  StreamText* fText = nullptr;
+  const char* fAt = nullptr;
+};
+
+// The library's input with the position exposed, so that a skipped value
+// is read by the skipper straight from the text.
+template <typename Iter>
+class SceneInput : public picojson::input<Iter> {
+ public:
+  SceneInput(const Iter& first, const Iter& last) : picojson::input<Iter>(first, last) {}
+  // The next byte not yet read.
+  Iter position() const { return this->cur(); }
+  const Iter& last() const { return this->end_; }
+  void moveTo(const Iter& at) {
+    this->cur_ = at;
+    this->consumed_ = false;
+  }
+};
+
+// The spans of a text held in one piece: just the one.
+struct WholeText {
+  bool refill(const char*&, const char*&) { return false; }
+};
+
+// Reads past one value at the input's position, as the library would read
+// it, keeping nothing (TextSpans<Iter> gives the text's spans).
+template <typename Iter>
+bool skipValue(picojson::input<Iter>& input, size_t depthLeft);
+
+template <>
+bool skipValue<const char*>(picojson::input<const char*>& input, size_t depthLeft) {
+  auto& in = static_cast<SceneInput<const char*>&>(input);
+  WholeText whole;
+  scenetext::ValueSkipper<WholeText> skipper(whole, in.position(), in.last());
+  const bool ok = skipper.value(depthLeft);
+  in.moveTo(skipper.at());
+  return ok;
+}
+
+// The spans of a streamed text: its chunks, as they are read.
+struct StreamSpans {
+  StreamText* text;
+  bool refill(const char*& at, const char*& end) {
+    at = text ? text->nextChunk() : nullptr;
+    end = at ? text->chunkEnd() : nullptr;
+    return at != nullptr;
+  }
+};
+
+template <>
+bool skipValue<StreamTextIterator>(picojson::input<StreamTextIterator>& input, size_t depthLeft) {
+  auto& in = static_cast<SceneInput<StreamTextIterator>&>(input);
+  const StreamTextIterator from = in.position();
+  StreamSpans spans{from.text()};
+  const char* at = from.at();
+  scenetext::ValueSkipper<StreamSpans> skipper(spans, at, at ? from.text()->chunkEnd() : nullptr);
+  const bool ok = skipper.value(depthLeft);
+  // The iterator never rests at the end of a chunk: the next one is read.
+  const char* next = skipper.at();
+  const char* end = skipper.end();
+  if (next == end && !spans.refill(next, end)) next = nullptr;
+  in.moveTo(StreamTextIterator(from.text(), next));
+  return ok;
+}
 
 // What is kept of a value: all of it, or (for the document and its
 // "scene") only the members a later step reads.
@@ -160,8 +261,7 @@ class KeepingContext {
   }
   template <typename Iter>
   bool skip(picojson::input<Iter>& in) {
-    SkippingContext skipped(fDepthLeft);
-    return picojson::_parse(skipped, in);
+    return skipValue(in, fDepthLeft);
   }
 
   picojson::value* fOut;
@@ -172,7 +272,7 @@ class KeepingContext {
 template <typename Iter>
 bool parseKept(const Iter& first, const Iter& last, picojson::value& out) {
   out = picojson::value();
-  picojson::input<Iter> in(first, last);
+  SceneInput<Iter> in(first, last);
   KeepingContext context(&out, kSceneNestingLimit, Keep::documentMembers);
   try {
     return picojson::_parse(context, in);
@@ -180,98 +280,6 @@ bool parseKept(const Iter& first, const Iter& last, picojson::value& out) {
     return false;
   }
 }
-
-// A block from the host allocator, given back at the end of the scope.
-class HostBlock {
- public:
-  explicit HostBlock(size_t size) : fData(static_cast<char*>(mcsdk::allocBlock(size))) {}
-  HostBlock(const HostBlock&) = delete;
-  HostBlock& operator=(const HostBlock&) = delete;
-  ~HostBlock() { mcsdk::freeBlock(fData); }
-  char* data() const { return fData; }
-
- private:
-  char* fData;
-};
-
-// The stream belongs to whoever opened it: destroyed, not released.
-class OpenedStream {
- public:
-  explicit OpenedStream(IHostStream* stream) : fStream(stream) {}
-  OpenedStream(const OpenedStream&) = delete;
-  OpenedStream& operator=(const OpenedStream&) = delete;
-  ~OpenedStream() { fStream->destroy(); }
-  IHostStream* get() const { return fStream; }
-
- private:
-  IHostStream* fStream;
-};
-
-// The file's text, read chunk by chunk into one buffer as the parser comes
-// to it, so that only one chunk is ever in memory. The text ends where the
-// stream ends or at its first NUL byte.
-class StreamText {
- public:
-  StreamText(IHostStream* stream, char* buffer) : fStream(stream), fBuffer(buffer) {}
-  StreamText(const StreamText&) = delete;
-  StreamText& operator=(const StreamText&) = delete;
-
-  // The first byte of the next chunk, or null when the text has ended.
-  const char* nextChunk() {
-    if (fCut || !readChunk()) return nullptr;
-    const void* nul = std::memchr(fBuffer, '\0', fDelivered);
-    fCut = nul != nullptr;
-    fChunkEnd = fCut ? static_cast<const char*>(nul) : fBuffer + fDelivered;
-    return fChunkEnd == fBuffer ? nullptr : fBuffer;
-  }
-  const char* chunkEnd() const { return fChunkEnd; }
-
-  // Reads what the parser left of the stream and drops it: the stream is
-  // read to its end whatever the text holds.
-  void drain() {
-    while (readChunk()) {
-    }
-  }
-
- private:
-  bool readChunk() {
-    if (fStreamDone || fStream->atEnd()) {
-      fStreamDone = true;
-      return false;
-    }
-    fStream->read(fBuffer, kSceneChunkSize);
-    fDelivered = std::min(fStream->lastReadCount(), kSceneChunkSize);
-    // A stream that delivers nothing and never reports its end would keep
-    // the reading going for ever.
-    fStreamDone = fDelivered == 0;
-    return !fStreamDone;
-  }
-
-  IHostStream* fStream;
-  char* fBuffer;
-  size_t fDelivered = 0;
-  const char* fChunkEnd = nullptr;
-  bool fCut = false;
-  bool fStreamDone = false;
-};
-
-// The parser's view of a StreamText: a single-pass iterator whose end is
-// the null position.
-class StreamTextIterator {
- public:
-  StreamTextIterator() = default;
-  explicit StreamTextIterator(StreamText& text) : fText(&text), fAt(text.nextChunk()) {}
-  char operator*() const { return *fAt; }
-  StreamTextIterator& operator++() {
-    if (++fAt == fText->chunkEnd()) fAt = fText->nextChunk();
-    return *this;
-  }
-  bool operator==(const StreamTextIterator& other) const { return fAt == other.fAt; }
-
- private:
-  StreamText* fText = nullptr;
-  const char* fAt = nullptr;
-};
 
 }  // namespace
 
