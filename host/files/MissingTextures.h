@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/HostJson.h"
@@ -28,6 +29,7 @@ class MissingTextures {
   void clear() {
     fExcluded.clear();
     fPaths.clear();
+    fListed.clear();
     fLookups.clear();
   }
 
@@ -43,8 +45,12 @@ class MissingTextures {
   std::vector<std::string> pathsLookedUp(size_t from, size_t to) const;
 
  private:
-  std::vector<std::string> fExcluded;  // normal forms
+  // Lists `path` once, in the order first met.
+  void list(const std::string& path);
+
+  std::unordered_set<std::string> fExcluded;  // normal forms
   std::vector<std::string> fPaths;
+  std::unordered_set<std::string> fListed;  // the members of fPaths
   std::vector<std::string> fLookups;
 };
 

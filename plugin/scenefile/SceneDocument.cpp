@@ -177,56 +177,69 @@ bool skipValue<StreamTextIterator>(picojson::input<StreamTextIterator>& input, s
   return ok;
 }
 
-// What is kept of a value: all of it, or (for the document and its
-// "scene") only the members a later step reads.
-enum class Keep { everything, documentMembers, sceneMembers };
+// What is kept of a value: all of it, (for the document and its "scene")
+// only the members a later step reads, or (for an array of entries when a
+// catalog takes them) its kind alone, its elements handed to the catalog.
+enum class Keep { everything, documentMembers, sceneMembers, entries };
+
+using Part = MaterialCatalog::Part;
+// Which parts of the catalog a member's value replaces once it begins.
+enum class Replaces { nothing, library, scene, sceneMaterials, animations };
 
 // Builds the same values as picojson's own parse context for what is kept,
 // with two limits of its own: arrays and objects count together towards
 // the nesting limit (the library counts arrays only, so nested objects
 // could exhaust the stack), and a number that overflows a double stops the
 // parse where it stands instead of throwing from the middle of the
-// document. What is not kept goes through a skipping context, so it is
-// read and checked the same way.
+// document. What is not kept goes through the skipper, so it is read and
+// checked the same way.
+//
+// With a catalog, the elements of "material_library" and of the scene's
+// "materials" and "animations" are not kept: each goes to the catalog once
+// read, as far as it was read when the text ends in it or is damaged there,
+// so that one entry at a time is in memory.
 class KeepingContext {
  public:
-  KeepingContext(picojson::value* out, size_t depthLeft, Keep keep) : fOut(out), fDepthLeft(depthLeft), fKeep(keep) {}
+  KeepingContext(picojson::value* out, size_t depthLeft, Keep keep, MaterialCatalog* catalog = nullptr,
+                 Replaces replaces = Replaces::nothing)
+      : fOut(out), fDepthLeft(depthLeft), fKeep(keep), fCatalog(catalog), fReplaces(replaces) {}
   KeepingContext(const KeepingContext&) = delete;
   KeepingContext& operator=(const KeepingContext&) = delete;
 
   bool set_null() {
-    *fOut = picojson::value();
+    replace(picojson::value());
     return true;
   }
   bool set_bool(bool b) {
-    *fOut = picojson::value(b);
+    replace(picojson::value(b));
     return true;
   }
 #ifdef PICOJSON_USE_INT64
   bool set_int64(int64_t i) {
-    *fOut = picojson::value(i);
+    replace(picojson::value(i));
     return true;
   }
 #endif
   bool set_number(double f) {
     checkRange(f);
-    *fOut = picojson::value(f);
+    replace(picojson::value(f));
     return true;
   }
   template <typename Iter>
   bool parse_string(picojson::input<Iter>& in) {
-    *fOut = picojson::value(picojson::string_type, false);
+    replace(picojson::value(picojson::string_type, false));
     return picojson::_parse_string(fOut->get<std::string>(), in);
   }
   // A document or scene that is an array offers nothing to read: it is
   // kept empty.
   bool parse_array_start() {
     if (!enter()) return false;
-    *fOut = picojson::value(picojson::array_type, false);
+    replace(picojson::value(picojson::array_type, false));
     return true;
   }
   template <typename Iter>
   bool parse_array_item(picojson::input<Iter>& in, size_t) {
+    if (fKeep == Keep::entries) return handOver(in);
     if (fKeep != Keep::everything) return skip(in);
     picojson::array& a = fOut->get<picojson::array>();
     a.push_back(picojson::value());
@@ -236,19 +249,37 @@ class KeepingContext {
   bool parse_array_stop(size_t) { return true; }
   bool parse_object_start() {
     if (!enter()) return false;
-    *fOut = picojson::value(picojson::object_type, false);
+    replace(picojson::value(picojson::object_type, false));
     return true;
   }
   template <typename Iter>
   bool parse_object_item(picojson::input<Iter>& in, const std::string& key) {
     Keep member = Keep::everything;
+    Replaces replaces = Replaces::nothing;
     if (fKeep == Keep::documentMembers) {
-      if (key == "scene") member = Keep::sceneMembers;
-      else if (key != "material_library") return skip(in);
+      if (key == "scene") {
+        member = Keep::sceneMembers;
+        replaces = Replaces::scene;
+      } else if (key == "material_library") {
+        member = Keep::entries;
+        replaces = Replaces::library;
+      } else {
+        return skip(in);
+      }
     } else if (fKeep == Keep::sceneMembers) {
-      if (key != "materials" && key != "animations") return skip(in);
+      if (key == "materials") replaces = Replaces::sceneMaterials;
+      else if (key == "animations") replaces = Replaces::animations;
+      else return skip(in);
+      member = Keep::entries;
+    } else if (fKeep == Keep::entries) {
+      // Not an array: only its kind counts.
+      return skip(in);
     }
-    KeepingContext value(&fOut->get<picojson::object>()[key], fDepthLeft, member);
+    if (!fCatalog) {
+      if (member == Keep::entries) member = Keep::everything;
+      replaces = Replaces::nothing;
+    }
+    KeepingContext value(&fOut->get<picojson::object>()[key], fDepthLeft, member, fCatalog, replaces);
     return picojson::_parse(value, in);
   }
   bool parse_object_stop() { return true; }
@@ -259,21 +290,55 @@ class KeepingContext {
     --fDepthLeft;
     return true;
   }
+  // A member keeps its earlier value (of a member of the same name) until
+  // its own value has begun: then the parts filed from the earlier one go.
+  void replace(picojson::value v) {
+    *fOut = std::move(v);
+    if (fReplaces == Replaces::nothing) return;
+    if (fReplaces == Replaces::scene) {
+      fCatalog->restartPart(Part::sceneMaterials);
+      fCatalog->restartPart(Part::animations);
+    } else {
+      fCatalog->restartPart(partOf(fReplaces));
+    }
+    fReplaces = Replaces::nothing;
+  }
+  static Part partOf(Replaces r) {
+    return r == Replaces::library ? Part::library : r == Replaces::sceneMaterials ? Part::sceneMaterials : Part::animations;
+  }
   template <typename Iter>
   bool skip(picojson::input<Iter>& in) {
     return skipValue(in, fDepthLeft);
+  }
+  // One element of an array of entries, to the catalog.
+  template <typename Iter>
+  bool handOver(picojson::input<Iter>& in) {
+    picojson::value entry;
+    KeepingContext item(&entry, fDepthLeft, Keep::everything);
+    bool read = false;
+    try {
+      read = picojson::_parse(item, in);
+    } catch (const NumberOutOfRange&) {
+      fCatalog->addPartEntry(fPart, entry);
+      throw;
+    }
+    fCatalog->addPartEntry(fPart, entry);
+    return read;
   }
 
   picojson::value* fOut;
   size_t fDepthLeft;
   Keep fKeep;
+  MaterialCatalog* fCatalog;
+  Replaces fReplaces;
+  Part fPart = partOf(fReplaces);
 };
 
 template <typename Iter>
-bool parseKept(const Iter& first, const Iter& last, picojson::value& out) {
+bool parseKept(const Iter& first, const Iter& last, picojson::value& out, MaterialCatalog* catalog = nullptr) {
   out = picojson::value();
   SceneInput<Iter> in(first, last);
-  KeepingContext context(&out, kSceneNestingLimit, Keep::documentMembers);
+  KeepingContext context(&out, kSceneNestingLimit, Keep::documentMembers, catalog);
   try {
     return picojson::_parse(context, in);
   } catch (const NumberOutOfRange&) {
@@ -283,9 +348,11 @@ bool parseKept(const Iter& first, const Iter& last, picojson::value& out) {
 
 }  // namespace
 
-bool parseSceneText(const char* first, const char* last, picojson::value& out) { return parseKept(first, last, out); }
+bool parseSceneText(const char* first, const char* last, picojson::value& out, MaterialCatalog* catalog) {
+  return parseKept(first, last, out, catalog);
+}
 
-MCErr loadSceneDocument(const TMCString& path, SceneDocument& document) {
+MCErr loadSceneDocument(const TMCString& path, SceneDocument& document, MaterialCatalog* catalog) {
   document = SceneDocument{};
   IHostFileService* files = hostServices().files.get();
   if (!files) return mcerr::kNotCarriedOut;
@@ -296,7 +363,8 @@ MCErr loadSceneDocument(const TMCString& path, SceneDocument& document) {
   HostBlock chunk(kSceneChunkSize);
   if (!chunk.data()) MC_THROW(mcerr::kOutOfMemory);
   StreamText text(stream.get(), chunk.data());
-  document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root);
+  if (catalog) catalog->clearMaterials();
+  document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root, catalog);
   text.drain();
   return mcerr::kNoErr;
 }
