@@ -211,10 +211,50 @@ std::string Json::compact() const {
   write(out, 0, 0);
   return out;
 }
-std::string Json::pretty(int indent) const {
+std::string Json::pretty(int indent, int depth) const {
   std::string out;
-  write(out, indent, 0);
+  write(out, indent, depth);
   return out;
+}
+
+PrettyObjectWriter::PrettyObjectWriter(std::ostream& out, int indent) : fOut(out), fIndent(indent) { fOut << '{'; }
+
+void PrettyObjectWriter::newline(int depth) {
+  if (fIndent <= 0) return;
+  fOut << '\n' << std::string(static_cast<size_t>(fIndent * depth), ' ');
+}
+
+void PrettyObjectWriter::key(const std::string& name) {
+  if (fMembers++) fOut << (fIndent > 0 ? "," : ", ");
+  newline(1);
+  fOut << quoteJson(name) << ": ";
+}
+
+void PrettyObjectWriter::member(const std::string& name, const Json& value) {
+  key(name);
+  fOut << value.pretty(fIndent, 1);
+}
+
+void PrettyObjectWriter::beginArray(const std::string& name) {
+  key(name);
+  fOut << '[';
+  fElements = 0;
+}
+
+void PrettyObjectWriter::element(const Json& value) {
+  if (fElements++) fOut << (fIndent > 0 ? "," : ", ");
+  newline(2);
+  fOut << value.pretty(fIndent, 2);
+}
+
+void PrettyObjectWriter::endArray() {
+  if (fElements) newline(1);
+  fOut << ']';
+}
+
+void PrettyObjectWriter::end() {
+  if (fMembers) newline(0);
+  fOut << '}';
 }
 
 }  // namespace host

@@ -148,13 +148,18 @@ Teardown Session::endRun(const RunMark& mark, std::vector<std::string>& problems
 
 Json Session::masterShadersJson() const {
   Json list = Json::array();
-  for (const auto& master : fScene->scene->masterShaders) {
-    Json entry = Json::object();
-    entry.set("name", master->name ? Json::string(*master->name) : Json::null());
-    entry.set("root", describeNode(master->root.get()));
-    list.push(std::move(entry));
-  }
+  for (size_t i = 0; i < masterShaderCount(); ++i) list.push(masterShaderJson(i));
   return list;
+}
+
+size_t Session::masterShaderCount() const { return fScene->scene->masterShaders.size(); }
+
+Json Session::masterShaderJson(size_t index) const {
+  const auto& master = fScene->scene->masterShaders.at(index);
+  Json entry = Json::object();
+  entry.set("name", master->name ? Json::string(*master->name) : Json::null());
+  entry.set("root", describeNode(master->root.get()));
+  return entry;
 }
 
 HostUIService& offerUIService(Session& session) {

@@ -79,6 +79,9 @@ class Session {
 
   // "masterShaders" of the output: every master shader made, in order.
   Json masterShadersJson() const;
+  // The same one at a time: how many there are, and the one at `index`.
+  size_t masterShaderCount() const;
+  Json masterShaderJson(size_t index) const;
 
  private:
   void dropServices();

@@ -106,8 +106,7 @@ int runImportFolder(host::Session& session, const Args& args) {
   extra.set("files", std::move(files));
   extra.set("dialog", std::move(dialogJson));
   const PreviewResult preview = writePreview(session, options.output, "Previews of " + options.folder);
-  return finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output, "",
-                      preview.undecodable);
+  return finishImport(status, session, extra, preview, options.output, "");
 }
 
 }  // namespace pbrhost

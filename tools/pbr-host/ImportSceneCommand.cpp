@@ -84,8 +84,7 @@ int runImportScene(host::Session& session, const Args& args) {
                                ? "name the content library that holds them with --content DIR"
                                : "none of the --content folders holds them";
   const PreviewResult preview = writePreview(session, options.output, "Previews of " + options.file);
-  return finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output, hint,
-                      preview.undecodable);
+  return finishImport(status, session, extra, preview, options.output, hint);
 }
 
 }  // namespace pbrhost
