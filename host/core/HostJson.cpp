@@ -1,11 +1,14 @@
 #include "core/HostJson.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace host {
 
@@ -76,9 +79,17 @@ constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 std::string formatNumber(double x) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
-  if (std::fabs(x) <= FLT_MAX && static_cast<double>(static_cast<float>(x)) == x)
-    return shortestDecimal(static_cast<float>(x));
-  return shortestDecimal(x);
+  // The trees of an import print the same few numbers over and over.
+  thread_local std::unordered_map<uint64_t, std::string> known;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  if (const auto it = known.find(bits); it != known.end()) return it->second;
+  std::string text = std::fabs(x) <= FLT_MAX && static_cast<double>(static_cast<float>(x)) == x
+                         ? shortestDecimal(static_cast<float>(x))
+                         : shortestDecimal(x);
+  if (known.size() >= 4096) known.clear();
+  known.emplace(bits, text);
+  return text;
 }
 
 std::string validUtf8(const std::string& s) {
@@ -98,8 +109,12 @@ std::string validUtf8(const std::string& s) {
 }
 
 std::string quoteJson(const std::string& s) {
+  // Most texts are ASCII, valid as they stand.
+  const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string valid = ascii ? std::string() : validUtf8(s);
   std::string out = "\"";
-  for (const char c : validUtf8(s)) {
+  out.reserve(s.size() + 2);
+  for (const char c : ascii ? s : valid) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

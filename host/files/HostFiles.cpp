@@ -135,7 +135,8 @@ bool HostFileObject::exists() {
 
 // Set once, asked once, not there: the pattern of a texture lookup.
 void HostFileObject::releaseReferences() {
-  if (fMissing && fPathsSet == 1 && fExistsAsked == 1 && !fFound) fMissing->noteLookup(fText);
+  if (fMissing && fPathsSet == 1 && fExistsAsked == 1 && !fFound)
+    fMissing->noteLookup(fText, fText.empty() ? normalPath(fText) : fNormal);
   fMissing.reset();
 }
 

@@ -10,8 +10,8 @@ void MissingTextures::list(const std::string& path) {
   if (fListed.insert(path).second) fPaths.push_back(path);
 }
 
-void MissingTextures::noteLookup(const std::string& path) {
-  if (fExcluded.count(normalPath(path))) return;
+void MissingTextures::noteLookup(const std::string& path, const std::string& normal) {
+  if (fExcluded.count(normal)) return;
   fLookups.push_back(path);
   list(path);
 }

@@ -19,8 +19,9 @@ class MissingTextures {
   // Lookups of `path` (compared in its lexically normal form) are not
   // textures and are not listed: the scene file, a role left at "<None>".
   void exclude(const std::string& path);
-  // A file object set to `path` found nothing there.
-  void noteLookup(const std::string& path);
+  // A file object set to `path` (whose normal form is `normal`) found
+  // nothing there.
+  void noteLookup(const std::string& path, const std::string& normal);
 
   // An image that exists but could not be decoded: listed after the lookups
   // that found nothing.

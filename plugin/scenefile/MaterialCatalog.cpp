@@ -99,10 +99,16 @@ std::string MaterialCatalog::normalisePropertyName(const std::string& name) {
   return prop;
 }
 
+const std::string& MaterialCatalog::channelKeyOf(const std::string& name) const {
+  auto it = fChannelKeys.find(name);
+  if (it == fChannelKeys.end()) it = fChannelKeys.emplace(name, normaliseChannelKey(name)).first;
+  return it->second;
+}
+
 void MaterialCatalog::recordChannelValue(const std::string& materialKey, const std::string& name,
                                                 const std::string& property, const picojson::value& value) {
-  const std::string key = normaliseChannelKey(name);
-  const std::string prop = normalisePropertyName(property);
+  const std::string& key = channelKeyOf(name);
+  const std::string prop = property == "value" || property == "image" ? property : normalisePropertyName(property);
   if (prop != "value" && prop != "image") return;
   picojson::value& table = *fFiling;
   if (!table.is<picojson::object>()) table = picojson::value(picojson::object());
@@ -282,6 +288,7 @@ void MaterialCatalog::finishParts(const picojson::value& scene, const picojson::
 void MaterialCatalog::clearMaterials() {
   materialTable = picojson::value(picojson::object());
   materialList.clear();
+  fChannelKeys.clear();
   for (PartRecord& part : fParts) part = PartRecord{};
 }
 
@@ -299,7 +306,7 @@ picojson::value MaterialCatalog::lookupChannelOf(const std::string& materialKey,
   if (!materialTable.is<picojson::object>()) return picojson::value();
   const picojson::value* channels = member(materialTable.get<picojson::object>(), materialKey);
   if (!channels || !channels->is<picojson::object>()) return picojson::value();
-  const picojson::value* found = member(channels->get<picojson::object>(), normaliseChannelKey(key));
+  const picojson::value* found = member(channels->get<picojson::object>(), channelKeyOf(key));
   if (!found || !found->is<picojson::object>()) return picojson::value();
   const picojson::object& channel = found->get<picojson::object>();
   if (mode != LookupMode::valueOnly)

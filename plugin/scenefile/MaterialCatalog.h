@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <picojson.h>
@@ -78,7 +79,12 @@ class MaterialCatalog {
     picojson::value table;
     bool failed = false;
   };
+  // normaliseChannelKey of a name, worked out once per name and import:
+  // files name the same few channels in every material.
+  const std::string& channelKeyOf(const std::string& name) const;
+
   PartRecord fParts[3];
+  mutable std::unordered_map<std::string, std::string> fChannelKeys;
   // Where recordChannelValue files: materialTable, or a part's table.
   picojson::value* fFiling = &materialTable;
 };
