@@ -140,6 +140,18 @@ class ValueSkipper {
   }
   // At a digit or "-": the library's run of number bytes.
   bool number() {
+    // Most numbers are plain decimals ending inside the span: one pass.
+    const char* q = fAt;
+    if (*q == '-') ++q;
+    const char* digits = q;
+    while (q != fEnd && '0' <= *q && *q <= '9') ++q;
+    const bool integerPart = q != digits && q - digits <= 300;
+    if (integerPart && q != fEnd && *q == '.')
+      for (++q; q != fEnd && '0' <= *q && *q <= '9';) ++q;
+    if (integerPart && q != fEnd && !isNumberByte(*q)) {
+      fAt = q;
+      return true;
+    }
     const char* start = fAt;
     while (fAt != fEnd && isNumberByte(*fAt)) ++fAt;
     if (fAt != fEnd) return numberText(start, static_cast<size_t>(fAt - start));
