@@ -85,6 +85,7 @@ class Session {
 
  private:
   void dropServices();
+  bool moduleObjectsLive() const;
 
   std::string fModulePath;
   ModuleLibrary fLibrary;

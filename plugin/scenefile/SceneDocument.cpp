@@ -8,6 +8,7 @@
 #include "TMCCountedPtr.h"
 #include "scenefile/SkippedValue.h"
 #include "scenefile/TextOps.h"
+#include "common/HostCalls.h"
 #include "common/HostServices.h"
 
 namespace {
@@ -64,6 +65,8 @@ class StreamText {
     return fChunkEnd == fBuffer ? nullptr : fBuffer;
   }
   const char* chunkEnd() const { return fChunkEnd; }
+  // The host refused a read.
+  bool failed() const { return fFailed; }
 
   // Reads what the parser left of the stream and drops it: the stream is
   // read to its end whatever the text holds.
@@ -78,7 +81,12 @@ class StreamText {
       fStreamDone = true;
       return false;
     }
-    fStream->read(fBuffer, kSceneChunkSize);
+    if (fStream->read(fBuffer, kSceneChunkSize) != mcerr::kNoErr) {
+      // What follows is unknown: the text ends here, and is not the file's.
+      fFailed = true;
+      fStreamDone = true;
+      return false;
+    }
     fDelivered = std::min(fStream->lastReadCount(), kSceneChunkSize);
     // A stream that delivers nothing and never reports its end would keep
     // the reading going for ever.
@@ -92,6 +100,7 @@ class StreamText {
   const char* fChunkEnd = nullptr;
   bool fCut = false;
   bool fStreamDone = false;
+  bool fFailed = false;
 };
 
 // The parser's view of a StreamText: a single-pass iterator whose end is
@@ -366,6 +375,13 @@ MCErr loadSceneDocument(const TMCString& path, SceneDocument& document, Material
   if (catalog) catalog->clearMaterials();
   document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root, catalog);
   text.drain();
+  if (text.failed()) {
+    // A part of the file read as if it were the whole: nothing of it is
+    // converted.
+    document = SceneDocument{};
+    if (catalog) catalog->clearMaterials();
+    return mcerr::kNotCarriedOut;
+  }
   return mcerr::kNoErr;
 }
 
@@ -380,29 +396,28 @@ TMCString resolveAssetPath(const std::string& reference) {
   IHostFileService* files = hostServices().files.get();
   if (!files) return decodedText;
   TMCCountedPtr<IHostFileObject> file;
-  files->newFileObject(file.put());
-  if (!file) return decodedText;
-  file->setPath(decodedText, 0);
+  pbr::require(files->newFileObject(file.put()), file, "newFileObject");
+  pbr::require(file->setPath(decodedText, 0), "setPath");
   if (file->exists()) return decodedText;
 
   const std::string rest = textAfter(decoded, "/Runtime/", 9);
   IHostSceneUtilities* scene = hostServices().scene.get();
   if (rest.empty() || !scene) return decodedText;
   TMCArray<TMCString> folders;
-  scene->contentFolders(folders);
+  pbr::require(scene->contentFolders(folders), "contentFolders");
   const TMCString restText(rest);
   for (const TMCString& folder : folders) {
     TMCString root = folder;
     root.substitute('/', '\\', 0);
-    file->setPath(root + restText, 0);
+    pbr::require(file->setPath(root + restText, 0), "setPath");
     bool found = file->exists();
     if (!found) {
       // The folder may be a library root rather than its runtime folder.
-      file->setFolderPath(root, 1);
-      file->rewriteFolderPath(root);
-      file->setFolderPath(root, 1);
+      pbr::require(file->setFolderPath(root, 1), "setFolderPath");
+      pbr::require(file->rewriteFolderPath(root), "rewriteFolderPath");
+      pbr::require(file->setFolderPath(root, 1), "setFolderPath");
       if (file->exists()) {
-        file->setPath(root + restText, 0);
+        pbr::require(file->setPath(root + restText, 0), "setPath");
         found = file->exists();
       }
     }

@@ -40,11 +40,13 @@ bool parseSceneText(const char* first, const char* last, picojson::value& out, M
 // Reads the file in chunks and parses the text up to its first NUL byte,
 // as parseSceneText does, one chunk at a time. A catalog is emptied once
 // the file is open and then takes the entries.
-// kNotCarriedOut when the host cannot open the file (nothing is read then).
+// kNotCarriedOut when the host cannot open the file or refuses a read
+// (nothing of it is kept then, in the document or the catalog).
 MCErr loadSceneDocument(const TMCString& path, SceneDocument& document, MaterialCatalog* catalog = nullptr);
 
 // The reference decoded ("%2B" "%5B" "%5D" "%20", the first "/runtime/"
 // re-cased); when that does not exist, the first content folder holding
-// the part behind "/Runtime/" gives the host's full path. Never fails: what
-// is not found comes back decoded.
+// the part behind "/Runtime/" gives the host's full path. What is not found
+// comes back decoded; a host call refused on the way raises
+// (pbr::hostRefused), since what is found would depend on it.
 TMCString resolveAssetPath(const std::string& reference);

@@ -57,13 +57,13 @@ class TreeMaker {
   // The host's normal-map component on the texture of `path`.
   IHostShaderNode* normalMap(const std::string& path) {
     HostTextureRef t = loadTexture(path, false);
-    auto nmap = host::makeHostObject<host::ComponentNode>(fourCC("nmap"));
+    auto nmap = host::makeHostComponent(fourCC("nmap"));
     IHostTexture* texture = t.get();
     nmap->setParameter(fourCC("TMap"), &texture, 1);
     return keepNode(static_cast<IHostShaderNode*>(nmap.get()));
   }
   IHostShaderNode* component(uint32 code, const std::vector<std::pair<uint32, IHostShaderNode*>>& params) {
-    auto node = host::makeHostObject<host::ComponentNode>(code);
+    auto node = host::makeHostComponent(code);
     for (auto [key, input] : params) node->setParameter(key, &input, 1);
     return keepNode(static_cast<IHostShaderNode*>(node.get()));
   }

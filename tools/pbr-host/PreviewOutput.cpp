@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Diagnostics.h"
+#include "core/FaultPlan.h"
 #include "preview/Preview.h"
 
 namespace pbrhost {
@@ -47,6 +48,9 @@ void preparePreview(const OutputOptions& options) {
 PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& title) {
   PreviewResult result;
   if (!options.previewFolder) return result;
+  // The preview is the host's own rendering: what the shaders ask of the
+  // host meanwhile is neither counted nor refused.
+  const host::OwnCalls own;
   host::MissingTextures& missing = *session.files().missingTextures;
   std::vector<pv::PreviewEntry> entries;
   size_t lookupsBefore = 0;

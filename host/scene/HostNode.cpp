@@ -1,0 +1,82 @@
+#include "scene/HostNode.h"
+
+#include "core/FaultPlan.h"
+
+namespace host {
+
+real32 hostColorLevel(const TColorRGBA& c) { return 0.1f * c.r + 0.6f * c.g + 0.3f * c.b; }
+
+real32 sampleNodeValue(IHostShaderNode* node, real32 fallback, void* context) {
+  if (!node) return fallback;
+  const uint32 kinds = node->getOutputKinds();
+  bool aux = false;
+  if (kinds & outputkind::kValue) {
+    real32 v = fallback;
+    return node->sampleValue(v, aux, context) == mcerr::kNoErr ? v : fallback;
+  }
+  if (kinds & outputkind::kColor) {
+    TColorRGBA c{};
+    return node->sampleColor(c, aux, context) == mcerr::kNoErr ? hostColorLevel(c) : fallback;
+  }
+  return fallback;
+}
+
+TColorRGBA sampleNodeColor(IHostShaderNode* node, const TColorRGBA& fallback, void* context) {
+  if (!node) return fallback;
+  const uint32 kinds = node->getOutputKinds();
+  bool aux = false;
+  if (kinds & outputkind::kColor) {
+    TColorRGBA c = fallback;
+    return node->sampleColor(c, aux, context) == mcerr::kNoErr ? c : fallback;
+  }
+  if (kinds & outputkind::kValue) {
+    real32 v = 0.0f;
+    if (node->sampleValue(v, aux, context) == mcerr::kNoErr) return {v, v, v, 1.0f};
+  }
+  return fallback;
+}
+
+bool sampleNodeVector(IHostShaderNode* node, TVector3& vector, void* context) {
+  if (!node || !(node->getOutputKinds() & outputkind::kVector)) return false;
+  TVector3 v = vector;
+  if (node->sampleVector(v, context) != mcerr::kNoErr) return false;
+  vector = v;
+  return true;
+}
+
+std::string codeText(uint32 code) {
+  std::string s(4, ' ');
+  for (int i = 0; i < 4; ++i) s[static_cast<size_t>(i)] = static_cast<char>((code >> (24 - 8 * i)) & 0xFF);
+  return s;
+}
+
+Json describeNode(IHostShaderNode* node) {
+  if (!node) return Json::null();
+  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) return described->describe();
+  return Json::string("foreign node");
+}
+
+Json color3(const TColor3& c) {
+  Json a = Json::array();
+  a.push(Json::number(c.r));
+  a.push(Json::number(c.g));
+  a.push(Json::number(c.b));
+  return a;
+}
+
+template <class... Extra>
+MCErr TNode<Extra...>::duplicate(IHostShaderNode** out, int32) {
+  if (refused(CallKind::Node, "duplicate")) return mcerr::kOutOfMemory;
+  handOut(out, makeHostObject<DuplicateNode>(this));
+  return mcerr::kNoErr;
+}
+template class TNode<>;
+template class TNode<IHostParameterSet>;
+
+Json DuplicateNode::describe() const {
+  Json j = Json::object();
+  j.set("duplicate", describeNode(original.get()));
+  return j;
+}
+
+}  // namespace host

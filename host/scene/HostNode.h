@@ -1,0 +1,84 @@
+// What every shader node the host makes for the module shares: it can say
+// what it was made from (so that the tree the module asked for can be printed
+// and asserted), it samples its inputs as the host's renderer does, and it
+// can be duplicated.
+#pragma once
+
+#include <string>
+
+#include "core/HostJson.h"
+#include "core/HostObject.h"
+
+namespace host {
+
+// What every host node can say about itself.
+class DescribedNode {
+ public:
+  virtual Json describe() const = 0;
+
+ protected:
+  ~DescribedNode() = default;
+};
+
+// A node as printed: null for an empty reference.
+Json describeNode(IHostShaderNode* node);
+std::string codeText(uint32 code);
+// [r, g, b] (also a vector's [x, y, z]).
+Json color3(const TColor3& c);
+
+// What the host's renderer hands its own nodes behind ShadingInput::hostData:
+// the tangent frame of the shaded point (unit vectors along +u and +v).
+struct SurfaceFrame {
+  TVector3 tangent;
+  TVector3 bitangent;
+};
+
+// The host's readings of an input node, with the node context handed on: a
+// value (a colour counts as 0.1 red + 0.6 green + 0.3 blue), a colour (a
+// value v as grey (v, v, v, 1)) or a vector. An empty node, or one that
+// yields none of these, gives `fallback`; sampleNodeVector then answers
+// false.
+real32 sampleNodeValue(IHostShaderNode* node, real32 fallback, void* context);
+TColorRGBA sampleNodeColor(IHostShaderNode* node, const TColorRGBA& fallback, void* context);
+bool sampleNodeVector(IHostShaderNode* node, TVector3& vector, void* context);
+// The host's colour level of a sampled colour (0.1 r + 0.6 g + 0.3 b).
+real32 hostColorLevel(const TColorRGBA& c);
+
+// Shared behaviour of the host's nodes; sampling answers what the node
+// yields, as the host's renderer evaluates the tree. Sampling only reads the
+// tree, so render threads share it.
+template <class... Extra>
+class TNode : public THostObject<IHostShaderNode, Extra...>, public DescribedNode {
+ public:
+  explicit TNode(const char* kind) : THostObject<IHostShaderNode, Extra...>(kind) {}
+  MCErr getShadingFlags(ShadingFlags&) override { return mcerr::kNoErr; }
+  MCErr doShade(ShadingResult&, ShadingInput&, void*) override { return mcerr::kNotImplemented; }
+  uint32 getOutputKinds() override { return 0; }
+  MCErr sampleValue(real32&, bool&, void*) override { return mcerr::kNotImplemented; }
+  MCErr sampleColor(TColorRGBA&, bool&, void*) override { return mcerr::kNotImplemented; }
+  MCErr sampleVector(TVector3&, void*) override { return mcerr::kNotImplemented; }
+  MCErr duplicate(IHostShaderNode** out, int32 flag) override;
+};
+
+// What `duplicate` hands out: a node that yields what its original yields.
+class DuplicateNode : public TNode<> {
+ public:
+  explicit DuplicateNode(IHostShaderNode* of) : TNode("duplicate node"), original(of) {}
+  uint32 getOutputKinds() override { return original ? original->getOutputKinds() : 0; }
+  MCErr sampleValue(real32& v, bool& aux, void* c) override {
+    return original ? original->sampleValue(v, aux, c) : mcerr::kNotImplemented;
+  }
+  MCErr sampleColor(TColorRGBA& v, bool& aux, void* c) override {
+    return original ? original->sampleColor(v, aux, c) : mcerr::kNotImplemented;
+  }
+  MCErr sampleVector(TVector3& v, void* c) override {
+    return original ? original->sampleVector(v, c) : mcerr::kNotImplemented;
+  }
+  Json describe() const override;
+  TMCCountedPtr<IHostShaderNode> original;
+
+ protected:
+  void releaseReferences() override { original.reset(); }
+};
+
+}  // namespace host

@@ -1,0 +1,109 @@
+#include "scene/SurfaceNode.h"
+
+#include <cmath>
+
+namespace host {
+
+namespace {
+constexpr real32 kDefaultGrey = 0.5f;
+
+TVector3 unitOr(const TVector3& v, const TVector3& otherwise) {
+  const real32 l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return l > 0.0f && std::isfinite(l) ? TVector3{v.x / l, v.y / l, v.z / l} : otherwise;
+}
+TVector3 crossOf(const TVector3& a, const TVector3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+}  // namespace
+
+SurfaceSample defaultSurface(const TVector3& normal) {
+  SurfaceSample s{};
+  s.color = {kDefaultGrey, kDefaultGrey, kDefaultGrey, 1.0f};
+  s.specularColor = {0, 0, 0};
+  s.glossiness = 0.0f;
+  s.ambientFactor = 1.0f;
+  s.diffuseFactor = 1.0f;
+  s.normal = unitOr(normal, {0, 0, 1});
+  return s;
+}
+
+ShadingResult defaultShading(const TVector3& normal) {
+  ShadingResult r{};
+  r.surface = defaultSurface(normal);
+  r.reflection = ReflectionSample{};
+  r.transmissionColor = {1, 1, 1};
+  r.transmission = 0.0f;
+  r.refractionIndex = 1.0f;
+  return r;
+}
+
+void SurfaceNode::connect(IHostShaderNode* const (&nodes)[9]) {
+  for (size_t i = 0; i < 9; ++i) inputs[i] = TMCCountedPtr<IHostShaderNode>(nodes[i]);
+  fReflectionSource = dynamic_cast<ReflectionSource*>(inputs[kReflection].get());
+}
+
+MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
+  void* const context = &input;
+  SurfaceSample& s = result.surface;
+  s = defaultSurface(input.normal);
+
+  const TColorRGBA color = sampleNodeColor(inputs[kColorInput].get(), s.color, context);
+  s.color = {color.r, color.g, color.b, sampleNodeValue(inputs[kOpacity].get(), 1.0f, context)};
+  const TColorRGBA specular =
+      sampleNodeColor(inputs[kReflectivity].get(), {s.specularColor.r, s.specularColor.g, s.specularColor.b, 1.0f}, context);
+  s.specularColor = {specular.r, specular.g, specular.b};
+  s.glossiness = sampleNodeValue(inputs[kGlossiness].get(), s.glossiness, context);
+  const TColorRGBA glow = sampleNodeColor(inputs[kEmission].get(), {0, 0, 0, 1}, context);
+  s.glow = {glow.r, glow.g, glow.b};
+
+  // Normal: tangent space on the point's frame.
+  TVector3 t{0, 0, 1};
+  if (sampleNodeVector(inputs[kNormal].get(), t, context)) {
+    const TVector3 n = s.normal;
+    TVector3 tangent{}, bitangent{};
+    if (const auto* frame = static_cast<const SurfaceFrame*>(input.hostData)) {
+      tangent = frame->tangent;
+      bitangent = frame->bitangent;
+    } else {
+      const TVector3 axis = std::fabs(n.x) < 0.999f ? TVector3{1, 0, 0} : TVector3{0, 1, 0};
+      tangent = unitOr(crossOf(axis, n), {1, 0, 0});
+      bitangent = crossOf(n, tangent);
+    }
+    const real32 sx = t.x * normalStrength, sy = t.y * normalStrength;
+    const TVector3 bent{tangent.x * sx + bitangent.x * sy + n.x * t.z, tangent.y * sx + bitangent.y * sy + n.y * t.z,
+                        tangent.z * sx + bitangent.z * sy + n.z * t.z};
+    s.normal = unitOr(bent, n);
+  }
+
+  // The host's layers: reflection and what is seen through the surface.
+  result.reflection = ReflectionSample{};
+  if (IHostShaderNode* reflection = inputs[kReflection].get()) {
+    if (fReflectionSource) {
+      if (!fReflectionSource->sampleReflection(result.reflection, input)) result.reflection = ReflectionSample{};
+    } else if (reflection->getOutputKinds() & (outputkind::kColor | outputkind::kValue)) {
+      const TColorRGBA c = sampleNodeColor(reflection, {0, 0, 0, 1}, context);
+      result.reflection.reflectionColor = {c.r, c.g, c.b};
+      result.reflection.reflectionLevel = 1.0f;
+    }
+  }
+  result.transmission = sampleNodeValue(inputs[kRefraction].get(), 0.0f, context);
+  result.transmissionColor = {1, 1, 1};
+  if (IHostShaderNode* refraction = inputs[kRefraction].get(); refraction && (refraction->getOutputKinds() & outputkind::kColor)) {
+    bool aux = false;
+    TColorRGBA c{1, 1, 1, 1};
+    if (refraction->sampleColor(c, aux, context) == mcerr::kNoErr) result.transmissionColor = {c.r, c.g, c.b};
+  }
+  result.refractionIndex = sampleNodeValue(inputs[kRefractionIndex].get(), 1.0f, context);
+  return mcerr::kNoErr;
+}
+
+Json SurfaceNode::describe() const {
+  Json s = Json::object();
+  for (size_t i = 0; i < 9; ++i) s.set(kInputNames[i], describeNode(inputs[i].get()));
+  s.set("normalStrength", Json::number(normalStrength));
+  Json j = Json::object();
+  j.set("surface", std::move(s));
+  return j;
+}
+
+}  // namespace host

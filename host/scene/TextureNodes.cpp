@@ -1,0 +1,62 @@
+#include "scene/TextureNodes.h"
+
+#include "core/FaultPlan.h"
+#include "files/HostFiles.h"
+
+namespace host {
+
+MCErr HostTexture::loadFromFile(IHostFileObject* file, uint32 typeCode, int32 options) {
+  if (refused(CallKind::File, "loadFromFile")) return mcerr::kOutOfMemory;
+  const auto* hostFile = dynamic_cast<const HostFileObject*>(file);
+  if (!hostFile) return mcerr::kNotCarriedOut;
+  path = hostFile->pathText();
+  loadedType = typeCode;
+  loadOptions = options;
+  loaded = true;
+  return mcerr::kNoErr;
+}
+
+MCErr HostTexture::setTextureParams(const TextureParamRecord* record) {
+  if (refused(CallKind::Component, "setTextureParams")) return mcerr::kOutOfMemory;
+  if (!record) return mcerr::kNotCarriedOut;
+  params = *record;
+  hasParams = true;
+  return mcerr::kNoErr;
+}
+
+Json HostTexture::describe() const {
+  Json j = Json::object();
+  j.set("texture", Json::string(path));
+  j.set("invert", Json::boolean(invert()));
+  return j;
+}
+
+bool sampleTextureAt(const HostTexture* texture, void* context, bool asColor, TColorRGBA& out) {
+  if (!texture || !texture->pixels) return false;
+  const auto* input = static_cast<const ShadingInput*>(context);
+  out = sampleTexture(*texture->pixels, input ? input->u : 0.0f, input ? input->v : 0.0f, asColor,
+                      texture->invert());
+  return true;
+}
+
+TextureMapNode::TextureMapNode(HostTexture* t, const MappingRecord& m)
+    : TNode("texture map node"), texture(t), mapping(m) {}
+
+uint32 TextureMapNode::getOutputKinds() {
+  return texture && texture->pixels ? outputkind::kColor | outputkind::kValue : 0u;
+}
+
+MCErr TextureMapNode::sampleValue(real32& v, bool&, void* context) {
+  TColorRGBA c{};
+  if (!sampleTextureAt(texture.get(), context, false, c)) return mcerr::kNotImplemented;
+  v = hostColorLevel(c);
+  return mcerr::kNoErr;
+}
+
+MCErr TextureMapNode::sampleColor(TColorRGBA& c, bool&, void* context) {
+  return sampleTextureAt(texture.get(), context, true, c) ? mcerr::kNoErr : mcerr::kNotImplemented;
+}
+
+Json TextureMapNode::describe() const { return texture ? texture->describe() : Json::null(); }
+
+}  // namespace host
