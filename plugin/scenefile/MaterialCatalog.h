@@ -29,10 +29,11 @@ class MaterialCatalog {
   // The same, entry by entry while the text is read. The arrays of entries
   // come in any order and may be named more than once, so each is filed
   // apart: its entries as they are met (a later member of the same name
-  // starts it again, as it replaces the earlier one), then the parts are put
-  // together in the order above by finishParts.
+  // starts it again once its value begins, as it replaces the earlier one),
+  // then the parts are put together in the order above by finishParts.
   enum class Part { library, sceneMaterials, animations };
-  // A member "material_library", "materials" or "animations" begins.
+  // The value of "material_library", "materials" or "animations" (or, for
+  // the last two, of "scene") begins: what the part holds goes.
   void restartPart(Part part);
   // An element of that member's array, whatever its kind; one of the wrong
   // shape fails the part.

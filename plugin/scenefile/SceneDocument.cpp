@@ -146,7 +146,7 @@ struct WholeText {
 };
 
 // Reads past one value at the input's position, as the library would read
-// it, keeping nothing (TextSpans<Iter> gives the text's spans).
+// it, keeping nothing: one specialisation for each kind of text.
 template <typename Iter>
 bool skipValue(picojson::input<Iter>& input, size_t depthLeft);
 
