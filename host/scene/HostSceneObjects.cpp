@@ -23,13 +23,12 @@ MCErr HostShadingDomains::domainAt(int32 index, int32& domainId, TMCString& name
 
 MCErr HostShadingDomains::setDomainShader(int32 domainId, IHostMasterShader* shader) {
   if (refused(CallKind::Domain, "setDomainShader")) return mcerr::kOutOfMemory;
-  for (Domain& d : domains)
-    if (d.id == domainId) {
-      d.shader = TMCCountedPtr<IHostMasterShader>(shader);
-      d.set = shader ? Set::Shader : Set::Empty;
-      return mcerr::kNoErr;
-    }
-  return mcerr::kNotCarriedOut;
+  // The IDs are 1, 2, ... in order, so a domain's ID is its place.
+  if (domainId < 1 || static_cast<size_t>(domainId) > domains.size()) return mcerr::kNotCarriedOut;
+  Domain& d = domains[static_cast<size_t>(domainId) - 1];
+  d.shader = TMCCountedPtr<IHostMasterShader>(shader);
+  d.set = shader ? Set::Shader : Set::Empty;
+  return mcerr::kNoErr;
 }
 
 Json HostShadingDomains::describe(const HostScene& scene) const {
