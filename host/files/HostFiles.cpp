@@ -5,6 +5,10 @@
 #include <string_view>
 #include <system_error>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/FaultPlan.h"
 
 namespace host {
@@ -69,6 +73,7 @@ std::string normalPath(const std::string& text) {
   return out;
 }
 
+#ifdef _WIN32
 bool isFolder(const std::string& normal) {
   std::error_code ec;
   return fs::is_directory(fs::path(normal), ec);
@@ -77,6 +82,30 @@ bool isFile(const std::string& normal) {
   std::error_code ec;
   return fs::is_regular_file(fs::path(normal), ec);
 }
+namespace {
+bool existsOnDisk(const std::string& normal) {
+  std::error_code ec;
+  return fs::exists(fs::path(normal), ec);
+}
+}  // namespace
+#else
+// One stat, as std::filesystem's status would make, without its path object:
+// texture lookups ask tens of thousands of times.
+bool isFolder(const std::string& normal) {
+  struct stat st;
+  return ::stat(normal.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool isFile(const std::string& normal) {
+  struct stat st;
+  return ::stat(normal.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+namespace {
+bool existsOnDisk(const std::string& normal) {
+  struct stat st;
+  return ::stat(normal.c_str(), &st) == 0;
+}
+}  // namespace
+#endif
 
 uint32 typeCodeForName(const std::string& name) {
   const size_t dot = name.find_last_of('.');
@@ -271,10 +300,7 @@ class DiskStore final : public FileStore {
  public:
   bool isFolder(const std::string& normal) const override { return host::isFolder(normal); }
   bool isFile(const std::string& normal) const override { return host::isFile(normal); }
-  bool exists(const std::string& normal) const override {
-    std::error_code ec;
-    return fs::exists(fs::path(normal), ec);
-  }
+  bool exists(const std::string& normal) const override { return existsOnDisk(normal); }
   std::vector<std::string> fileNames(const std::string& folder) const override {
     std::vector<std::string> names;
     std::error_code ec;
