@@ -1,6 +1,6 @@
 #include "files/MissingTextures.h"
 
-#include "files/HostFiles.h"
+#include "files/PathText.h"
 
 namespace host {
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/FaultPlan.h"
 #include "scene/HostNode.h"
 
 namespace host {
@@ -13,10 +14,11 @@ class ValueNode : public TNode<> {
   explicit ValueNode(real32 v) : TNode("value node"), value(v) {}
   uint32 getOutputKinds() override { return outputkind::kValue; }
   MCErr sampleValue(real32& v, bool&, void*) override {
+    if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
     v = value;
     return mcerr::kNoErr;
   }
-  Json describe() const override;
+  NodeRecord record() const override;
   const real32 value;
 };
 
@@ -25,10 +27,11 @@ class ColorNode : public TNode<> {
   ColorNode(real32 r, real32 g, real32 b) : TNode("colour node"), color{r, g, b} {}
   uint32 getOutputKinds() override { return outputkind::kColor; }
   MCErr sampleColor(TColorRGBA& c, bool&, void*) override {
+    if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
     c = {color.r, color.g, color.b, 1.0f};
     return mcerr::kNoErr;
   }
-  Json describe() const override;
+  NodeRecord record() const override;
   const TColor3 color;
 };
 
@@ -40,7 +43,7 @@ class ProbeNode : public TNode<> {
   MCErr sampleValue(real32& v, bool&, void*) override;
   MCErr sampleColor(TColorRGBA& c, bool&, void*) override;
   MCErr sampleVector(TVector3& v, void*) override;
-  Json describe() const override;
+  NodeRecord record() const override;
 
   std::optional<real32> value;
   std::optional<TColor3> color;

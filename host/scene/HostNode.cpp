@@ -7,6 +7,7 @@ namespace host {
 real32 hostColorLevel(const TColorRGBA& c) { return 0.1f * c.r + 0.6f * c.g + 0.3f * c.b; }
 
 real32 sampleNodeValue(IHostShaderNode* node, real32 fallback, void* context) {
+  const OwnCalls own;
   if (!node) return fallback;
   const uint32 kinds = node->getOutputKinds();
   bool aux = false;
@@ -22,6 +23,7 @@ real32 sampleNodeValue(IHostShaderNode* node, real32 fallback, void* context) {
 }
 
 TColorRGBA sampleNodeColor(IHostShaderNode* node, const TColorRGBA& fallback, void* context) {
+  const OwnCalls own;
   if (!node) return fallback;
   const uint32 kinds = node->getOutputKinds();
   bool aux = false;
@@ -37,6 +39,7 @@ TColorRGBA sampleNodeColor(IHostShaderNode* node, const TColorRGBA& fallback, vo
 }
 
 bool sampleNodeVector(IHostShaderNode* node, TVector3& vector, void* context) {
+  const OwnCalls own;
   if (!node || !(node->getOutputKinds() & outputkind::kVector)) return false;
   TVector3 v = vector;
   if (node->sampleVector(v, context) != mcerr::kNoErr) return false;
@@ -50,19 +53,15 @@ std::string codeText(uint32 code) {
   return s;
 }
 
-Json describeNode(IHostShaderNode* node) {
-  if (!node) return Json::null();
-  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) return described->describe();
-  return Json::string("foreign node");
+NodeRecord recordNode(IHostShaderNode* node) {
+  if (!node) return {};
+  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) return described->record();
+  NodeRecord r;
+  r.form = NodeRecord::Form::Foreign;
+  return r;
 }
 
-Json color3(const TColor3& c) {
-  Json a = Json::array();
-  a.push(Json::number(c.r));
-  a.push(Json::number(c.g));
-  a.push(Json::number(c.b));
-  return a;
-}
+Json describeNode(IHostShaderNode* node) { return nodeJson(recordNode(node)); }
 
 template <class... Extra>
 MCErr TNode<Extra...>::duplicate(IHostShaderNode** out, int32) {
@@ -73,10 +72,11 @@ MCErr TNode<Extra...>::duplicate(IHostShaderNode** out, int32) {
 template class TNode<>;
 template class TNode<IHostParameterSet>;
 
-Json DuplicateNode::describe() const {
-  Json j = Json::object();
-  j.set("duplicate", describeNode(original.get()));
-  return j;
+NodeRecord DuplicateNode::record() const {
+  NodeRecord r;
+  r.form = NodeRecord::Form::Duplicate;
+  r.children.push_back(recordNode(original.get()));
+  return r;
 }
 
 }  // namespace host

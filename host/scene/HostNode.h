@@ -1,30 +1,34 @@
 // What every shader node the host makes for the module shares: it can say
-// what it was made from (so that the tree the module asked for can be printed
-// and asserted), it samples its inputs as the host's renderer does, and it
-// can be duplicated.
+// what it was made from (its record, so that the tree the module asked for
+// can be printed, walked and asserted), it samples its inputs as the host's
+// renderer does, and it can be duplicated.
 #pragma once
 
 #include <string>
 
+#include "core/FaultPlan.h"
 #include "core/HostJson.h"
 #include "core/HostObject.h"
+#include "scene/NodeRecord.h"
 
 namespace host {
 
-// What every host node can say about itself.
+// What every host node can say about itself: what it was made from, with
+// the records of the nodes it holds (see NodeRecord.h).
 class DescribedNode {
  public:
-  virtual Json describe() const = 0;
+  virtual NodeRecord record() const = 0;
 
  protected:
   ~DescribedNode() = default;
 };
 
-// A node as printed: null for an empty reference.
+// The record of a live tree (Empty for null, Foreign for a node the host
+// did not make).
+NodeRecord recordNode(IHostShaderNode* node);
+// A node as printed: null for an empty reference (nodeJson of its record).
 Json describeNode(IHostShaderNode* node);
 std::string codeText(uint32 code);
-// [r, g, b] (also a vector's [x, y, z]).
-Json color3(const TColor3& c);
 
 // What the host's renderer hands its own nodes behind ShadingInput::hostData:
 // the tangent frame of the shaded point (unit vectors along +u and +v).
@@ -33,7 +37,8 @@ struct SurfaceFrame {
   TVector3 bitangent;
 };
 
-// The host's readings of an input node, with the node context handed on: a
+// The host's readings of an input node (its own calls: neither counted nor
+// refused by the fault plan), with the node context handed on: a
 // value (a colour counts as 0.1 red + 0.6 green + 0.3 blue), a colour (a
 // value v as grey (v, v, v, 1)) or a vector. An empty node, or one that
 // yields none of these, gives `fallback`; sampleNodeVector then answers
@@ -51,7 +56,9 @@ template <class... Extra>
 class TNode : public THostObject<IHostShaderNode, Extra...>, public DescribedNode {
  public:
   explicit TNode(const char* kind) : THostObject<IHostShaderNode, Extra...>(kind) {}
-  MCErr getShadingFlags(ShadingFlags&) override { return mcerr::kNoErr; }
+  MCErr getShadingFlags(ShadingFlags&) override {
+    return refused(CallKind::Node, "getShadingFlags") ? mcerr::kOutOfMemory : mcerr::kNoErr;
+  }
   MCErr doShade(ShadingResult&, ShadingInput&, void*) override { return mcerr::kNotImplemented; }
   uint32 getOutputKinds() override { return 0; }
   MCErr sampleValue(real32&, bool&, void*) override { return mcerr::kNotImplemented; }
@@ -65,16 +72,23 @@ class DuplicateNode : public TNode<> {
  public:
   explicit DuplicateNode(IHostShaderNode* of) : TNode("duplicate node"), original(of) {}
   uint32 getOutputKinds() override { return original ? original->getOutputKinds() : 0; }
+  // Asking the original is the host's own call.
   MCErr sampleValue(real32& v, bool& aux, void* c) override {
+    if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
+    const OwnCalls own;
     return original ? original->sampleValue(v, aux, c) : mcerr::kNotImplemented;
   }
   MCErr sampleColor(TColorRGBA& v, bool& aux, void* c) override {
+    if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
+    const OwnCalls own;
     return original ? original->sampleColor(v, aux, c) : mcerr::kNotImplemented;
   }
   MCErr sampleVector(TVector3& v, void* c) override {
+    if (refused(CallKind::Node, "sampleVector")) return mcerr::kOutOfMemory;
+    const OwnCalls own;
     return original ? original->sampleVector(v, c) : mcerr::kNotImplemented;
   }
-  Json describe() const override;
+  NodeRecord record() const override;
   TMCCountedPtr<IHostShaderNode> original;
 
  protected:

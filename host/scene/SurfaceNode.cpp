@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 namespace {
@@ -43,6 +45,9 @@ void SurfaceNode::connect(IHostShaderNode* const (&nodes)[9]) {
 }
 
 MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
+  if (refused(CallKind::Node, "doShade")) return mcerr::kOutOfMemory;
+  // What the surface asks of its inputs is the host's own.
+  const OwnCalls own;
   void* const context = &input;
   SurfaceSample& s = result.surface;
   s = defaultSurface(input.normal);
@@ -97,13 +102,15 @@ MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
   return mcerr::kNoErr;
 }
 
-Json SurfaceNode::describe() const {
-  Json s = Json::object();
-  for (size_t i = 0; i < 9; ++i) s.set(kInputNames[i], describeNode(inputs[i].get()));
-  s.set("normalStrength", Json::number(normalStrength));
-  Json j = Json::object();
-  j.set("surface", std::move(s));
-  return j;
+NodeRecord SurfaceNode::record() const {
+  NodeRecord r;
+  r.form = NodeRecord::Form::Surface;
+  for (size_t i = 0; i < 9; ++i) {
+    r.children.push_back(recordNode(inputs[i].get()));
+    r.children.back().key = kInputNames[i];
+  }
+  r.children.push_back(numberRecord(normalStrength, "normalStrength"));
+  return r;
 }
 
 }  // namespace host

@@ -24,11 +24,14 @@ MCErr HostTexture::setTextureParams(const TextureParamRecord* record) {
   return mcerr::kNoErr;
 }
 
-Json HostTexture::describe() const {
-  Json j = Json::object();
-  j.set("texture", Json::string(path));
-  j.set("invert", Json::boolean(invert()));
-  return j;
+NodeRecord textureRecord(HostTexture* texture) {
+  NodeRecord r;
+  if (!texture) return r;
+  r.form = NodeRecord::Form::Texture;
+  r.path = texture->path;
+  r.invert = texture->invert();
+  r.texture = texture;
+  return r;
 }
 
 bool sampleTextureAt(const HostTexture* texture, void* context, bool asColor, TColorRGBA& out) {
@@ -47,6 +50,7 @@ uint32 TextureMapNode::getOutputKinds() {
 }
 
 MCErr TextureMapNode::sampleValue(real32& v, bool&, void* context) {
+  if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
   TColorRGBA c{};
   if (!sampleTextureAt(texture.get(), context, false, c)) return mcerr::kNotImplemented;
   v = hostColorLevel(c);
@@ -54,9 +58,10 @@ MCErr TextureMapNode::sampleValue(real32& v, bool&, void* context) {
 }
 
 MCErr TextureMapNode::sampleColor(TColorRGBA& c, bool&, void* context) {
+  if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
   return sampleTextureAt(texture.get(), context, true, c) ? mcerr::kNoErr : mcerr::kNotImplemented;
 }
 
-Json TextureMapNode::describe() const { return texture ? texture->describe() : Json::null(); }
+NodeRecord TextureMapNode::record() const { return textureRecord(texture.get()); }
 
 }  // namespace host

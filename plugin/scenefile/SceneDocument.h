@@ -1,11 +1,11 @@
-// Reading a scene file ("qmx", JSON text) through the host's file service,
-// and turning an image reference of the file into a path on disk.
+// Reading a scene file ("qmx", JSON text) through the host's file service.
 #pragma once
 
 #include <string>
 
 #include <picojson.h>
 
+#include "BoundedJson.h"
 #include "MCCore.h"
 #include "TMCString.h"
 #include "scenefile/MaterialCatalog.h"
@@ -13,7 +13,7 @@
 // Bytes asked of the stream per read.
 constexpr size_t kSceneChunkSize = 1048576;
 // Arrays and objects nested deeper than this are a syntax error.
-constexpr size_t kSceneNestingLimit = 100;
+constexpr size_t kSceneNestingLimit = boundedjson::kNestingLimit;
 
 struct SceneDocument {
   // The parsed text as far as the import reads it; after a syntax error,
@@ -43,10 +43,3 @@ bool parseSceneText(const char* first, const char* last, picojson::value& out, M
 // kNotCarriedOut when the host cannot open the file or refuses a read
 // (nothing of it is kept then, in the document or the catalog).
 MCErr loadSceneDocument(const TMCString& path, SceneDocument& document, MaterialCatalog* catalog = nullptr);
-
-// The reference decoded ("%2B" "%5B" "%5D" "%20", the first "/runtime/"
-// re-cased); when that does not exist, the first content folder holding
-// the part behind "/Runtime/" gives the host's full path. What is not found
-// comes back decoded; a host call refused on the way raises
-// (pbr::hostRefused), since what is found would depend on it.
-TMCString resolveAssetPath(const std::string& reference);

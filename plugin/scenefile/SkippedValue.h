@@ -45,6 +45,9 @@ class ValueSkipper {
     }
   }
 
+  // The value was refused for nesting deeper than the depth left.
+  bool tooDeep() const { return fTooDeep; }
+
   // Where reading stands: [at(), end()) is the rest of the current span,
   // empty when the text has ended or the span is used up.
   const char* at() const { return fAt; }
@@ -200,7 +203,10 @@ class ValueSkipper {
   }
 
   bool array(size_t depthLeft) {
-    if (depthLeft == 0) return false;
+    if (depthLeft == 0) {
+      fTooDeep = true;
+      return false;
+    }
     if (expect(']')) return true;
     do {
       if (!value(depthLeft - 1)) return false;
@@ -208,7 +214,10 @@ class ValueSkipper {
     return expect(']');
   }
   bool object(size_t depthLeft) {
-    if (depthLeft == 0) return false;
+    if (depthLeft == 0) {
+      fTooDeep = true;
+      return false;
+    }
     if (expect('}')) return true;
     do {
       if (!expect('"') || !string() || !expect(':')) return false;
@@ -221,6 +230,7 @@ class ValueSkipper {
   const char* fAt;
   const char* fEnd;
   bool fEnded = false;
+  bool fTooDeep = false;
   std::string fNumber;
 };
 

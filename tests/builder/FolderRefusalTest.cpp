@@ -7,6 +7,7 @@
 
 #include "FolderImportHarness.h"
 #include "TrappedServices.h"
+#include "SessionTest.h"
 
 namespace {
 
@@ -14,20 +15,11 @@ using buildertest::FixtureFolder;
 using buildertest::FolderImport;
 using testing_support::Trap;
 
-class FolderRefusal : public ::testing::Test {
+class FolderRefusal : public testing_support::SessionTest {
  protected:
   FolderRefusal() { testing_support::trapServices(session, trap); }
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session.start(error)) << error;
-  }
-  void TearDown() override {
-    trap.disarm();
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
-  }
+  void releaseFixture() override { trap.disarm(); }
   Trap trap;
-  host::Session session{testing_support::modulePath()};
 };
 
 TEST_F(FolderRefusal, AListingCutShortEndsPrepare) {

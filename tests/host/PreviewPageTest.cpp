@@ -10,6 +10,8 @@
 #include "LinkedModule.h"
 #include "PreviewTestSupport.h"
 #include "preview/ContactSheet.h"
+#include "preview/FileNames.h"
+#include "preview/Montage.h"
 #include "preview/Preview.h"
 #include "preview/ToneMap.h"
 

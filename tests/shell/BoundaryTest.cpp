@@ -20,6 +20,7 @@
 #include "ui/HostUIService.h"
 #include "LinkedModule.h"
 #include "TrappedServices.h"
+#include "SessionTest.h"
 
 namespace {
 
@@ -39,25 +40,16 @@ class ThrowingPackage : public host::THostObject<IHostDragPackage> {
 };
 
 // One session per case, every service trapped.
-class Boundary : public ::testing::Test {
+class Boundary : public testing_support::SessionTest {
  protected:
   Boundary() : ui(host::offerUIService(session)) { testing_support::trapServices(session, trap, &ui); }
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session.start(error)) << error;
-  }
-  void TearDown() override {
-    trap.call.clear();
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
-  }
+  void releaseFixture() override { trap.call.clear(); }
   void arm(const char* call, Trap::Kind kind, MCErr code = mcerr::kHardwareFault) { trap.arm(call, kind, code); }
   void disarm() { trap.disarm(); }
 
   static std::string fixture(const std::string& name) { return std::string(PBR_SOURCE_DIR) + "/" + name; }
 
   Trap trap;
-  host::Session session{testing_support::modulePath()};
   host::HostUIService& ui;
 };
 

@@ -16,7 +16,8 @@ enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 
 
 using Args = std::vector<std::string>;
 
-// The whole command line, as main hands it over; answers the exit code.
+// The whole command line, as main hands it over, its arguments UTF-8 text;
+// answers the exit code.
 int runCommandLine(int argc, char** argv);
 
 // Each command runs on a started session and returns the exit code it wants

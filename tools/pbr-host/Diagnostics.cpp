@@ -12,6 +12,7 @@
 #include "core/FaultPlan.h"
 #include "files/HostFiles.h"
 #include "core/HostJson.h"
+#include "core/Utf8Paths.h"
 #include "JsonText.h"
 
 namespace pbrhost {
@@ -42,7 +43,7 @@ void reportCallCount() { warn(std::to_string(host::FaultPlan::instance().calls()
 namespace {
 
 bool readFile(const std::string& path, std::string& text, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(host::fileSystemPath(path), std::ios::binary);
   if (!in) {
     why = std::strerror(errno);
     return false;
@@ -79,7 +80,7 @@ std::string sceneFileProblem(const std::string& file) {
   const std::string normal = host::normalPath(file);
   if (host::isFolder(normal)) return file + ": is a folder, not a scene file";
   std::error_code ec;
-  if (!std::filesystem::exists(normal, ec)) return file + ": no such file";
+  if (!std::filesystem::exists(host::fileSystemPath(normal), ec)) return file + ": no such file";
   std::string text;
   std::string why;
   if (!host::isFile(normal) || !readFile(normal, text, why))
@@ -98,7 +99,7 @@ std::string sceneFailureReason(const std::string& file, MCErr status) {
 std::string dropProblem(const std::string& file) {
   const std::string normal = host::normalPath(file);
   std::error_code ec;
-  if (!std::filesystem::exists(normal, ec)) return file + ": no such file; the drop imports nothing";
+  if (!std::filesystem::exists(host::fileSystemPath(normal), ec)) return file + ": no such file; the drop imports nothing";
   if (host::isFolder(normal)) return file + ": is a folder, not a scene file; the drop imports nothing";
   const std::string name = normal.substr(normal.find_last_of('/') + 1);
   const size_t dot = name.find_last_of('.');
