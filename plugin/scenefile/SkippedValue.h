@@ -202,11 +202,13 @@ class ValueSkipper {
     return std::isfinite(std::strtod(text.c_str(), nullptr));
   }
 
+  // An array or object may open only while levels are left.
+  bool enter(size_t depthLeft) {
+    if (depthLeft == 0) fTooDeep = true;
+    return depthLeft != 0;
+  }
   bool array(size_t depthLeft) {
-    if (depthLeft == 0) {
-      fTooDeep = true;
-      return false;
-    }
+    if (!enter(depthLeft)) return false;
     if (expect(']')) return true;
     do {
       if (!value(depthLeft - 1)) return false;
@@ -214,10 +216,7 @@ class ValueSkipper {
     return expect(']');
   }
   bool object(size_t depthLeft) {
-    if (depthLeft == 0) {
-      fTooDeep = true;
-      return false;
-    }
+    if (!enter(depthLeft)) return false;
     if (expect('}')) return true;
     do {
       if (!expect('"') || !string() || !expect(':')) return false;
