@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "core/HostJson.h"
 #include "session/HostSession.h"
 #include "UsageError.h"
@@ -13,8 +14,6 @@ namespace pbrhost {
 
 // Exit codes of the command line.
 enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 4 };
-
-using Args = std::vector<std::string>;
 
 // The whole command line, as main hands it over, its arguments UTF-8 text;
 // answers the exit code.
@@ -43,12 +42,11 @@ struct OutputOptions {
   int previewSize = 256;                     // --size PX
   bool previewSizeGiven = false;
 };
-// Reads the output option at args[i] (and its value, moving i past it);
-// false when args[i] is not an output option.
-bool readOutputOption(const Args& args, size_t& i, OutputOptions& options);
-
-// --preview DIR [--size PX]: read by readOutputOption.
-bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options);
+// Takes the output option `name` (one of the table's --json, --preview,
+// --size) with its value; false when `name` is not an output option.
+bool takeOutputOption(const std::string& name, const std::string& value, OutputOptions& options);
+// The same for the preview options.
+bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options);
 // Before the import: --size without --preview, or a folder that cannot be
 // made or written, is a usage error.
 void preparePreview(const OutputOptions& options);
@@ -59,18 +57,20 @@ struct PreviewResult {
   std::optional<host::Json> preview;
   size_t undecodable = 0;
 };
-PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& title);
+PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
+                           const std::string& title);
 
 // The import output: "status", "masterShaders", the members of `extra` in
 // their order, then "missingTextures".
 host::Json importDocument(MCErr status, host::Session& session, const host::Json& extra);
 // Prints the document of the import with `extra` and `preview` (as JSON,
 // written as it is made, or as the readable tree), warns on stderr when
-// textures were not found (`missingHint` says what to do about them; the
-// preview's undecodable missing textures have warned already), and answers
-// the exit code of `status`.
+// textures were not found (`subject`, "COMMAND: PATH", opens the line;
+// `missingHint` says what to do about them; the preview's undecodable
+// missing textures have warned already), and answers the exit code of
+// `status`.
 int finishImport(MCErr status, host::Session& session, const host::Json& extra, const PreviewResult& preview,
-                 const OutputOptions& options, const std::string& missingHint);
+                 const OutputOptions& options, const std::string& subject, const std::string& missingHint);
 
 // The document of an import with the result of its preview: the import
 // document, "preview" last.

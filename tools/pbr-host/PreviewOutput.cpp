@@ -17,21 +17,19 @@ int parseSize(const std::string& text) {
   for (char c : text) digits = digits && c >= '0' && c <= '9';
   const long size = digits ? std::strtol(text.c_str(), nullptr, 10) : 0;
   if (!digits || size < pv::kMinPreviewSize || size > pv::kMaxPreviewSize)
-    throw UsageError{"--size: a whole number of pixels from " + std::to_string(pv::kMinPreviewSize) + " to " +
-                     std::to_string(pv::kMaxPreviewSize) + " is expected, got \"" + text + "\""};
+    throw UsageError{"--size " + text + ": a whole number of pixels from " + std::to_string(pv::kMinPreviewSize) + " to " +
+                     std::to_string(pv::kMaxPreviewSize) + " is expected"};
   return static_cast<int>(size);
 }
 }  // namespace
 
-bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options) {
-  if (args[i] == "--preview") {
-    if (i + 1 >= args.size()) throw UsageError{"--preview needs a folder"};
-    options.previewFolder = args[++i];
+bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options) {
+  if (name == "--preview") {
+    options.previewFolder = value;
     return true;
   }
-  if (args[i] == "--size") {
-    if (i + 1 >= args.size()) throw UsageError{"--size needs a number of pixels"};
-    options.previewSize = parseSize(args[++i]);
+  if (name == "--size") {
+    options.previewSize = parseSize(value);
     options.previewSizeGiven = true;
     return true;
   }
@@ -39,13 +37,16 @@ bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options) {
 }
 
 void preparePreview(const OutputOptions& options) {
-  if (options.previewSizeGiven && !options.previewFolder) throw UsageError{"--size goes with --preview DIR"};
+  if (options.previewSizeGiven && !options.previewFolder) throw UsageError{"--size: goes with --preview DIR"};
   if (!options.previewFolder) return;
-  std::string problem;
-  if (!pv::preparePreviewFolder(*options.previewFolder, problem)) throw UsageError{"--preview: " + problem};
+  const std::string subject = "--preview " + *options.previewFolder;
+  std::string problem = pathProblem(*options.previewFolder, PathWanted::Folder);
+  if (problem == "is a file, not a folder") throw UsageError{subject + ": " + problem};
+  if (!pv::preparePreviewFolder(*options.previewFolder, problem)) throw UsageError{subject + ": " + problem};
 }
 
-PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& title) {
+PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
+                           const std::string& title) {
   PreviewResult result;
   if (!options.previewFolder) return result;
   // The preview is the host's own rendering: what the shaders ask of the
@@ -71,9 +72,14 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   std::string problem;
   if (!pv::writePreview(*options.previewFolder, entries, settings, fallback ? fallback->shader() : nullptr, files,
                         problem))
-    throw UsageError{"--preview: " + problem};
+    throw UsageError{"--preview " + *options.previewFolder + ": " + problem};
   for (const std::string& path : files.undecodable) missing.noteUndecodable(path);
-  for (const std::string& line : files.problems) warn("cannot decode " + line);
+  for (const std::string& line : files.problems) {
+    // "PATH: why"
+    const size_t colon = line.rfind(": ");
+    warn(command + ": " + (colon == std::string::npos ? line + ": cannot be decoded"
+                                                      : line.substr(0, colon) + ": cannot be decoded: " + line.substr(colon + 2)));
+  }
   result.undecodable = files.undecodable.size();
 
   host::Json images = host::Json::array();
