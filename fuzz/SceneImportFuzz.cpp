@@ -10,13 +10,21 @@
 // calls (or every call from one on), chosen from the hash. A crash, a
 // sanitizer finding, an exception into the host, anything an input leaves
 // behind, or a run that answers success under a refusal with master shaders
-// other than those of the run without it, is a failure.
+// other than those of the run without it, is a failure; so is an extraction
+// entry by entry (as the import runs it) that differs from the extraction of
+// the whole kept document.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include <cstdio>
+#include <cstring>
+
+#include <picojson.h>
+
 #include "FuzzHost.h"
+#include "scenefile/MaterialCatalog.h"
 #include "scenefile/SceneDocument.h"
 
 namespace {
@@ -63,6 +71,41 @@ size_t failingByte(uint32_t hash, size_t size) {
   return (hash >> 8) % 8 == 0 ? (hash >> 11) % (size + 1) : SIZE_MAX;
 }
 
+picojson::value memberOf(const picojson::value& document, const char* name) {
+  return document.contains(name) ? document.get(name) : picojson::value();
+}
+
+// The parse verdict, and the list and table (or "malformed") of the text.
+std::string extraction(const char* first, const char* last, bool entryByEntry) {
+  MaterialCatalog catalog;
+  catalog.clearMaterials();
+  picojson::value root;
+  std::string out = parseSceneText(first, last, root, entryByEntry ? &catalog : nullptr) ? "parsed " : "damaged ";
+  if (!root.is<picojson::object>()) return out + "no object";
+  try {
+    const picojson::value scene = memberOf(root, "scene"), library = memberOf(root, "material_library");
+    if (entryByEntry) catalog.finishParts(scene, library);
+    else catalog.extractMaterials(scene, library);
+  } catch (const std::runtime_error&) {
+    return out + "malformed";
+  }
+  picojson::array list(catalog.materials().begin(), catalog.materials().end());
+  return out + picojson::value(list).serialize() + catalog.table().serialize();
+}
+
+void compareExtractions(const uint8_t* data, size_t size) {
+  const char* first = reinterpret_cast<const char*>(data);
+  const void* nul = std::memchr(first, '\0', size);
+  const char* last = nul ? static_cast<const char*>(nul) : first + size;
+  const std::string whole = extraction(first, last, false);
+  const std::string streamed = extraction(first, last, true);
+  if (whole != streamed) {
+    std::fprintf(stderr, "extraction entry by entry:\n%s\nof the whole document:\n%s\n", streamed.c_str(),
+                 whole.c_str());
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -87,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool prepared = command->prepare() == mcerr::kNoErr;
     return command->perform() && prepared;
   });
+  compareExtractions(data, size);
   return 0;
 }

@@ -7,7 +7,9 @@
 //     (picojson would throw from the middle of the text).
 // What is read may be kept in part: a Keep rule says which members of an
 // object are built as picojson values; the rest is read and checked the
-// same way, and dropped.
+// same way, and dropped. An array may instead hand its elements, one at a
+// time as each is read, to an EntrySink, and a member may tell the sink
+// when its value begins (it replaces an earlier member of the same name).
 #pragma once
 
 #include <picojson.h>
@@ -24,35 +26,45 @@ enum class Problem { None, Syntax, TooDeep, NumberOutOfRange };
 
 // What is kept of a value: all of it, or of an object the members a rule
 // names (each kept by the rule it answers for it); an array under a member
-// rule is kept empty, a plain value is kept.
+// rule is kept empty, a plain value is kept. With a sink, an array under
+// an entries rule is kept empty and its elements go to the sink, and the
+// sink hears of a value with a tag when it begins; without one, an entries
+// rule keeps everything and nothing is told.
 class Keep {
  public:
   // The rule of a member's value; Keep::nothing() drops the member.
   using MemberRule = Keep (*)(const std::string& key);
-  static constexpr Keep everything() { return Keep(Kind::Everything, nullptr); }
-  static constexpr Keep nothing() { return Keep(Kind::Nothing, nullptr); }
-  static constexpr Keep members(MemberRule rule) { return Keep(Kind::Members, rule); }
+  static constexpr Keep everything() { return Keep(Kind::Everything, nullptr, -1); }
+  static constexpr Keep nothing() { return Keep(Kind::Nothing, nullptr, -1); }
+  static constexpr Keep members(MemberRule rule, int tag = -1) { return Keep(Kind::Members, rule, tag); }
+  static constexpr Keep entries(int tag) { return Keep(Kind::Entries, nullptr, tag); }
 
   bool all() const { return fKind == Kind::Everything; }
   bool none() const { return fKind == Kind::Nothing; }
+  bool entries() const { return fKind == Kind::Entries; }
+  int tag() const { return fTag; }
   Keep member(const std::string& key) const { return all() ? everything() : fRule ? fRule(key) : nothing(); }
 
  private:
-  enum class Kind { Everything, Nothing, Members };
-  constexpr Keep(Kind kind, MemberRule rule) : fKind(kind), fRule(rule) {}
+  enum class Kind { Everything, Nothing, Members, Entries };
+  constexpr Keep(Kind kind, MemberRule rule, int tag) : fKind(kind), fRule(rule), fTag(tag) {}
   Kind fKind;
   MemberRule fRule;
+  int fTag;
 };
 
-namespace detail {
+// Takes what entries rules hand over.
+class EntrySink {
+ public:
+  // The value of a member whose rule has `tag` begins.
+  virtual void begins(int tag) = 0;
+  // An element of an array under Keep::entries(tag), as far as it was read
+  // (when the text ends or is damaged in it, what was built before).
+  virtual void entry(int tag, const picojson::value& element) = 0;
 
-struct NumberOutOfRange {};
-
-// picojson ignores the answer of set_number, so an overflow leaves by
-// exception; read() catches it.
-inline void checkRange(double f) {
-  if (!std::isfinite(f)) throw NumberOutOfRange{};
-}
+ protected:
+  ~EntrySink() = default;
+};
 
 // Counts the nesting down on the way in; notes when it runs out.
 class Depth {
@@ -67,11 +79,24 @@ class Depth {
     return true;
   }
   void leave() { ++fLeft; }
+  // For a reader of its own: the levels left, and that it ran out.
+  size_t left() const { return fLeft; }
+  void ranOut() { *fTooDeep = true; }
 
  private:
   size_t fLeft;
   bool* fTooDeep;
 };
+
+namespace detail {
+
+struct NumberOutOfRange {};
+
+// picojson ignores the answer of set_number, so an overflow leaves by
+// exception; read() catches it.
+inline void checkRange(double f) {
+  if (!std::isfinite(f)) throw NumberOutOfRange{};
+}
 
 // A string sink that keeps nothing.
 struct DiscardedText {
@@ -124,95 +149,136 @@ class SkippingContext {
   Depth fDepth;
 };
 
+// How a value that is not kept is read: by picojson with a skipping
+// context. A reader may bring its own (read's `skip`), called as
+// skip(in, depth) and answering false on what picojson would refuse.
+struct LibrarySkip {
+  template <typename Iter>
+  bool operator()(picojson::input<Iter>& in, Depth depth) const {
+    SkippingContext skipped(depth);
+    return picojson::_parse(skipped, in);
+  }
+};
+
 // Builds the same values as picojson's own context for what `keep` keeps;
-// what it does not keep goes through a skipping context.
+// what it does not keep goes through `skip`.
+template <typename Skip>
 class KeepingContext {
  public:
-  KeepingContext(picojson::value* out, Depth depth, Keep keep) : fOut(out), fDepth(depth), fKeep(keep) {}
+  KeepingContext(picojson::value* out, Depth depth, Keep keep, EntrySink* sink, const Skip& skip)
+      : fOut(out), fDepth(depth), fKeep(keep.entries() && !sink ? Keep::everything() : keep), fSink(sink),
+        fBegins(sink ? keep.tag() : -1), fSkip(skip) {}
   KeepingContext(const KeepingContext&) = delete;
   KeepingContext& operator=(const KeepingContext&) = delete;
 
   bool set_null() {
-    *fOut = picojson::value();
+    replace(picojson::value());
     return true;
   }
   bool set_bool(bool b) {
-    *fOut = picojson::value(b);
+    replace(picojson::value(b));
     return true;
   }
 #ifdef PICOJSON_USE_INT64
   bool set_int64(int64_t i) {
-    *fOut = picojson::value(i);
+    replace(picojson::value(i));
     return true;
   }
 #endif
   bool set_number(double f) {
     checkRange(f);
-    *fOut = picojson::value(f);
+    replace(picojson::value(f));
     return true;
   }
   template <typename Iter>
   bool parse_string(picojson::input<Iter>& in) {
-    *fOut = picojson::value(picojson::string_type, false);
+    replace(picojson::value(picojson::string_type, false));
     return picojson::_parse_string(fOut->get<std::string>(), in);
   }
   bool parse_array_start() {
     if (!fDepth.enter()) return false;
-    *fOut = picojson::value(picojson::array_type, false);
+    replace(picojson::value(picojson::array_type, false));
     return true;
   }
   template <typename Iter>
   bool parse_array_item(picojson::input<Iter>& in, size_t) {
+    if (fKeep.entries()) return handOver(in);
     if (!fKeep.all()) return skip(in);
     picojson::array& a = fOut->get<picojson::array>();
     a.push_back(picojson::value());
-    KeepingContext item(&a.back(), fDepth, Keep::everything());
+    KeepingContext item(&a.back(), fDepth, Keep::everything(), fSink, fSkip);
     return picojson::_parse(item, in);
   }
   bool parse_array_stop(size_t) { return true; }
   bool parse_object_start() {
     if (!fDepth.enter()) return false;
-    *fOut = picojson::value(picojson::object_type, false);
+    replace(picojson::value(picojson::object_type, false));
     return true;
   }
   template <typename Iter>
   bool parse_object_item(picojson::input<Iter>& in, const std::string& key) {
     const Keep member = fKeep.member(key);
     if (member.none()) return skip(in);
-    KeepingContext value(&fOut->get<picojson::object>()[key], fDepth, member);
+    KeepingContext value(&fOut->get<picojson::object>()[key], fDepth, member, fSink, fSkip);
     return picojson::_parse(value, in);
   }
   bool parse_object_stop() { return true; }
 
  private:
+  // A member keeps the value of an earlier one of its name until its own
+  // begins.
+  void replace(picojson::value v) {
+    *fOut = std::move(v);
+    if (fBegins < 0) return;
+    fSink->begins(fBegins);
+    fBegins = -1;
+  }
   template <typename Iter>
   bool skip(picojson::input<Iter>& in) {
-    SkippingContext skipped(fDepth);
-    return picojson::_parse(skipped, in);
+    return fSkip(in, fDepth);
+  }
+  // One element of an array of entries, to the sink.
+  template <typename Iter>
+  bool handOver(picojson::input<Iter>& in) {
+    picojson::value element;
+    KeepingContext item(&element, fDepth, Keep::everything(), nullptr, fSkip);
+    bool read = false;
+    try {
+      read = picojson::_parse(item, in);
+    } catch (const NumberOutOfRange&) {
+      fSink->entry(fKeep.tag(), element);
+      throw;
+    }
+    fSink->entry(fKeep.tag(), element);
+    return read;
   }
 
   picojson::value* fOut;
   Depth fDepth;
   Keep fKeep;
+  EntrySink* fSink;
+  int fBegins;
+  const Skip& fSkip;
 };
 
 }  // namespace detail
 
-// Reads one value from `in` into `out` (keeping what `keep` keeps; nothing
-// is built when `out` is null) and answers what stopped it, if anything;
-// `in` then stands where the reading stopped (after an out-of-range number,
-// just behind it). After a problem `out` holds what was built before it.
-// Never throws on bad input.
-template <typename Iter>
+// Reads one value from `in` into `out` (keeping what `keep` keeps, handing
+// entries to `sink`; nothing is built when `out` is null) and answers what
+// stopped it, if anything; `in` then stands where the reading stopped
+// (after an out-of-range number, just behind it). After a problem `out`
+// holds what was built before it. Never throws on bad input (nor does
+// `skip`, which reads what is not kept).
+template <typename Iter, typename Skip = detail::LibrarySkip>
 Problem read(picojson::input<Iter>& in, picojson::value* out, Keep keep = Keep::everything(),
-             size_t nestingLimit = kNestingLimit) {
+             size_t nestingLimit = kNestingLimit, EntrySink* sink = nullptr, const Skip& skip = Skip{}) {
   bool tooDeep = false;
-  const detail::Depth depth(nestingLimit, &tooDeep);
+  const Depth depth(nestingLimit, &tooDeep);
   try {
     bool read = false;
     if (out && !keep.none()) {
       *out = picojson::value();
-      detail::KeepingContext context(out, depth, keep);
+      detail::KeepingContext<Skip> context(out, depth, keep, sink, skip);
       read = picojson::_parse(context, in);
     } else {
       if (out) *out = picojson::value();

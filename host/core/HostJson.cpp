@@ -1,11 +1,14 @@
 #include "core/HostJson.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace host {
 
@@ -75,9 +78,17 @@ size_t utf8Length(const std::string& s, size_t i) {
 std::string formatNumber(double x) {
   if (std::isnan(x)) return "nan";
   if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
-  if (std::fabs(x) <= FLT_MAX && static_cast<double>(static_cast<float>(x)) == x)
-    return shortestDecimal(static_cast<float>(x));
-  return shortestDecimal(x);
+  // The trees of an import print the same few numbers over and over.
+  thread_local std::unordered_map<uint64_t, std::string> known;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &x, sizeof bits);
+  if (const auto it = known.find(bits); it != known.end()) return it->second;
+  std::string text = std::fabs(x) <= FLT_MAX && static_cast<double>(static_cast<float>(x)) == x
+                         ? shortestDecimal(static_cast<float>(x))
+                         : shortestDecimal(x);
+  if (known.size() >= 4096) known.clear();
+  known.emplace(bits, text);
+  return text;
 }
 
 std::string validUtf8(const std::string& s) {
@@ -97,8 +108,12 @@ std::string validUtf8(const std::string& s) {
 }
 
 std::string quoteJson(const std::string& s) {
+  // Most texts are ASCII, valid as they stand.
+  const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::string valid = ascii ? std::string() : validUtf8(s);
   std::string out = "\"";
-  for (const char c : validUtf8(s)) {
+  out.reserve(s.size() + 2);
+  for (const char c : ascii ? s : valid) {
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -210,10 +225,50 @@ std::string Json::compact() const {
   write(out, 0, 0);
   return out;
 }
-std::string Json::pretty(int indent) const {
+std::string Json::pretty(int indent, int depth) const {
   std::string out;
-  write(out, indent, 0);
+  write(out, indent, depth);
   return out;
+}
+
+PrettyObjectWriter::PrettyObjectWriter(std::ostream& out, int indent) : fOut(out), fIndent(indent) { fOut << '{'; }
+
+void PrettyObjectWriter::newline(int depth) {
+  if (fIndent <= 0) return;
+  fOut << '\n' << std::string(static_cast<size_t>(fIndent * depth), ' ');
+}
+
+void PrettyObjectWriter::key(const std::string& name) {
+  if (fMembers++) fOut << (fIndent > 0 ? "," : ", ");
+  newline(1);
+  fOut << quoteJson(name) << ": ";
+}
+
+void PrettyObjectWriter::member(const std::string& name, const Json& value) {
+  key(name);
+  fOut << value.pretty(fIndent, 1);
+}
+
+void PrettyObjectWriter::beginArray(const std::string& name) {
+  key(name);
+  fOut << '[';
+  fElements = 0;
+}
+
+void PrettyObjectWriter::element(const Json& value) {
+  if (fElements++) fOut << (fIndent > 0 ? "," : ", ");
+  newline(2);
+  fOut << value.pretty(fIndent, 2);
+}
+
+void PrettyObjectWriter::endArray() {
+  if (fElements) newline(1);
+  fOut << ']';
+}
+
+void PrettyObjectWriter::end() {
+  if (fMembers) newline(0);
+  fOut << '}';
 }
 
 }  // namespace host

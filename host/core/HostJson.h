@@ -3,6 +3,7 @@
 // 32-bit float, "nan", "inf", "-inf". Strings are printed as valid UTF-8.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,8 @@ class Json {
   bool isTrue() const { return fBool; }
 
   std::string compact() const;
-  std::string pretty(int indent = 2) const;
+  // Indented by `indent` spaces a level, as if it stood `depth` levels deep.
+  std::string pretty(int indent = 2, int depth = 0) const;
 
  private:
   void write(std::string& out, int indent, int depth) const;
@@ -41,6 +43,33 @@ class Json {
   std::string fText;  // number text or string
   std::vector<Json> fElements;
   std::vector<std::pair<std::string, Json>> fMembers;
+};
+
+// One JSON object written to a stream member by member, and an array member
+// element by element, as it is made: the same text as Json::pretty of the
+// whole object, without the whole object or its text in memory.
+class PrettyObjectWriter {
+ public:
+  explicit PrettyObjectWriter(std::ostream& out, int indent = 2);
+  PrettyObjectWriter(const PrettyObjectWriter&) = delete;
+  PrettyObjectWriter& operator=(const PrettyObjectWriter&) = delete;
+
+  void member(const std::string& key, const Json& value);
+  // A member whose value is an array of the elements written until endArray.
+  void beginArray(const std::string& key);
+  void element(const Json& value);
+  void endArray();
+  // Closes the object.
+  void end();
+
+ private:
+  void key(const std::string& name);
+  void newline(int depth);
+
+  std::ostream& fOut;
+  int fIndent;
+  size_t fMembers = 0;
+  size_t fElements = 0;
 };
 
 // The shortest decimal that reads back as `x` (as the same 32-bit float when

@@ -5,6 +5,10 @@
 #include <string_view>
 #include <system_error>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "core/FaultPlan.h"
 #include "core/Utf8Paths.h"
 #include "files/PathText.h"
@@ -20,6 +24,7 @@ std::string lastSegment(const std::string& normal) {
 }
 }  // namespace
 
+#ifdef _WIN32
 bool isFolder(const std::string& normal) {
   std::error_code ec;
   return fs::is_directory(fileSystemPath(normal), ec);
@@ -28,6 +33,30 @@ bool isFile(const std::string& normal) {
   std::error_code ec;
   return fs::is_regular_file(fileSystemPath(normal), ec);
 }
+namespace {
+bool existsOnDisk(const std::string& normal) {
+  std::error_code ec;
+  return fs::exists(fileSystemPath(normal), ec);
+}
+}  // namespace
+#else
+// The bytes are the path: one stat, as std::filesystem's status would make,
+// without its path object (texture lookups ask tens of thousands of times).
+bool isFolder(const std::string& normal) {
+  struct stat st;
+  return ::stat(normal.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool isFile(const std::string& normal) {
+  struct stat st;
+  return ::stat(normal.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+namespace {
+bool existsOnDisk(const std::string& normal) {
+  struct stat st;
+  return ::stat(normal.c_str(), &st) == 0;
+}
+}  // namespace
+#endif
 
 uint32 typeCodeForName(const std::string& name) {
   const size_t dot = name.find_last_of('.');
@@ -89,7 +118,8 @@ bool HostFileObject::exists() {
 
 // Set once, asked once, not there: the pattern of a texture lookup.
 void HostFileObject::releaseReferences() {
-  if (fMissing && fPathsSet == 1 && fExistsAsked == 1 && !fFound) fMissing->noteLookup(fText);
+  if (fMissing && fPathsSet == 1 && fExistsAsked == 1 && !fFound)
+    fMissing->noteLookup(fText, fText.empty() ? normalPath(fText) : fNormal);
   fMissing.reset();
 }
 
@@ -221,10 +251,7 @@ class DiskStore final : public FileStore {
  public:
   bool isFolder(const std::string& normal) const override { return host::isFolder(normal); }
   bool isFile(const std::string& normal) const override { return host::isFile(normal); }
-  bool exists(const std::string& normal) const override {
-    std::error_code ec;
-    return fs::exists(fileSystemPath(normal), ec);
-  }
+  bool exists(const std::string& normal) const override { return existsOnDisk(normal); }
   std::vector<std::string> fileNames(const std::string& folder) const override {
     std::vector<std::string> names;
     std::error_code ec;

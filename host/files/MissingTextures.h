@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/HostJson.h"
@@ -18,8 +19,9 @@ class MissingTextures {
   // Lookups of `path` (compared in its lexically normal form) are not
   // textures and are not listed: the scene file, a role left at "<None>".
   void exclude(const std::string& path);
-  // A file object set to `path` found nothing there.
-  void noteLookup(const std::string& path);
+  // A file object set to `path` (whose normal form is `normal`) found
+  // nothing there.
+  void noteLookup(const std::string& path, const std::string& normal);
 
   // An image that exists but could not be decoded: listed after the lookups
   // that found nothing.
@@ -28,6 +30,7 @@ class MissingTextures {
   void clear() {
     fExcluded.clear();
     fPaths.clear();
+    fListed.clear();
     fLookups.clear();
   }
 
@@ -43,8 +46,12 @@ class MissingTextures {
   std::vector<std::string> pathsLookedUp(size_t from, size_t to) const;
 
  private:
-  std::vector<std::string> fExcluded;  // normal forms
+  // Lists `path` once, in the order first met.
+  void list(const std::string& path);
+
+  std::unordered_set<std::string> fExcluded;  // normal forms
   std::vector<std::string> fPaths;
+  std::unordered_set<std::string> fListed;  // the members of fPaths
   std::vector<std::string> fLookups;
 };
 

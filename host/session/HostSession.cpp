@@ -164,20 +164,25 @@ bool Session::moduleObjectsLive() const {
 
 Json Session::masterShadersJson() const {
   Json list = Json::array();
-  size_t lookupsBefore = 0;
-  for (const auto& master : fScene->scene->masterShaders) {
-    Json entry = Json::object();
-    entry.set("name", master->name ? Json::string(*master->name) : Json::null());
-    entry.set("root", describeNode(master->root.get()));
-    // The lookups since the master shader before it were its build's.
-    Json missing = Json::array();
-    for (const std::string& path : fFiles->missingTextures->pathsLookedUp(lookupsBefore, master->lookupsBefore))
-      missing.push(Json::string(path));
-    lookupsBefore = master->lookupsBefore;
-    entry.set("missingTextures", std::move(missing));
-    list.push(std::move(entry));
-  }
+  for (size_t i = 0; i < masterShaderCount(); ++i) list.push(masterShaderJson(i));
   return list;
+}
+
+size_t Session::masterShaderCount() const { return fScene->scene->masterShaders.size(); }
+
+Json Session::masterShaderJson(size_t index) const {
+  const auto& masters = fScene->scene->masterShaders;
+  const auto& master = masters.at(index);
+  Json entry = Json::object();
+  entry.set("name", master->name ? Json::string(*master->name) : Json::null());
+  entry.set("root", describeNode(master->root.get()));
+  // The lookups since the master shader before it were its build's.
+  const size_t lookupsBefore = index == 0 ? 0 : masters[index - 1]->lookupsBefore;
+  Json missing = Json::array();
+  for (const std::string& path : fFiles->missingTextures->pathsLookedUp(lookupsBefore, master->lookupsBefore))
+    missing.push(Json::string(path));
+  entry.set("missingTextures", std::move(missing));
+  return entry;
 }
 
 HostUIService& offerUIService(Session& session) {

@@ -80,6 +80,9 @@ class Session {
   // "masterShaders" of the output: every master shader made, in order, each
   // with the textures its build looked for and did not find.
   Json masterShadersJson() const;
+  // The same one at a time: how many there are, and the one at `index`.
+  size_t masterShaderCount() const;
+  Json masterShaderJson(size_t index) const;
 
  private:
   void dropServices();

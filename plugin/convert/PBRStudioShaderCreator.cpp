@@ -97,31 +97,28 @@ void PBRStudioShaderCreator::readDomainNames() {
 
 MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
   try {
-    picojson::value scene;
-    picojson::value library;
     bool damaged = false;
     {
+      // The entries reach the catalog as they are read; the document keeps
+      // the rest of what the extraction looks at.
       SceneDocument document;
-      if (loadSceneDocument(path, document) != mcerr::kNoErr) return mcerr::kNotCarriedOut;
-      clearMaterials();
+      if (loadSceneDocument(path, document, this) != mcerr::kNoErr) return mcerr::kNotCarriedOut;
       // Nothing to read: an empty text, a top-level array, an error before
       // the first member.
-      if (!document.root.is<picojson::object>()) return mcerr::kNotCarriedOut;
+      if (!document.root.is<picojson::object>()) {
+        clearMaterials();
+        return mcerr::kNotCarriedOut;
+      }
       damaged = document.damaged;
-      // The rest of the document (geometry and the like) goes with it here.
-      scene = takeMember(document.root, "scene");
-      library = takeMember(document.root, "material_library");
+      try {
+        finishParts(takeMember(document.root, "scene"), takeMember(document.root, "material_library"));
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception&) {
+        clearMaterials();
+        return mcerr::kNotCarriedOut;
+      }
     }
-    try {
-      extractMaterials(scene, library);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
-      clearMaterials();
-      return mcerr::kNotCarriedOut;
-    }
-    scene = picojson::value();
-    library = picojson::value();
 
     const std::vector<picojson::value> materials = materialList;
     // Known before anything is made: a domain the host would not name could

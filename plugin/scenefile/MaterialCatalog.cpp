@@ -99,13 +99,20 @@ std::string MaterialCatalog::normalisePropertyName(const std::string& name) {
   return prop;
 }
 
+const std::string& MaterialCatalog::channelKeyOf(const std::string& name) const {
+  auto it = fChannelKeys.find(name);
+  if (it == fChannelKeys.end()) it = fChannelKeys.emplace(name, normaliseChannelKey(name)).first;
+  return it->second;
+}
+
 void MaterialCatalog::recordChannelValue(const std::string& materialKey, const std::string& name,
                                                 const std::string& property, const picojson::value& value) {
-  const std::string key = normaliseChannelKey(name);
-  const std::string prop = normalisePropertyName(property);
+  const std::string& key = channelKeyOf(name);
+  const std::string prop = property == "value" || property == "image" ? property : normalisePropertyName(property);
   if (prop != "value" && prop != "image") return;
-  if (!materialTable.is<picojson::object>()) materialTable = picojson::value(picojson::object());
-  picojson::value& material = materialTable.get<picojson::object>()[materialKey];
+  picojson::value& table = *fFiling;
+  if (!table.is<picojson::object>()) table = picojson::value(picojson::object());
+  picojson::value& material = table.get<picojson::object>()[materialKey];
   if (!material.is<picojson::object>()) material = picojson::value(picojson::object());
   picojson::value& channel = material.get<picojson::object>()[key];
   if (!channel.is<picojson::object>()) channel = picojson::value(picojson::object());
@@ -198,22 +205,91 @@ class MaterialWalk {
 }  // namespace
 
 void MaterialCatalog::extractMaterials(const picojson::value& scene, const picojson::value& library) {
-  if (!materialTable.is<picojson::object>()) materialTable = picojson::value(picojson::object());
-  MaterialWalk walk(*this, materialList);
+  for (const Part part : {Part::library, Part::sceneMaterials, Part::animations}) restartPart(part);
   if (library.is<picojson::array>())
-    for (const picojson::value& entry : library.get<picojson::array>()) walk.entry(entry);
+    for (const picojson::value& entry : library.get<picojson::array>()) addPartEntry(Part::library, entry);
+  if (scene.is<picojson::object>()) {
+    const picojson::object& s = scene.get<picojson::object>();
+    const std::pair<const char*, Part> arrays[] = {{"materials", Part::sceneMaterials}, {"animations", Part::animations}};
+    for (const auto& [name, part] : arrays)
+      if (const picojson::value* entries = member(s, name); entries && entries->is<picojson::array>())
+        for (const picojson::value& entry : entries->get<picojson::array>()) addPartEntry(part, entry);
+  }
+  finishParts(scene, library);
+}
+
+void MaterialCatalog::restartPart(Part part) { fParts[static_cast<size_t>(part)] = PartRecord{}; }
+
+void MaterialCatalog::addPartEntry(Part part, const picojson::value& entry) {
+  PartRecord& record = fParts[static_cast<size_t>(part)];
+  if (record.failed) return;
+  // The walk files into the part's table for as long as it reads the entry.
+  struct Filing {
+    picojson::value*& target;
+    picojson::value* restored;
+    ~Filing() { target = restored; }
+  } filing{fFiling, fFiling};
+  fFiling = &record.table;
+  MaterialWalk walk(*this, record.list);
+  try {
+    if (part == Part::animations) walk.animation(entry);
+    else walk.entry(entry);
+  } catch (const std::runtime_error&) {
+    record.failed = true;
+  }
+}
+
+void MaterialCatalog::finishParts(const picojson::value& scene, const picojson::value& library) {
+  bool counts[3] = {library.is<picojson::array>(), false, false};
   // A document without "scene" hands over null.
-  if (scene.is<picojson::null>()) return;
-  const picojson::object& s = requireObject(scene, "scene");
-  if (const picojson::value* materials = member(s, "materials"))
-    for (const picojson::value& entry : requireArray(*materials, "materials")) walk.entry(entry);
-  if (const picojson::value* animations = member(s, "animations"))
-    for (const picojson::value& a : requireArray(*animations, "animations")) walk.animation(a);
+  if (!scene.is<picojson::null>()) {
+    const picojson::object& s = requireObject(scene, "scene");
+    if (const picojson::value* materials = member(s, "materials")) {
+      requireArray(*materials, "materials");
+      counts[1] = true;
+    }
+    if (const picojson::value* animations = member(s, "animations")) {
+      requireArray(*animations, "animations");
+      counts[2] = true;
+    }
+  }
+  for (size_t i = 0; i < 3; ++i)
+    if (counts[i] && fParts[i].failed) malformed("entry");
+
+  // Later parts win where they file the same channel property.
+  if (!materialTable.is<picojson::object>()) materialTable = picojson::value(picojson::object());
+  picojson::object& table = materialTable.get<picojson::object>();
+  for (size_t i = 0; i < 3; ++i) {
+    PartRecord& part = fParts[i];
+    if (counts[i]) {
+      for (picojson::value& listed : part.list) materialList.push_back(std::move(listed));
+      if (part.table.is<picojson::object>()) {
+        picojson::object& filed = part.table.get<picojson::object>();
+        if (table.empty()) {
+          table.swap(filed);
+        } else {
+          for (auto& [materialKey, channels] : filed) {
+            picojson::value& material = table[materialKey];
+            if (!material.is<picojson::object>()) material = picojson::value(picojson::object());
+            for (auto& [key, properties] : channels.get<picojson::object>()) {
+              picojson::value& channel = material.get<picojson::object>()[key];
+              if (!channel.is<picojson::object>()) channel = picojson::value(picojson::object());
+              for (auto& [name, value] : properties.get<picojson::object>())
+                channel.get<picojson::object>()[name] = std::move(value);
+            }
+          }
+        }
+      }
+    }
+    part = PartRecord{};
+  }
 }
 
 void MaterialCatalog::clearMaterials() {
   materialTable = picojson::value(picojson::object());
   materialList.clear();
+  fChannelKeys.clear();
+  for (PartRecord& part : fParts) part = PartRecord{};
 }
 
 std::string MaterialCatalog::materialKeyOf(const picojson::value& material) {
@@ -230,7 +306,7 @@ picojson::value MaterialCatalog::lookupChannelOf(const std::string& materialKey,
   if (!materialTable.is<picojson::object>()) return picojson::value();
   const picojson::value* channels = member(materialTable.get<picojson::object>(), materialKey);
   if (!channels || !channels->is<picojson::object>()) return picojson::value();
-  const picojson::value* found = member(channels->get<picojson::object>(), normaliseChannelKey(key));
+  const picojson::value* found = member(channels->get<picojson::object>(), channelKeyOf(key));
   if (!found || !found->is<picojson::object>()) return picojson::value();
   const picojson::object& channel = found->get<picojson::object>();
   if (mode != LookupMode::valueOnly)

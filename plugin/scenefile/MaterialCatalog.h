@@ -1,10 +1,11 @@
 // What a scene file says about its materials: the list of materials in the
 // order met and, for each, its channels filed under normalised keys. Filled
-// by one walk over the document's "material_library" and "scene", read back
-// one channel at a time.
+// by one walk over the document's "material_library" and "scene" (or entry
+// by entry while the file is read), read back one channel at a time.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <picojson.h>
@@ -24,10 +25,29 @@ class MaterialCatalog {
   // materials and animations. Throws std::runtime_error on a member of the
   // wrong shape.
   void extractMaterials(const picojson::value& scene, const picojson::value& library);
+
+  // The same, entry by entry while the text is read. The arrays of entries
+  // come in any order and may be named more than once, so each is filed
+  // apart: its entries as they are met (a later member of the same name
+  // starts it again once its value begins, as it replaces the earlier one),
+  // then the parts are put together in the order above by finishParts.
+  enum class Part { library, sceneMaterials, animations };
+  // The value of "material_library", "materials" or "animations" (or, for
+  // the last two, of "scene") begins: what the part holds goes.
+  void restartPart(Part part);
+  // An element of that member's array, whatever its kind; one of the wrong
+  // shape fails the part.
+  void addPartEntry(Part part, const picojson::value& entry);
+  // `scene` and `library` are the document's members with their arrays of
+  // entries left empty: their kinds decide which parts count. Appends the
+  // list and fills the table as extractMaterials would. Throws
+  // std::runtime_error, as extractMaterials, when a part that counts failed
+  // or a member has the wrong shape.
+  void finishParts(const picojson::value& scene, const picojson::value& library);
   void recordChannelValue(const std::string& materialKey, const std::string& name, const std::string& property,
                           const picojson::value& value);
   void recordChannelObject(const std::string& materialKeyText, const picojson::value& channel);
-  // Empties the list and the table.
+  // Empties the list, the table and the parts.
   void clearMaterials();
 
   // A copy of the channel's image path or value, or null.
@@ -51,4 +71,21 @@ class MaterialCatalog {
   picojson::value materialTable;
   // One {"id": key} object per material, in the order met.
   std::vector<picojson::value> materialList;
+
+ private:
+  // The entries of one array of the document: their list entries and their
+  // channels, filed as in materialTable.
+  struct PartRecord {
+    std::vector<picojson::value> list;
+    picojson::value table;
+    bool failed = false;
+  };
+  // normaliseChannelKey of a name, worked out once per name and import:
+  // files name the same few channels in every material.
+  const std::string& channelKeyOf(const std::string& name) const;
+
+  PartRecord fParts[3];
+  mutable std::unordered_map<std::string, std::string> fChannelKeys;
+  // Where recordChannelValue files: materialTable, or a part's table.
+  picojson::value* fFiling = &materialTable;
 };

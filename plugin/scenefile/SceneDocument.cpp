@@ -2,28 +2,51 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "HostInterfaces.h"
 #include "common/HostServices.h"
+#include "scenefile/SkippedValue.h"
 
 namespace {
 
+using Part = MaterialCatalog::Part;
+// The tags of the rules below: the catalog's parts, and the scene (whose
+// value replaces both of its parts).
+enum Tag : int { kLibrary, kSceneMaterials, kAnimations, kScene };
+
 // Of the document, its "scene" (of which only its "materials" and
-// "animations") and its "material_library": what a later step reads.
+// "animations") and its "material_library": what a later step reads. With
+// a catalog, the elements of those three arrays go to it as they are read.
 boundedjson::Keep sceneMember(const std::string& key) {
-  return key == "materials" || key == "animations" ? boundedjson::Keep::everything() : boundedjson::Keep::nothing();
+  if (key == "materials") return boundedjson::Keep::entries(kSceneMaterials);
+  return key == "animations" ? boundedjson::Keep::entries(kAnimations) : boundedjson::Keep::nothing();
 }
 boundedjson::Keep documentMember(const std::string& key) {
-  if (key == "scene") return boundedjson::Keep::members(sceneMember);
-  return key == "material_library" ? boundedjson::Keep::everything() : boundedjson::Keep::nothing();
+  if (key == "scene") return boundedjson::Keep::members(sceneMember, kScene);
+  return key == "material_library" ? boundedjson::Keep::entries(kLibrary) : boundedjson::Keep::nothing();
 }
 
-template <typename Iter>
-bool parseKept(const Iter& first, const Iter& last, picojson::value& out) {
-  picojson::input<Iter> in(first, last);
-  return boundedjson::read(in, &out, boundedjson::Keep::members(documentMember), kSceneNestingLimit) ==
-         boundedjson::Problem::None;
-}
+// The catalog's parts, fed by the reader.
+class CatalogEntries final : public boundedjson::EntrySink {
+ public:
+  explicit CatalogEntries(MaterialCatalog& catalog) : fCatalog(catalog) {}
+  void begins(int tag) override {
+    if (tag == kScene) {
+      fCatalog.restartPart(Part::sceneMaterials);
+      fCatalog.restartPart(Part::animations);
+    } else {
+      fCatalog.restartPart(part(tag));
+    }
+  }
+  void entry(int tag, const picojson::value& element) override { fCatalog.addPartEntry(part(tag), element); }
+
+ private:
+  static Part part(int tag) {
+    return tag == kLibrary ? Part::library : tag == kSceneMaterials ? Part::sceneMaterials : Part::animations;
+  }
+  MaterialCatalog& fCatalog;
+};
 
 // A block from the host allocator, given back at the end of the scope.
 class HostBlock {
@@ -113,6 +136,10 @@ class StreamTextIterator {
  public:
   StreamTextIterator() = default;
   explicit StreamTextIterator(StreamText& text) : fText(&text), fAt(text.nextChunk()) {}
+  // At `at` inside the current chunk, or at the end when `at` is null.
+  StreamTextIterator(StreamText* text, const char* at) : fText(text), fAt(at) {}
+  StreamText* text() const { return fText; }
+  const char* at() const { return fAt; }
   char operator*() const { return *fAt; }
   StreamTextIterator& operator++() {
     if (++fAt == fText->chunkEnd()) fAt = fText->nextChunk();
@@ -125,11 +152,94 @@ class StreamTextIterator {
   const char* fAt = nullptr;
 };
 
+// The library's input with the position exposed, so that a skipped value
+// is read by the skipper straight from the text.
+template <typename Iter>
+class SceneInput : public picojson::input<Iter> {
+ public:
+  SceneInput(const Iter& first, const Iter& last) : picojson::input<Iter>(first, last) {}
+  // The next byte not yet read.
+  Iter position() const { return this->cur(); }
+  const Iter& last() const { return this->end_; }
+  void moveTo(const Iter& at) {
+    this->cur_ = at;
+    this->consumed_ = false;
+  }
+};
+
+// The spans of a text held in one piece: just the one.
+struct WholeText {
+  bool refill(const char*&, const char*&) { return false; }
+};
+
+// The spans of a streamed text: its chunks, as they are read.
+struct StreamSpans {
+  StreamText* text;
+  bool refill(const char*& at, const char*& end) {
+    at = text ? text->nextChunk() : nullptr;
+    end = at ? text->chunkEnd() : nullptr;
+    return at != nullptr;
+  }
+};
+
+// Reads past one value at the input's position, as the library would read
+// it, keeping nothing: one specialisation for each kind of text.
+template <typename Iter>
+bool skipValue(picojson::input<Iter>& input, boundedjson::Depth depth);
+
+template <>
+bool skipValue<const char*>(picojson::input<const char*>& input, boundedjson::Depth depth) {
+  auto& in = static_cast<SceneInput<const char*>&>(input);
+  WholeText whole;
+  scenetext::ValueSkipper<WholeText> skipper(whole, in.position(), in.last());
+  const bool ok = skipper.value(depth.left());
+  if (skipper.tooDeep()) depth.ranOut();
+  in.moveTo(skipper.at());
+  return ok;
+}
+
+template <>
+bool skipValue<StreamTextIterator>(picojson::input<StreamTextIterator>& input, boundedjson::Depth depth) {
+  auto& in = static_cast<SceneInput<StreamTextIterator>&>(input);
+  const StreamTextIterator from = in.position();
+  StreamSpans spans{from.text()};
+  const char* at = from.at();
+  scenetext::ValueSkipper<StreamSpans> skipper(spans, at, at ? from.text()->chunkEnd() : nullptr);
+  const bool ok = skipper.value(depth.left());
+  if (skipper.tooDeep()) depth.ranOut();
+  // The iterator never rests at the end of a chunk: the next one is read.
+  const char* next = skipper.at();
+  const char* end = skipper.end();
+  if (next == end && !spans.refill(next, end)) next = nullptr;
+  in.moveTo(StreamTextIterator(from.text(), next));
+  return ok;
+}
+
+// What the document keeps of is read by picojson, what it skips by the
+// skipper.
+struct SkipBySpans {
+  template <typename Iter>
+  bool operator()(picojson::input<Iter>& in, boundedjson::Depth depth) const {
+    return skipValue(in, depth);
+  }
+};
+
+template <typename Iter>
+bool parseKept(const Iter& first, const Iter& last, picojson::value& out, MaterialCatalog* catalog) {
+  SceneInput<Iter> in(first, last);
+  std::optional<CatalogEntries> entries;
+  if (catalog) entries.emplace(*catalog);
+  return boundedjson::read(in, &out, boundedjson::Keep::members(documentMember), kSceneNestingLimit,
+                           entries ? &*entries : nullptr, SkipBySpans{}) == boundedjson::Problem::None;
+}
+
 }  // namespace
 
-bool parseSceneText(const char* first, const char* last, picojson::value& out) { return parseKept(first, last, out); }
+bool parseSceneText(const char* first, const char* last, picojson::value& out, MaterialCatalog* catalog) {
+  return parseKept(first, last, out, catalog);
+}
 
-MCErr loadSceneDocument(const TMCString& path, SceneDocument& document) {
+MCErr loadSceneDocument(const TMCString& path, SceneDocument& document, MaterialCatalog* catalog) {
   document = SceneDocument{};
   IHostFileService* files = hostServices().files.get();
   if (!files) return mcerr::kNotCarriedOut;
@@ -140,12 +250,14 @@ MCErr loadSceneDocument(const TMCString& path, SceneDocument& document) {
   HostBlock chunk(kSceneChunkSize);
   if (!chunk.data()) MC_THROW(mcerr::kOutOfMemory);
   StreamText text(stream.get(), chunk.data());
-  document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root);
+  if (catalog) catalog->clearMaterials();
+  document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root, catalog);
   text.drain();
   if (text.failed()) {
     // A part of the file read as if it were the whole: nothing of it is
     // converted.
     document = SceneDocument{};
+    if (catalog) catalog->clearMaterials();
     return mcerr::kNotCarriedOut;
   }
   return mcerr::kNoErr;

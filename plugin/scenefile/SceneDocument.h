@@ -8,6 +8,7 @@
 #include "BoundedJson.h"
 #include "MCCore.h"
 #include "TMCString.h"
+#include "scenefile/MaterialCatalog.h"
 
 // Bytes asked of the stream per read.
 constexpr size_t kSceneChunkSize = 1048576;
@@ -29,10 +30,16 @@ struct SceneDocument {
 // kept: of a top-level object its "scene" and "material_library", and of
 // an object "scene" its "materials" and "animations"; a top-level or
 // "scene" array is kept empty.
-bool parseSceneText(const char* first, const char* last, picojson::value& out);
+//
+// With a catalog, the elements of those three arrays go to the catalog's
+// parts as they are read (MaterialCatalog::addPartEntry), and the arrays
+// are kept empty; finishParts on the kept "scene" and "material_library"
+// then gives what extractMaterials gives on the whole document.
+bool parseSceneText(const char* first, const char* last, picojson::value& out, MaterialCatalog* catalog = nullptr);
 
 // Reads the file in chunks and parses the text up to its first NUL byte,
-// as parseSceneText does, one chunk at a time.
+// as parseSceneText does, one chunk at a time. A catalog is emptied once
+// the file is open and then takes the entries.
 // kNotCarriedOut when the host cannot open the file or refuses a read
-// (nothing of it is kept then).
-MCErr loadSceneDocument(const TMCString& path, SceneDocument& document);
+// (nothing of it is kept then, in the document or the catalog).
+MCErr loadSceneDocument(const TMCString& path, SceneDocument& document, MaterialCatalog* catalog = nullptr);

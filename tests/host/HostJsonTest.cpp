@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 
 #include "core/HostJson.h"
@@ -86,6 +87,43 @@ TEST(Utf8Text, EveryByteOutsideAValidSequenceBecomesOneReplacementCharacter) {
   };
   for (const auto& c : cases) EXPECT_EQ(host::validUtf8(c.in), c.out) << ::testing::PrintToString(c.in);
   EXPECT_EQ(host::Json::string("a\xFF\"\n").compact(), "\"a" + r + "\\\"\\n\"");
+}
+
+// Written member by member, an object reads as the whole object printed at
+// once, in both forms, with empty and nested members and arrays.
+TEST(ObjectWriter, WritesWhatTheWholeObjectPrints) {
+  using host::Json;
+  Json nested = Json::object();
+  nested.set("a", Json::array());
+  nested.set("b", Json::object());
+  Json inner = Json::array();
+  inner.push(Json::integer(1));
+  inner.push(Json::string("x\n"));
+  nested.set("c", inner);
+  const std::vector<std::vector<Json>> arrays = {{}, {Json::null()}, {nested, Json::number(0.5), inner}};
+  for (int indent : {2, 0, 4})
+    for (const std::vector<Json>& elements : arrays) {
+      Json whole = Json::object();
+      std::ostringstream written;
+      host::PrettyObjectWriter writer(written, indent);
+      whole.set("status", Json::string("0x00000000"));
+      writer.member("status", Json::string("0x00000000"));
+      Json list = Json::array();
+      writer.beginArray("masterShaders");
+      for (const Json& e : elements) {
+        list.push(e);
+        writer.element(e);
+      }
+      writer.endArray();
+      whole.set("masterShaders", list);
+      whole.set("after", nested);
+      writer.member("after", nested);
+      writer.end();
+      EXPECT_EQ(written.str(), whole.pretty(indent)) << indent << " " << elements.size();
+    }
+  std::ostringstream empty;
+  host::PrettyObjectWriter(empty).end();
+  EXPECT_EQ(empty.str(), Json::object().pretty());
 }
 
 }  // namespace

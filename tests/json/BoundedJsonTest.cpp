@@ -89,4 +89,46 @@ TEST(BoundedJson, AKeepRuleBuildsOnlyTheMembersItNames) {
   EXPECT_EQ(cut.kept, R"({"a":{"b":1}})");
 }
 
+// An entries rule hands an array's elements to the sink as they are read
+// (the last one as far as it was read), keeps the array empty, and a
+// tagged value tells the sink when it begins; without a sink the rule keeps
+// everything.
+Keep listMember(const std::string& key) { return key == "list" ? Keep::entries(7) : Keep::nothing(); }
+
+class Recorder final : public boundedjson::EntrySink {
+ public:
+  void begins(int tag) override { log += "begins " + std::to_string(tag) + ";"; }
+  void entry(int tag, const picojson::value& element) override {
+    log += "entry " + std::to_string(tag) + " " + element.serialize() + ";";
+  }
+  std::string log;
+};
+
+TEST(BoundedJson, AnEntriesRuleHandsElementsToTheSink) {
+  const struct {
+    std::string text;
+    Problem problem;
+    const char* kept;
+    const char* log;
+  } cases[] = {
+      {R"({"list": [1, {"a": [2]}], "x": 3})", Problem::None, R"({"list":[]})",
+       R"(begins 7;entry 7 1;entry 7 {"a":[2]};)"},
+      {R"({"list": [1, {"a": [2, tru)", Problem::Syntax, R"({"list":[]})",
+       R"(begins 7;entry 7 1;entry 7 {"a":[2,null]};)"},
+      {R"({"list": [1e400]})", Problem::NumberOutOfRange, R"({"list":[]})", "begins 7;entry 7 null;"},
+      {R"({"list": [1], "list": tru})", Problem::Syntax, R"({"list":[]})", "begins 7;entry 7 1;"},
+      {R"({"list": [1], "list": {"b": 2}})", Problem::None, R"({"list":{}})", "begins 7;entry 7 1;begins 7;"},
+  };
+  for (const auto& c : cases) {
+    picojson::input<std::string::const_iterator> in(c.text.begin(), c.text.end());
+    picojson::value out;
+    Recorder sink;
+    EXPECT_EQ(boundedjson::read(in, &out, Keep::members(listMember), boundedjson::kNestingLimit, &sink), c.problem)
+        << c.text;
+    EXPECT_EQ(out.serialize(), c.kept) << c.text;
+    EXPECT_EQ(sink.log, c.log) << c.text;
+  }
+  EXPECT_EQ(readText(R"({"list": [1, [2]], "x": 3})", Keep::members(listMember)).kept, R"({"list":[1,[2]]})");
+}
+
 }  // namespace

@@ -76,6 +76,43 @@ TEST(SceneParse, SkippedMembersAreCheckedAsTheLibraryChecksThem) {
     }
 }
 
+// A skipped member is read by a reader of its own: it takes and refuses
+// what the library does, numbers above all (the library reads a run of
+// digits, signs, "e", "E" and "." whole with strtod, or refuses it).
+TEST(SceneParse, SkippedValuesFollowTheLibrarysSyntax) {
+  const char* values[] = {
+      "0", "-0", "00", "0012", "1.", "-1.", "1.e5", "-.5", "-", "--1", "-+1", "1-2", "1+", "1e", "1e+", "1E-2",
+      "1e+05", "2.5E3", "1..2", "1.2.3", "1e5.5", "1e5e5", "1ee5", "0.000001", "123456789012345678901234567890",
+      "1.7976931348623157e308", "4.9e-324", "1e-400", "9e-99999999999", "[1,-2.5e-3,0]", "[-]", "[1e]", "[.5]",
+      "[+1]", "0x10", "1,", "true", "tru", "trUe", "false", "fals", "null", "nul", "nulls", "\"\"", "\"a\\u00e9\"",
+      "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\ud83dx\"", "\"\\ud83d\\u0041\"", "\"\\ude00\"",
+      "\"\\u12\"", "\"\\u12g4\"", "\"\\q\"", "\"\\/\\b\\f\\n\\r\\t\\\"\\\\\"", "\"tab\there\"",
+      "\"\xc3\xa9\xff\"", "\"open", "{}", "[]", "{ }", "[ ]", "{\"a\":1,}", "{\"a\" : [ {} , [] ] }",
+      "{\"a\"}", "{a: 1}", "{\"a\":1 \"b\":2}", "[1 2]", "[1,,2]", " \t\r\n[\n1\t]", "\f1", "",
+  };
+  for (const char* v : values)
+    for (const std::string& text : {R"({"g": )" + std::string(v) + R"(, "scene": {}})",
+                                    R"({"scene": {"g": )" + std::string(v) + R"(, "materials": [1]}})"}) {
+      picojson::value full;
+      const bool libraryOk = picojson::parse(full, text).empty();
+      picojson::value actual;
+      EXPECT_EQ(parse(text, actual), libraryOk) << text;
+      EXPECT_EQ(actual.serialize(), readPart(full, true).serialize()) << text;
+    }
+  // Out of range where the library reads infinity; strtod decides near the
+  // largest double.
+  const std::pair<std::string, bool> ranges[] = {
+      {"1.7976931348623157e308", true}, {"1.7976931348623159e308", false},
+      {"17976931348623157" + std::string(292, '0'), true}, {"17976931348623159" + std::string(292, '0'), false},
+      {"-1e309", false}, {"1e308", true}, {"0.1e309", true}, {"10e308", false}, {"1e99999999999", false},
+      {"0e99999999999", true}, {"[1, 2, 1e400]", false},
+  };
+  for (const auto& [v, ok] : ranges) {
+    picojson::value actual;
+    EXPECT_EQ(parse(R"({"g": )" + v + R"(, "scene": {}})", actual), ok) << v;
+  }
+}
+
 TEST(SceneParse, ArraysAndObjectsShareTheNestingLimit) {
   // The top level counts as the first level, wherever the nesting is.
   struct Case {

@@ -76,13 +76,14 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
 // The import output: "status", "masterShaders", the members of `extra` in
 // their order, then "missingTextures".
 host::Json importDocument(MCErr status, host::Session& session, const host::Json& extra);
-// Prints `document` (as JSON or as the readable tree), warns on stderr when
+// Prints the document of the import with `extra` and `preview` (as JSON,
+// written as it is made, or as the readable tree), warns on stderr when
 // textures were not found (`subject`, "COMMAND: PATH", opens the line;
-// `missingHint` says what to do about them; the last `undecodable` missing
-// textures were found but could not be decoded and have warned already),
-// and answers the exit code of `status`.
-int finishImport(MCErr status, const host::Json& document, const OutputOptions& options, const std::string& subject,
-                 const std::string& missingHint, size_t undecodable = 0);
+// `missingHint` says what to do about them; the preview's undecodable
+// missing textures have warned already), and answers the exit code of
+// `status`.
+int finishImport(MCErr status, host::Session& session, const host::Json& extra, const PreviewResult& preview,
+                 const OutputOptions& options, const std::string& subject, const std::string& missingHint);
 
 // The document of an import with the result of its preview: the import
 // document, "preview" last.

@@ -130,8 +130,7 @@ int runImportFolder(host::Session& session, const Args& args) {
   extra.set("files", std::move(files));
   extra.set("dialog", std::move(dialogJson));
   const PreviewResult preview = writePreview(session, options.output, "import-folder", "Previews of " + options.folder);
-  return finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output, subject, "",
-                      preview.undecodable);
+  return finishImport(status, session, extra, preview, options.output, subject, "");
 }
 
 }  // namespace pbrhost

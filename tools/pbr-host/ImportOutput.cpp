@@ -117,6 +117,21 @@ void printReadable(const host::Json& document) {
   std::cout << host::validUtf8(out.str());
 }
 
+// The document of importDocument and withPreview, written to stdout as it
+// is made: one master shader's tree at a time.
+void writeJson(MCErr status, host::Session& session, const host::Json& extra, const PreviewResult& preview) {
+  host::PrettyObjectWriter out(std::cout);
+  out.member("status", host::Json::string(statusText(status)));
+  out.beginArray("masterShaders");
+  for (size_t i = 0; i < session.masterShaderCount(); ++i) out.element(session.masterShaderJson(i));
+  out.endArray();
+  for (const auto& [key, value] : extra.members()) out.member(key, value);
+  out.member("missingTextures", session.files().missingTextures->json());
+  if (preview.preview) out.member("preview", *preview.preview);
+  out.end();
+  std::cout << "\n";
+}
+
 }  // namespace
 
 host::Json importDocument(MCErr status, host::Session& session, const host::Json& extra) {
@@ -133,20 +148,18 @@ host::Json withPreview(host::Json document, const PreviewResult& preview) {
   return document;
 }
 
-int finishImport(MCErr status, const host::Json& document, const OutputOptions& options, const std::string& subject,
-                 const std::string& missingHint, size_t undecodable) {
+int finishImport(MCErr status, host::Session& session, const host::Json& extra, const PreviewResult& preview,
+                 const OutputOptions& options, const std::string& subject, const std::string& missingHint) {
   if (options.json)
-    std::cout << document.pretty() << "\n";
+    writeJson(status, session, extra, preview);
   else
-    printReadable(document);
-  for (const auto& [key, value] : document.members()) {
-    const size_t listed = key == "missingTextures" ? value.elements().size() : 0;
-    const size_t missing = listed > undecodable ? listed - undecodable : 0;
-    if (missing == 0) continue;
+    printReadable(withPreview(importDocument(status, session, extra), preview));
+  const size_t listed = session.files().missingTextures->paths().size();
+  const size_t missing = listed > preview.undecodable ? listed - preview.undecodable : 0;
+  if (missing != 0)
     warn(subject + ": " + std::to_string(missing) + (missing == 1 ? " texture file was" : " texture files were") +
          " not found (listed under " + (options.json ? "\"missingTextures\"" : "\"missing textures\"") + ")" +
          (missingHint.empty() ? "" : "; " + missingHint));
-  }
   return status == mcerr::kNoErr ? kOk : kFailureStatus;
 }
 

@@ -83,8 +83,7 @@ int runImportScene(host::Session& session, const Args& args) {
                                ? "name the content library that holds them with --content DIR"
                                : "none of the --content folders holds them";
   const PreviewResult preview = writePreview(session, options.output, "import-scene", "Previews of " + options.file);
-  return finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output,
-                      "import-scene: " + options.file, hint, preview.undecodable);
+  return finishImport(status, session, extra, preview, options.output, "import-scene: " + options.file, hint);
 }
 
 }  // namespace pbrhost
