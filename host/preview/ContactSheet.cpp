@@ -277,9 +277,7 @@ void Montage::place(size_t index, const LinearImage& image) {
         for (int dx = 0; dx < fFactor; ++dx) sum += image.at(x * fFactor + dx, y * fFactor + dy);
       const Vec3 mean = sum * share;
       uint8* p = &fRgb[(static_cast<size_t>(top + y) * static_cast<size_t>(fWidth) + static_cast<size_t>(left + x)) * 3];
-      p[0] = displayByte(mean.x);
-      p[1] = displayByte(mean.y);
-      p[2] = displayByte(mean.z);
+      displayPixel(mean, p);
     }
 }
 

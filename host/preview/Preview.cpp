@@ -78,6 +78,8 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
   const std::string base = normalPath(folder) + "/";
   const size_t imageBytes = static_cast<size_t>(settings.size) * static_cast<size_t>(settings.size) * sizeof(Vec3);
   const size_t batch = std::clamp<size_t>(kBatchBytes / std::max<size_t>(1, imageBytes), 1, kBatchBalls);
+  const Studio studio(settings.environment ? settings.environment : Environment::studio(settings.exposure),
+                      settings.samples);
   TextureDecoder decoder;
   Montage montage(entries.size(), settings.size, kMontageTile);
   std::vector<SheetEntry> sheet;
@@ -99,14 +101,17 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
       shaders.push_back(ballShaderFor(entry.root, fallbackLighting));
       sheet.push_back(std::move(card));
     }
-    const std::vector<LinearImage> images = renderBalls(shaders, settings.size, settings.threads);
+    std::vector<LinearImage> images;
+    const bool rendered = renderBalls(shaders, studio, settings.size, settings.threads, images, problem);
     decoder.releasePixels();
+    if (!rendered) return false;
     // The images are encoded side by side.
     std::vector<std::string> problems(images.size());
-    forEachTask(images.size(), settings.threads, [&](size_t k) {
-      const std::vector<uint8> rgb = displayBytes(images[k]);
-      writePngFile(base + sheet[first + k].image, images[k].size, images[k].size, rgb.data(), problems[k]);
-    });
+    if (!forEachTask(images.size(), settings.threads, [&](size_t k) {
+          const std::vector<uint8> rgb = displayBytes(images[k]);
+          writePngFile(base + sheet[first + k].image, images[k].size, images[k].size, rgb.data(), problems[k]);
+        }, problem))
+      return false;
     for (size_t k = 0; k < images.size(); ++k) {
       if (!problems[k].empty()) {
         problem = problems[k];

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "scene/HostNodes.h"
+#include "preview/Environment.h"
+#include "preview/Studio.h"
 
 namespace host::preview {
 
@@ -32,6 +34,10 @@ struct PreviewSettings {
   int size = kDefaultPreviewSize;
   unsigned threads = 0;  // 0: one per core
   std::string title;
+  int samples = kDefaultSamples;  // per pixel
+  // The light; null: the default studio at `exposure` stops.
+  std::shared_ptr<const Environment> environment;
+  float exposure = 0.0f;
 };
 
 struct PreviewFiles {

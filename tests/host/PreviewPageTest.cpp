@@ -88,7 +88,9 @@ TEST(PreviewFiles, MontageScalesDownInRowsOfFourUpToItsLimit) {
   pv::Montage m(2, 32, 16);
   m.place(1, image);
   const auto at = [&](int x, int y) { return m.rgb()[static_cast<size_t>((y * m.width() + x) * 3)]; };
-  EXPECT_EQ(at(4 + 20 + 8, 4 + 8), pv::displayByte(1.0f));
+  uint8 shown[3];
+  pv::displayPixel({1, 1, 1}, shown);
+  EXPECT_EQ(at(4 + 20 + 8, 4 + 8), shown[0]);
   EXPECT_EQ(at(4 + 8, 4 + 8), 24);  // ball 0 not placed: the ground
 }
 
