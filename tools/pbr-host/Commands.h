@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "core/HostJson.h"
+#include "preview/Environment.h"
 #include "session/HostSession.h"
 #include "UsageError.h"
 
 namespace pbrhost {
 
 // Exit codes of the command line.
-enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 4 };
+enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 4, kPreviewNotWritten = 5 };
 
 using Args = std::vector<std::string>;
 
@@ -38,24 +39,38 @@ struct OutputOptions {
   std::optional<std::string> previewFolder;  // --preview DIR
   int previewSize = 256;                     // --size PX
   bool previewSizeGiven = false;
+  std::optional<std::string> environmentFile;  // --environment FILE
+  float exposure = 0.0f;                       // --exposure EV
+  bool exposureGiven = false;
+  int samples = 0;                             // --samples N (0: the default)
+  // Read by preparePreview from environmentFile.
+  std::shared_ptr<const host::preview::Environment> environment;
 };
 // Reads the output option at args[i] (and its value, moving i past it);
 // false when args[i] is not an output option.
 bool readOutputOption(const Args& args, size_t& i, OutputOptions& options);
 
-// --preview DIR [--size PX]: read by readOutputOption.
+// --preview DIR [--size PX] [--environment FILE] [--exposure EV]
+// [--samples N]: read by readOutputOption.
 bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options);
-// Before the import: --size without --preview, or a folder that cannot be
-// made or written, is a usage error.
-void preparePreview(const OutputOptions& options);
+// Before the import: a preview option without --preview, a folder that
+// cannot be made or written, or a light probe that cannot be read, is a
+// usage error.
+void preparePreview(OutputOptions& options);
 // After the import: with --preview, every master shader rendered into the
 // folder; images that exist but cannot be decoded are added to the missing
 // textures. `preview` is the output's "preview".
 struct PreviewResult {
   std::optional<host::Json> preview;
   size_t undecodable = 0;
+  std::string problem;  // why the preview's files could not be written ("" when they were)
 };
 PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& title);
+// The exit code once the import's output is printed: `importExit`, or 5 when
+// the import succeeded but its preview could not be written (one line on
+// stderr from COMMAND says why).
+int previewExit(int importExit, const PreviewResult& preview, const std::string& command,
+                const OutputOptions& options);
 
 // The import output: "status", "masterShaders", the members of `extra` in
 // their order, then "missingTextures".

@@ -61,7 +61,7 @@ FolderOptions parseOptions(const Args& args) {
 }  // namespace
 
 int runImportFolder(host::Session& session, const Args& args) {
-  const FolderOptions options = parseOptions(args);
+  FolderOptions options = parseOptions(args);
   // The host's folder dialog offers only folders that exist.
   if (!host::isFolder(host::normalPath(options.folder))) throw UsageError{"not a folder: " + options.folder};
   preparePreview(options.output);
@@ -106,8 +106,9 @@ int runImportFolder(host::Session& session, const Args& args) {
   extra.set("files", std::move(files));
   extra.set("dialog", std::move(dialogJson));
   const PreviewResult preview = writePreview(session, options.output, "Previews of " + options.folder);
-  return finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output, "",
-                      preview.undecodable);
+  const int code = finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output,
+                                "", preview.undecodable);
+  return previewExit(code, preview, "import-folder", options.output);
 }
 
 }  // namespace pbrhost

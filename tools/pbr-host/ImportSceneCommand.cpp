@@ -65,7 +65,7 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
 }  // namespace
 
 int runImportScene(host::Session& session, const Args& args) {
-  const SceneOptions options = parseOptions(args);
+  SceneOptions options = parseOptions(args);
   preparePreview(options.output);
   offerContentFolders(session, options.contentFolders);
   // The module looks the scene file up as it looks up an image.
@@ -84,8 +84,9 @@ int runImportScene(host::Session& session, const Args& args) {
                                ? "name the content library that holds them with --content DIR"
                                : "none of the --content folders holds them";
   const PreviewResult preview = writePreview(session, options.output, "Previews of " + options.file);
-  return finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output, hint,
-                      preview.undecodable);
+  const int code = finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output,
+                                hint, preview.undecodable);
+  return previewExit(code, preview, "import-scene", options.output);
 }
 
 }  // namespace pbrhost

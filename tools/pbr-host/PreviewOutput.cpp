@@ -1,5 +1,7 @@
-// --preview DIR [--size PX] of import-scene and import-folder: after the
-// import, every master shader rendered onto the material ball.
+// --preview DIR [--size PX] [--environment FILE] [--exposure EV]
+// [--samples N] of import-scene and import-folder: after the import, every
+// master shader rendered onto the material ball.
+#include <cmath>
 #include <cstdlib>
 
 #include "Commands.h"
@@ -20,6 +22,24 @@ int parseSize(const std::string& text) {
                      std::to_string(pv::kMaxPreviewSize) + " is expected, got \"" + text + "\""};
   return static_cast<int>(size);
 }
+
+int parseSamples(const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 3;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  const long n = digits ? std::strtol(text.c_str(), nullptr, 10) : 0;
+  if (!digits || n < pv::kMinSamples || n > pv::kMaxSamples)
+    throw UsageError{"--samples: a whole number from " + std::to_string(pv::kMinSamples) + " to " +
+                     std::to_string(pv::kMaxSamples) + " is expected, got \"" + text + "\""};
+  return static_cast<int>(n);
+}
+
+float parseExposure(const std::string& text) {
+  char* end = nullptr;
+  const float ev = text.empty() ? NAN : std::strtof(text.c_str(), &end);
+  if (text.empty() || !end || *end != '\0' || !std::isfinite(ev) || std::fabs(ev) > 30.0f)
+    throw UsageError{"--exposure: a number of stops from -30 to 30 is expected, got \"" + text + "\""};
+  return ev;
+}
 }  // namespace
 
 bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options) {
@@ -34,14 +54,46 @@ bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options) {
     options.previewSizeGiven = true;
     return true;
   }
+  if (args[i] == "--environment") {
+    if (i + 1 >= args.size()) throw UsageError{"--environment needs an image file"};
+    options.environmentFile = args[++i];
+    return true;
+  }
+  if (args[i] == "--exposure") {
+    if (i + 1 >= args.size()) throw UsageError{"--exposure needs a number of stops"};
+    options.exposure = parseExposure(args[++i]);
+    options.exposureGiven = true;
+    return true;
+  }
+  if (args[i] == "--samples") {
+    if (i + 1 >= args.size()) throw UsageError{"--samples needs a number"};
+    options.samples = parseSamples(args[++i]);
+    return true;
+  }
   return false;
 }
 
-void preparePreview(const OutputOptions& options) {
-  if (options.previewSizeGiven && !options.previewFolder) throw UsageError{"--size goes with --preview DIR"};
-  if (!options.previewFolder) return;
+void preparePreview(OutputOptions& options) {
+  if (!options.previewFolder) {
+    if (options.previewSizeGiven) throw UsageError{"--size goes with --preview DIR"};
+    if (options.environmentFile) throw UsageError{"--environment goes with --preview DIR"};
+    if (options.exposureGiven) throw UsageError{"--exposure goes with --preview DIR"};
+    if (options.samples) throw UsageError{"--samples goes with --preview DIR"};
+    return;
+  }
   std::string problem;
+  if (options.environmentFile) {
+    options.environment = pv::Environment::fromFile(*options.environmentFile, options.exposure, problem);
+    if (!options.environment) throw UsageError{"--environment: " + *options.environmentFile + ": " + problem};
+  }
   if (!pv::preparePreviewFolder(*options.previewFolder, problem)) throw UsageError{"--preview: " + problem};
+}
+
+int previewExit(int importExit, const PreviewResult& preview, const std::string& command,
+                const OutputOptions& options) {
+  if (preview.problem.empty()) return importExit;
+  warn(command + ": " + options.previewFolder.value_or("") + ": the preview could not be written: " + preview.problem);
+  return importExit == kOk ? kPreviewNotWritten : importExit;
 }
 
 PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& title) {
@@ -63,11 +115,16 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   pv::PreviewSettings settings;
   settings.size = options.previewSize;
   settings.title = title;
+  settings.environment = options.environment;
+  settings.exposure = options.exposure;
+  if (options.samples) settings.samples = options.samples;
   pv::PreviewFiles files;
   std::string problem;
   if (!pv::writePreview(*options.previewFolder, entries, settings, fallback ? fallback->shader() : nullptr, files,
-                        problem))
-    throw UsageError{"--preview: " + problem};
+                        problem)) {
+    result.problem = problem;
+    return result;
+  }
   for (const std::string& path : files.undecodable) missing.noteUndecodable(path);
   for (const std::string& line : files.problems) warn("cannot decode " + line);
   result.undecodable = files.undecodable.size();
