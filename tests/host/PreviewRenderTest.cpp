@@ -328,6 +328,50 @@ TEST_F(PreviewRender, NormalMapsLeanAlongTheBallsFrame) {
   }
 }
 
+// A bump input is a height: a ramp rising to the right (along u) tilts the
+// normal to the left, one rising upwards (along v) tilts it down, and a
+// level one leaves it; a steeper ramp tilts it further.
+TEST_F(PreviewRender, BumpTiltsTheNormalAgainstTheSlopeOfItsHeight) {
+  const auto ramp = [&](const char* name, bool alongU, int steps) {
+    std::vector<uint8> rgb;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) rgb.insert(rgb.end(), 3, static_cast<uint8>(((alongU ? x : 63 - y) * steps) % 256));
+    return tree.texture(preview_test::writeImage(name, 64, rgb));
+  };
+  struct Case {
+    const char* name;
+    IHostShaderNode* bump;
+    float x, y;  // the shaded normal's lean at the ball's middle: sign, and at least how far
+  };
+  const Case cases[] = {
+      {"level", tree.value(0.5f), 0.0f, 0.0f},
+      {"rising along u", ramp("ramp-u.png", true, 2), -0.005f, 0.0f},
+      {"steeper along u", ramp("ramp-u4.png", true, 4), -0.011f, 0.0f},
+      {"rising along v", ramp("ramp-v.png", false, 2), 0.0f, -0.005f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TreeMaker::Surface s;
+    s.normal = c.bump;
+    IHostShaderNode* surface = tree.surface(s);
+    host::SurfaceFrame frame{{1, 0, 0}, {0, 1, 0}};
+    frame.lengthOfU = frame.lengthOfV = 3.14159265f;
+    frame.footprintU = frame.footprintV = 1.0f / 256.0f;
+    ShadingInput input{};
+    input.position = {0, 0, 1};
+    input.normal = {0, 0, 1};
+    input.u = input.v = 0.5f;
+    input.hostData = &frame;
+    ShadingResult shading = host::defaultShading(input.normal);
+    surface->doShade(shading, input, nullptr);
+    const TVector3 n = shading.surface.normal;
+    for (const auto& [lean, want] : {std::pair{n.x, c.x}, std::pair{n.y, c.y}}) {
+      if (want == 0.0f) EXPECT_NEAR(lean, 0.0f, 1e-6f);
+      else EXPECT_LT(lean, want);
+    }
+  }
+}
+
 // ------------------------------------------------------------ empty trees
 
 // A surface shader with no inputs, and a tree without the lighting model,
