@@ -62,7 +62,9 @@ void renderBand(const BallShader& shader, const Studio& studio, const BallCamera
   for (int y = band.begin; y < band.end; ++y)
     for (int x = 0; x < image.size; ++x) {
       const int count = camera.onOutline(x, y) ? outline : samples;
-      const float footprint = camera.pixelSpan() / std::sqrt(static_cast<float>(count));
+      // Each sample filters textures over the whole pixel: the few samples
+      // of a pixel cannot average a pattern finer than it.
+      const float footprint = camera.pixelSpan();
       Vec3 sum{};
       for (int k = 0; k < count; ++k) {
         float sx = 0.5f, sy = 0.5f;

@@ -70,6 +70,19 @@ namespace {
 constexpr size_t kBatchBytes = size_t{256} << 20;
 constexpr size_t kBatchBalls = 32;
 constexpr int kMontageTile = 128;
+
+// The mark of a master shader with a missing texture: a magenta corner at
+// the top right, cut by dark stripes so that it reads on any ball.
+void markMissing(LinearImage& image) {
+  const int side = std::max(6, image.size / 6);
+  const int stripe = std::max(2, side / 6);
+  for (int y = 0; y < side; ++y)
+    for (int x = image.size - side + y; x < image.size; ++x) {
+      const int along = x - (image.size - side) - y;  // 0 on the corner's edge
+      image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.size) + static_cast<size_t>(x)] =
+          (along < 1 || (along + y) / stripe % 3 == 2) ? Vec3{0.02f, 0.0f, 0.02f} : kMissingMagenta;
+    }
+}
 }  // namespace
 
 bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,
@@ -105,6 +118,10 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
     const bool rendered = renderBalls(shaders, studio, settings.size, settings.threads, images, problem);
     decoder.releasePixels();
     if (!rendered) return false;
+    for (size_t k = 0; k < images.size(); ++k) {
+      if (!sheet[first + k].missing.empty()) markMissing(images[k]);
+      if (images[k].nonFinite) files.nonFinite.push_back({first + k, images[k].nonFinite});
+    }
     // The images are encoded side by side.
     std::vector<std::string> problems(images.size());
     if (!forEachTask(images.size(), settings.threads, [&](size_t k) {

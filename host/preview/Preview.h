@@ -47,12 +47,17 @@ struct PreviewFiles {
   // met, with the reason for each.
   std::vector<std::string> undecodable;
   std::vector<std::string> problems;
+  // Entries (by index) with samples whose light was not a finite number,
+  // and how many: drawn in magenta.
+  std::vector<std::pair<size_t, size_t>> nonFinite;
 };
 
 // Decodes the textures of every entry, renders them at settings.size
 // pixels (the lighting model `fallbackLighting` lights a tree that holds
 // none) and writes NNN-<name>.png per entry, the montage and the page into
-// the folder. False with a reason when a file cannot be written.
+// the folder. An entry with a missing texture has a magenta corner on its
+// image. False with a reason when a file cannot be written or a thread
+// cannot be started.
 bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,
                   const PreviewSettings& settings, I3DExShader* fallbackLighting, PreviewFiles& files,
                   std::string& problem);

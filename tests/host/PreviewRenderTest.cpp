@@ -372,6 +372,33 @@ TEST_F(PreviewRender, BumpTiltsTheNormalAgainstTheSlopeOfItsHeight) {
   }
 }
 
+// A checker of 16 px squares in a texture of 1024 on a ball of 32 px (some
+// six squares to a pixel): filtered by each sample's extent it shows as the
+// grey of its mean, not as sparkle.
+TEST_F(PreviewRender, FineTextureDoesNotSparkleAtSmallSizes) {
+  std::vector<uint8> checker, flat;
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 1024; ++x) {
+      checker.insert(checker.end(), 3, (x / 16 + y / 16) % 2 ? 255 : 0);
+      flat.insert(flat.end(), 3, 128);
+    }
+  const auto render = [&](const std::string& path) {
+    TreeMaker::Surface s;
+    s.color = tree.texture(path);
+    return host::preview::displayBytes(tree.render(tree.lit(tree.surface(s)), 32));
+  };
+  const std::vector<uint8> fine = render(preview_test::writeImage("checker16.png", 1024, checker));
+  const std::vector<uint8> grey = render(preview_test::writeImage("grey16.png", 1024, flat));
+  int worst = 0;
+  for (int y = 8; y < 24; ++y)
+    for (int x = 8; x < 24; ++x)
+      for (size_t k = 0; k < 3; ++k) {
+        const size_t i = (static_cast<size_t>(y) * 32 + static_cast<size_t>(x)) * 3 + k;
+        worst = std::max(worst, std::abs(int(fine[i]) - int(grey[i])));
+      }
+  EXPECT_LE(worst, 12);
+}
+
 // ------------------------------------------------------------ empty trees
 
 // A surface shader with no inputs, and a tree without the lighting model,

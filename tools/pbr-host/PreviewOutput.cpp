@@ -127,6 +127,9 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   }
   for (const std::string& path : files.undecodable) missing.noteUndecodable(path);
   for (const std::string& line : files.problems) warn("cannot decode " + line);
+  for (const auto& [index, count] : files.nonFinite)
+    warn("preview of " + entries[index].name.value_or("(unnamed)") + ": " + std::to_string(count) +
+         (count == 1 ? " sample was" : " samples were") + " lit to a value that is not a number, drawn in magenta");
   result.undecodable = files.undecodable.size();
 
   host::Json images = host::Json::array();
