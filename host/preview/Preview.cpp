@@ -64,11 +64,20 @@ bool preparePreviewFolder(const std::string& folder, std::string& problem) {
 }
 
 namespace {
-// Balls are rendered in batches, whose linear images stay within
-// kBatchBytes (at least one ball a batch, at most kBatchBalls); the textures
-// a batch samples are decoded for it and dropped after it.
+// Balls are rendered in batches, whose linear images and decoded textures
+// stay within kBatchBytes (at least one ball a batch, at most kBatchBalls);
+// the textures a batch samples are decoded for it and dropped after it.
 constexpr size_t kBatchBytes = size_t{256} << 20;
 constexpr size_t kBatchBalls = 32;
+
+// The largest texture side a ball of `size` pixels can show: u runs once
+// across the ball's front, some 1.3 times its size in pixels at the
+// middle, and textures are filtered at twice that.
+int largestTextureSide(int size) {
+  int side = 1;
+  while (side < kMaxImageSide && side < 3 * size) side *= 2;
+  return side;
+}
 constexpr int kMontageTile = 128;
 
 // The mark of a master shader with a missing texture: a magenta corner at
@@ -90,16 +99,18 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
                   std::string& problem) {
   const std::string base = normalPath(folder) + "/";
   const size_t imageBytes = static_cast<size_t>(settings.size) * static_cast<size_t>(settings.size) * sizeof(Vec3);
-  const size_t batch = std::clamp<size_t>(kBatchBytes / std::max<size_t>(1, imageBytes), 1, kBatchBalls);
   const Studio studio(settings.environment ? settings.environment : Environment::studio(settings.exposure),
                       settings.samples);
-  TextureDecoder decoder;
+  TextureDecoder decoder(largestTextureSide(settings.size));
   Montage montage(entries.size(), settings.size, kMontageTile);
   std::vector<SheetEntry> sheet;
-  for (size_t first = 0; first < entries.size(); first += batch) {
-    const size_t end = std::min(entries.size(), first + batch);
+  for (size_t first = 0, end = 0; first < entries.size(); first = end) {
     std::vector<BallShader> shaders;
-    for (size_t i = first; i < end; ++i) {
+    for (size_t i = first; i < entries.size(); ++i) {
+      if (i > first && (i - first >= kBatchBalls ||
+                        (i - first + 1) * imageBytes + decoder.pixelBytes() > kBatchBytes))
+        break;
+      end = i + 1;
       const PreviewEntry& entry = entries[i];
       SheetEntry card;
       card.index = i;

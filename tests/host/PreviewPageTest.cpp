@@ -12,6 +12,8 @@
 #include "preview/ContactSheet.h"
 #include "preview/Preview.h"
 #include "preview/ToneMap.h"
+#include "scene/TextureDecoder.h"
+#include "scene/TextureNodes.h"
 
 namespace {
 
@@ -121,11 +123,22 @@ TEST(PreviewFiles, WritesEveryImageThePageAndReportsUndecodableTextures) {
     ASSERT_EQ(files.images.size(), 2u);
     EXPECT_EQ(std::filesystem::path(files.images[0]).filename().string(), "000-Broken.png");
     EXPECT_EQ(std::filesystem::path(files.images[1]).filename().string(), "001-unnamed.png");
+    // Only the one with missing textures has the magenta corner.
+    std::vector<int> magenta;
     for (const std::string& image : files.images) {
       const host::DecodedImage d = host::decodeImageFile(image);
       ASSERT_TRUE(d.image) << image;
       EXPECT_EQ(d.image->width(), 32);
+      int count = 0;
+      for (int y = 0; y < 6; ++y)
+        for (int x = 26; x < 32; ++x) {
+          const TColorRGBA c = host::sampleTexture(*d.image, (x + 0.5f) / 32, 1.0f - (y + 0.5f) / 32, false, false);
+          count += c.r > 0.9f && c.g < 0.1f && c.b > 0.9f ? 1 : 0;
+        }
+      magenta.push_back(count);
     }
+    EXPECT_GT(magenta[0], 5);
+    EXPECT_EQ(magenta[1], 0);
     EXPECT_EQ(files.undecodable, std::vector<std::string>{broken});
     EXPECT_TRUE(std::filesystem::exists(folder + "/contact-sheet.png"));
     std::ifstream in(files.page);
@@ -169,6 +182,30 @@ TEST(PreviewFiles, LaterBatchesDecodeTheirTexturesAgain) {
     EXPECT_GT(a.r, 4 * a.g);
     EXPECT_EQ(a.r, b.r);
     EXPECT_EQ(a.g, b.g);
+    tree.release();
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+}
+
+// A texture larger than a ball can show is reduced as it is decoded.
+TEST(PreviewFiles, LargeTexturesAreReducedAsTheyAreDecoded) {
+  host::Session session(testing_support::modulePath());
+  std::string error;
+  ASSERT_TRUE(session.start(error)) << error;
+  {
+    preview_test::TreeMaker tree(session);
+    IHostShaderNode* map = tree.texture(preview_test::writeImage("large.png", 512, preview_test::filled(512, 9, 99, 199)));
+    preview_test::TreeMaker::Surface s;
+    s.color = map;
+    host::preview::TextureDecoder decoder(64);
+    EXPECT_TRUE(decoder.attach(tree.lit(tree.surface(s))).empty());
+    const auto* node = dynamic_cast<host::TextureMapNode*>(map);
+    ASSERT_TRUE(node && node->texture && node->texture->pixels);
+    EXPECT_EQ(node->texture->pixels->width(), 64);
+    EXPECT_LE(decoder.pixelBytes(), size_t{64 * 64 * 4 * 4 / 3 + 64});
+    decoder.releasePixels();
+    EXPECT_EQ(decoder.pixelBytes(), 0u);
     tree.release();
   }
   std::vector<std::string> problems;
