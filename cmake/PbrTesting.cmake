@@ -1,11 +1,15 @@
 # GoogleTest and the one-line test helper:
 #
-#   pbr_add_test(NAME SOURCES... [LIBS targets...])
+#   pbr_add_test(NAME SOURCES... [THREADED sources...] [PREFIX text] [LIBS targets...])
 #
 # makes the test executable NAME from SOURCES (relative to the calling
 # folder), linked with GoogleTest, GoogleMock, the project's warning options,
 # LIBS and the test main of tests/main/TestMain.cpp, which gives every test
 # process a temporary folder of its own (ctest runs test cases in parallel).
+# THREADED sources (tests that run several threads at once) make a second
+# executable NAME_threads with the same LIBS, whose tests carry the ctest
+# label "threads": the ThreadSanitizer build runs the tests of that label.
+# PREFIX goes before the name of each test case (for sources built twice).
 # Every test gets these definitions:
 #   PBR_MODULE_PATH  the built module (pbrmat.so / pbrmat.dll), built first
 #   PBR_HOST_PATH    the built pbr-host executable, built first
@@ -40,29 +44,43 @@ add_library(pbr_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/main/TestMain.cpp)
 target_link_libraries(pbr_test_main PUBLIC pbr::options GTest::gmock GTest::gtest)
 
 function(pbr_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX" "SOURCES;LIBS;THREADED")
   set(sources ${arg_UNPARSED_ARGUMENTS} ${arg_SOURCES})
   if(NOT sources)
     message(FATAL_ERROR "pbr_add_test(${name}): no sources")
   endif()
+  _pbr_test_executable(${name} "${sources}" "${arg_LIBS}" "" "${arg_PREFIX}")
+  if(arg_THREADED)
+    _pbr_test_executable(${name}_threads "${arg_THREADED}" "${arg_LIBS}" threads "${arg_PREFIX}")
+  endif()
+endfunction()
+
+# One test executable, its tests registered with ctest under LABEL and with
+# PREFIX (if any).
+function(_pbr_test_executable name sources libs label prefix)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${arg_LIBS} pbr_test_main)
+  target_link_libraries(${name} PRIVATE ${libs} pbr_test_main)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     PBR_MODULE_PATH="$<TARGET_FILE:pbrmat>"
     PBR_HOST_PATH="$<TARGET_FILE:pbr-host>"
     PBR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   add_dependencies(${name} pbrmat pbr-host)
+  set(labels)
+  if(label)
+    set(labels LABELS ${label})
+  endif()
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 ${labels})
   else()
     # Listed when ctest starts, so a build never runs a test binary.
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       NO_PRETTY_VALUES
-      PROPERTIES TIMEOUT 300)
+      TEST_PREFIX "${prefix}"
+      PROPERTIES TIMEOUT 300 ${labels})
   endif()
   set_property(GLOBAL APPEND PROPERTY PBR_TEST_TARGETS ${name})
 endfunction()

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
       command->setContext(static_cast<IHostContext*>(&session.context()));
       command->prepare();
       TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(fourCC("Crvl"));
-      pv::TextureDecoder decoder;
+      host::TextureDecoder decoder;
       std::vector<Material> materials;
       for (const auto& master : session.scene().masterShaders) {
         decoder.attach(master->root.get());

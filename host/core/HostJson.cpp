@@ -43,7 +43,9 @@ std::string shortestDecimal(Real x) {
   return out + digits.substr(0, whole) + "." + digits.substr(whole);
 }
 
-// The length of the valid UTF-8 sequence that starts at s[i], or 0.
+constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+}  // namespace
+
 size_t utf8Length(const std::string& s, size_t i) {
   const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char lead = byte(i);
@@ -69,9 +71,6 @@ size_t utf8Length(const std::string& s, size_t i) {
     if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
   return length;
 }
-
-constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-}  // namespace
 
 std::string formatNumber(double x) {
   if (std::isnan(x)) return "nan";

@@ -51,6 +51,9 @@ std::string formatNumber(double x);
 // `s` as a JSON string literal; bytes that are not part of a valid UTF-8
 // sequence become U+FFFD.
 std::string quoteJson(const std::string& s);
+// The length of the valid UTF-8 sequence that starts at s[i], or 0 when
+// none does (no overlong forms, surrogates or code points above U+10FFFF).
+size_t utf8Length(const std::string& s, size_t i);
 // `s` with every byte that is not part of a valid UTF-8 sequence replaced
 // by U+FFFD (one for each such byte).
 std::string validUtf8(const std::string& s);

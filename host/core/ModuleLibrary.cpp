@@ -1,5 +1,7 @@
 #include "core/ModuleLibrary.h"
 
+#include "core/Utf8Paths.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -36,7 +38,7 @@ bool ModuleLibrary::load(const std::string& path, std::string& error) {
   if (fLinked) return true;
   unload();
 #ifdef _WIN32
-  fHandle = LoadLibraryA(path.c_str());
+  fHandle = LoadLibraryW(wideText(path).c_str());
   if (!fHandle) {
     error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return false;
@@ -78,9 +80,9 @@ void ModuleLibrary::unload() {
 std::string defaultModulePath() {
   std::string exe;
 #ifdef _WIN32
-  char buffer[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  exe.assign(buffer, n);
+  wchar_t buffer[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  exe = utf8FromWide(std::wstring(buffer, n));
   const char* name = "pbrmat.dll";
 #else
   char buffer[PATH_MAX];

@@ -5,75 +5,27 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/Utf8Paths.h"
+#include "files/PathText.h"
+
 namespace host {
 
 namespace fs = std::filesystem;
 
 namespace {
-bool hasDrive(const std::string& s) { return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0])); }
-
-// Read once per run, as the host does: nothing in a run changes it.
-const std::string& workingDirectory() {
-  static const std::string cwd = [] {
-    std::error_code ec;
-    std::string text = fs::current_path(ec).generic_string();
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-  }();
-  return cwd;
-}
-
 std::string lastSegment(const std::string& normal) {
   const size_t slash = normal.find_last_of('/');
   return slash == std::string::npos ? normal : normal.substr(slash + 1);
 }
-
 }  // namespace
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-std::string normalPath(const std::string& text) {
-  std::string s = text;
-  std::replace(s.begin(), s.end(), '\\', '/');
-  // The drive letter, if any, then "/" and a segment for each kept segment.
-  std::string out;
-  if (hasDrive(s)) {
-    out = s.substr(0, 2);
-    s.erase(0, 2);
-  } else if (s.empty() || s[0] != '/') {
-    const std::string& cwd = workingDirectory();
-    const size_t drive = hasDrive(cwd) ? 2 : 0;
-    out = cwd.substr(0, drive);
-    s = cwd.substr(drive) + "/" + s;
-  }
-  const size_t root = out.size();
-  for (size_t start = 0; start <= s.size();) {
-    size_t end = s.find('/', start);
-    if (end == std::string::npos) end = s.size();
-    const std::string_view part(s.data() + start, end - start);
-    if (part == "..") {
-      if (out.size() > root) out.resize(out.rfind('/'));
-    } else if (!part.empty() && part != ".") {
-      out += '/';
-      out += part;
-    }
-    start = end + 1;
-  }
-  if (out.size() == root) out += '/';
-  return out;
-}
 
 bool isFolder(const std::string& normal) {
   std::error_code ec;
-  return fs::is_directory(fs::path(normal), ec);
+  return fs::is_directory(fileSystemPath(normal), ec);
 }
 bool isFile(const std::string& normal) {
   std::error_code ec;
-  return fs::is_regular_file(fs::path(normal), ec);
+  return fs::is_regular_file(fileSystemPath(normal), ec);
 }
 
 uint32 typeCodeForName(const std::string& name) {
@@ -259,23 +211,23 @@ class DiskStore final : public FileStore {
   bool isFile(const std::string& normal) const override { return host::isFile(normal); }
   bool exists(const std::string& normal) const override {
     std::error_code ec;
-    return fs::exists(fs::path(normal), ec);
+    return fs::exists(fileSystemPath(normal), ec);
   }
   std::vector<std::string> fileNames(const std::string& folder) const override {
     std::vector<std::string> names;
     std::error_code ec;
     if (!isFolder(folder)) return names;
-    for (fs::directory_iterator it(fs::path(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(fileSystemPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code typeError;
       if (!it->is_regular_file(typeError)) continue;
-      names.push_back(it->path().filename().string());
+      names.push_back(utf8Text(it->path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
   }
   IHostStream* openStream(const std::string& normal) const override {
     if (!isFile(normal)) return nullptr;
-    std::FILE* file = std::fopen(normal.c_str(), "rb");
+    std::FILE* file = openFile(normal, "rb");
     if (!file) return nullptr;
     return new HostStream(file);
   }

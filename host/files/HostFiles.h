@@ -14,15 +14,12 @@
 
 #include "core/HostObject.h"
 #include "files/MissingTextures.h"
+#include "files/PathText.h"
 
 namespace host {
 
-// The lexically normal absolute form of `text` (without a folder's trailing
-// separator); relative to the working directory of the run, read once.
-std::string normalPath(const std::string& text);
+// On the real file system, for a lexically normal path (normalPath).
 bool isFolder(const std::string& normal);
-// A copy with A-Z turned into a-z (file extensions know no letter case).
-std::string lowerAscii(std::string s);
 bool isFile(const std::string& normal);
 
 // The registry: type code for a file name (0 when unknown), kind of a type.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "files/HostFiles.h"
+#include "files/PathText.h"
 
 namespace host {
 

@@ -1,34 +1,16 @@
 #include "preview/ContactSheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "preview/ToneMap.h"
+#include "scene/TextureImage.h"
+#include "scene/NodeRecord.h"
 
 namespace host::preview {
 
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i] (0 when there is none).
-size_t utf8Length(const std::string& s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  size_t n = 0;
-  unsigned int min = 0;
-  unsigned int code = 0;
-  if ((c & 0xE0) == 0xC0) n = 2, min = 0x80, code = c & 0x1Fu;
-  else if ((c & 0xF0) == 0xE0) n = 3, min = 0x800, code = c & 0x0Fu;
-  else if ((c & 0xF8) == 0xF0) n = 4, min = 0x10000, code = c & 0x07u;
-  else return 0;
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(i + k) & 0x3Fu);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return n;
-}
 
 std::string escapeHtml(const std::string& s) {
   std::string out;
@@ -81,86 +63,70 @@ std::string displayName(const std::optional<std::string>& name) { return name ? 
 
 // ------------------------------------------------------------ node tree
 
-const Json* member(const Json& object, const char* key) {
-  for (const auto& [k, v] : object.members())
-    if (k == key) return &v;
-  return nullptr;
-}
-
 std::string labelHtml(const std::string& label) {
   return label.empty() ? std::string() : "<span class=\"key\">" + escapeHtml(label) + "</span> ";
 }
 
-void treeHtml(const Json& node, const std::string& label, const SheetEntry& entry, std::string& out);
+void treeHtml(const NodeRecord& node, const std::string& label, const SheetEntry& entry, std::string& out);
 
-void branchHtml(const std::string& label, const std::string& head,
-                const std::vector<std::pair<std::string, const Json*>>& children, const SheetEntry& entry,
-                std::string& out) {
+// A node with its children below it; `labelled`: each child under its key.
+void branchHtml(const std::string& label, const std::string& head, const NodeRecord& node, bool labelled,
+                const SheetEntry& entry, std::string& out) {
   out += "<li><details open><summary>" + labelHtml(label) + head + "</summary><ul>";
-  for (const auto& [childLabel, child] : children) treeHtml(*child, childLabel, entry, out);
+  for (const NodeRecord& child : node.children) treeHtml(child, labelled ? child.key : std::string(), entry, out);
   out += "</ul></details></li>";
 }
 
-std::string swatchHtml(const Json& rgb) {
+std::string swatchHtml(const TColor3& color) {
+  const float rgb[3] = {color.r, color.g, color.b};
   int channel[3] = {0, 0, 0};
-  for (size_t k = 0; k < 3 && k < rgb.elements().size(); ++k) {
-    const float v = static_cast<float>(std::atof(rgb.elements()[k].text().c_str()));
-    channel[k] = static_cast<int>(std::lround(std::clamp(linearToSrgb(std::clamp(v, 0.0f, 1.0f)), 0.0f, 1.0f) * 255));
-  }
+  for (size_t k = 0; k < 3; ++k)
+    channel[k] = static_cast<int>(std::lround(std::clamp(linearToSrgb(std::clamp(rgb[k], 0.0f, 1.0f)), 0.0f, 1.0f) * 255));
   char style[64];
   std::snprintf(style, sizeof style, "background:rgb(%d,%d,%d)", channel[0], channel[1], channel[2]);
   return std::string("<span class=\"swatch\" style=\"") + style + "\"></span>";
 }
 
-std::string textureHtml(const Json& node, const SheetEntry& entry) {
-  const Json* path = member(node, "texture");
-  const Json* invert = member(node, "invert");
-  const std::string text = path && path->kind() == Json::Kind::String ? path->text() : std::string();
-  std::string html = "texture <span class=\"path\">" + escapeHtml(text) + "</span>";
-  if (invert && invert->isTrue()) html += " <span class=\"note\">inverted</span>";
-  if (std::find(entry.undecodable.begin(), entry.undecodable.end(), text) != entry.undecodable.end())
+// "a, b, c" as the output prints the numbers.
+std::string tripleText(real32 a, real32 b, real32 c) {
+  return Json::number(a).compact() + ", " + Json::number(b).compact() + ", " + Json::number(c).compact();
+}
+
+// What a constant yields: its value, its colour (with a swatch), its vector.
+std::string constantHtml(const NodeRecord& node) {
+  std::string html;
+  const auto part = [&](const std::string& text) { html += (html.empty() ? "" : "; ") + text; };
+  if (node.value) part("value " + escapeHtml(Json::number(*node.value).compact()));
+  if (node.color)
+    part(swatchHtml(*node.color) + "colour " + escapeHtml(tripleText(node.color->r, node.color->g, node.color->b)));
+  if (node.vector) part("vector " + escapeHtml(tripleText(node.vector->x, node.vector->y, node.vector->z)));
+  return html;
+}
+
+std::string textureHtml(const NodeRecord& node, const SheetEntry& entry) {
+  std::string html = "texture <span class=\"path\">" + escapeHtml(node.path) + "</span>";
+  if (node.invert) html += " <span class=\"note\">inverted</span>";
+  if (std::find(entry.undecodable.begin(), entry.undecodable.end(), node.path) != entry.undecodable.end())
     html += " <span class=\"bad\">cannot be decoded</span>";
   return html;
 }
 
-void treeHtml(const Json& node, const std::string& label, const SheetEntry& entry, std::string& out) {
-  using K = Json::Kind;
+void treeHtml(const NodeRecord& node, const std::string& label, const SheetEntry& entry, std::string& out) {
+  using F = NodeRecord::Form;
   const auto leaf = [&](const std::string& html) { out += "<li>" + labelHtml(label) + html + "</li>"; };
-  switch (node.kind()) {
-    case K::Null: return leaf("<span class=\"none\">none</span>");
-    case K::Number: return leaf(escapeHtml(node.text()));
-    case K::String: return leaf(escapeHtml(node.text()));
-    case K::Object: break;
-    default: return leaf(escapeHtml(node.compact()));
+  switch (node.form) {
+    case F::Empty: return leaf("<span class=\"none\">none</span>");
+    case F::Number: return leaf(escapeHtml(formatNumber(node.number)));
+    case F::Foreign: return leaf("foreign node");
+    case F::Unknown:
+      return leaf(escapeHtml(node.printed.kind() == Json::Kind::String ? node.printed.text() : node.printed.compact()));
+    case F::Constant: return leaf(constantHtml(node));
+    case F::Texture: return leaf(textureHtml(node, entry));
+    case F::Operator: return branchHtml(label, "op " + escapeHtml(node.code), node, false, entry, out);
+    case F::Duplicate: return branchHtml(label, "duplicate", node, false, entry, out);
+    case F::Surface: return branchHtml(label, "surface", node, true, entry, out);
+    case F::Component: return branchHtml(label, "component " + escapeHtml(node.code), node, true, entry, out);
   }
-  if (const Json* value = member(node, "value"); value && node.members().size() == 1)
-    return leaf("value " + escapeHtml(value->compact()));
-  if (const Json* color = member(node, "color"); color && color->kind() == K::Array) {
-    std::string text;
-    for (const Json& c : color->elements()) text += (text.empty() ? "" : ", ") + c.compact();
-    return leaf(swatchHtml(*color) + "colour " + escapeHtml(text));
-  }
-  if (member(node, "texture")) return leaf(textureHtml(node, entry));
-  std::vector<std::pair<std::string, const Json*>> children;
-  if (const Json* op = member(node, "op")) {
-    if (const Json* args = member(node, "args"))
-      for (const Json& arg : args->elements()) children.emplace_back("", &arg);
-    return branchHtml(label, "op " + escapeHtml(op->text()), children, entry, out);
-  }
-  if (const Json* original = member(node, "duplicate")) {
-    children.emplace_back("", original);
-    return branchHtml(label, "duplicate", children, entry, out);
-  }
-  if (const Json* surface = member(node, "surface")) {
-    for (const auto& [key, value] : surface->members()) children.emplace_back(key, &value);
-    return branchHtml(label, "surface", children, entry, out);
-  }
-  if (const Json* code = member(node, "component")) {
-    if (const Json* params = member(node, "params"))
-      for (const auto& [key, value] : params->members()) children.emplace_back(key, &value);
-    return branchHtml(label, "component " + escapeHtml(code->text()), children, entry, out);
-  }
-  leaf(escapeHtml(node.compact()));
 }
 
 const char* kStyle =
@@ -181,37 +147,6 @@ const char* kStyle =
     "vertical-align:-1px}";
 
 }  // namespace
-
-std::string previewFileName(size_t index, const std::optional<std::string>& name) {
-  constexpr size_t kMaxNameBytes = 80;
-  std::string safe;
-  if (name) {
-    const std::string& s = *name;
-    for (size_t i = 0; i < s.size();) {
-      const size_t n = utf8Length(s, i);
-      if (n == 0) {
-        safe += '_';
-        ++i;
-        continue;
-      }
-      if (safe.size() + n > kMaxNameBytes) break;
-      if (n == 1) {
-        const char c = s[i];
-        const bool refused = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
-                             std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
-        safe += refused ? '_' : c;
-      } else {
-        safe.append(s, i, n);
-      }
-      i += n;
-    }
-    while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
-  }
-  if (safe.empty()) safe = "unnamed";
-  char number[24];
-  std::snprintf(number, sizeof number, "%03zu", index);
-  return std::string(number) + "-" + safe + ".png";
-}
 
 std::string contactSheetPage(const std::string& title, int size, const std::vector<SheetEntry>& entries) {
   std::string out;
@@ -238,47 +173,12 @@ std::string contactSheetPage(const std::string& title, int size, const std::vect
       out += "</ul>";
     }
     out += "<details><summary>Node tree</summary><ul class=\"tree\">";
-    treeHtml(e.tree, "", e, out);
+    treeHtml(readPrintedNode(e.tree), "", e, out);
     out += "</ul></details></div>\n";
   }
   if (entries.empty()) out += "<p>The import made no master shader.</p>\n";
   out += "</div>\n</body>\n</html>\n";
   return out;
-}
-
-namespace {
-constexpr int kColumns = 4;
-constexpr int kGap = 4;
-constexpr uint8 kGround = 24;
-}  // namespace
-
-Montage::Montage(size_t count, int size, int tile) {
-  const int balls = static_cast<int>(std::min(count, kMaxBalls));
-  if (balls == 0 || size < 1 || tile < 1) return;
-  fFactor = std::max(1, (size + tile - 1) / tile);
-  fSide = size / fFactor;
-  const int columns = std::min(kColumns, balls);
-  const int rows = (balls + kColumns - 1) / kColumns;
-  fWidth = columns * fSide + (columns + 1) * kGap;
-  fHeight = rows * fSide + (rows + 1) * kGap;
-  fRgb.assign(static_cast<size_t>(fWidth) * static_cast<size_t>(fHeight) * 3, kGround);
-}
-
-void Montage::place(size_t index, const LinearImage& image) {
-  if (fRgb.empty() || index >= kMaxBalls || image.size / fFactor != fSide) return;
-  const int left = kGap + static_cast<int>(index % kColumns) * (fSide + kGap);
-  const int top = kGap + static_cast<int>(index / kColumns) * (fSide + kGap);
-  const float share = 1.0f / static_cast<float>(fFactor * fFactor);
-  for (int y = 0; y < fSide; ++y)
-    for (int x = 0; x < fSide; ++x) {
-      // The mean light of the pixels under this one.
-      Vec3 sum{};
-      for (int dy = 0; dy < fFactor; ++dy)
-        for (int dx = 0; dx < fFactor; ++dx) sum += image.at(x * fFactor + dx, y * fFactor + dy);
-      const Vec3 mean = sum * share;
-      uint8* p = &fRgb[(static_cast<size_t>(top + y) * static_cast<size_t>(fWidth) + static_cast<size_t>(left + x)) * 3];
-      displayPixel(mean, p);
-    }
 }
 
 }  // namespace host::preview

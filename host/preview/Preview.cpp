@@ -7,6 +7,9 @@
 
 #include "preview/BallRenderer.h"
 #include "preview/ContactSheet.h"
+#include "preview/FileNames.h"
+#include "preview/Montage.h"
+#include "core/Utf8Paths.h"
 #include "files/HostFiles.h"
 #include "scene/ImageFiles.h"
 #include "scene/TextureDecoder.h"
@@ -15,10 +18,6 @@ namespace host::preview {
 
 namespace {
 namespace fs = std::filesystem;
-
-fs::path fileSystemPath(const std::string& utf8) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& problem) {
   std::ofstream out(fileSystemPath(path), std::ios::binary | std::ios::trunc);

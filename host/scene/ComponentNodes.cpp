@@ -57,21 +57,19 @@ MCErr ComponentNode::sampleVector(TVector3& v, void*) {
   return mcerr::kNoErr;
 }
 
-Json ComponentNode::describe() const {
-  Json j = Json::object();
-  j.set("component", Json::string(codeText(code)));
-  Json ps = Json::object();
+NodeRecord ComponentNode::record() const {
+  NodeRecord r;
+  r.form = NodeRecord::Form::Component;
+  r.code = codeText(code);
   for (const ComponentParam& p : params) {
     switch (p.kind) {
-      case ComponentParam::Kind::Node: ps.set(codeText(p.key), describeNode(p.node.get())); break;
-      case ComponentParam::Kind::Texture:
-        ps.set(codeText(p.key), p.texture ? p.texture->describe() : Json::null());
-        break;
-      case ComponentParam::Kind::Number: ps.set(codeText(p.key), Json::number(p.number)); break;
+      case ComponentParam::Kind::Node: r.children.push_back(recordNode(p.node.get())); break;
+      case ComponentParam::Kind::Texture: r.children.push_back(textureRecord(p.texture.get())); break;
+      case ComponentParam::Kind::Number: r.children.push_back(numberRecord(p.number)); break;
     }
+    r.children.back().key = codeText(p.key);
   }
-  j.set("params", std::move(ps));
-  return j;
+  return r;
 }
 
 // ---------------------------------------------------------------- nmap

@@ -28,7 +28,7 @@ class ComponentNode : public TNode<IHostParameterSet> {
   MCErr setParameter(uint32 key, const void* value, int32 flag) override;
   // A component without a vector of its own yields the up vector.
   MCErr sampleVector(TVector3& v, void* context) override;
-  Json describe() const override;
+  NodeRecord record() const override;
   const ComponentParam* param(uint32 key) const;
   // The node set as parameter `key`, or null.
   IHostShaderNode* paramNode(uint32 key) const;

@@ -2,16 +2,18 @@
 
 namespace host {
 
-Json ValueNode::describe() const {
-  Json j = Json::object();
-  j.set("value", Json::number(value));
-  return j;
+NodeRecord ValueNode::record() const {
+  NodeRecord r;
+  r.form = NodeRecord::Form::Constant;
+  r.value = value;
+  return r;
 }
 
-Json ColorNode::describe() const {
-  Json j = Json::object();
-  j.set("color", color3(color));
-  return j;
+NodeRecord ColorNode::record() const {
+  NodeRecord r;
+  r.form = NodeRecord::Form::Constant;
+  r.color = color;
+  return r;
 }
 
 uint32 ProbeNode::getOutputKinds() {
@@ -35,12 +37,13 @@ MCErr ProbeNode::sampleVector(TVector3& v, void*) {
   v = *vector;
   return mcerr::kNoErr;
 }
-Json ProbeNode::describe() const {
-  Json j = Json::object();
-  if (value) j.set("value", Json::number(*value));
-  if (color) j.set("color", color3(*color));
-  if (vector) j.set("vector", color3({vector->x, vector->y, vector->z}));
-  return j;
+NodeRecord ProbeNode::record() const {
+  NodeRecord r;
+  r.form = NodeRecord::Form::Constant;
+  r.value = value;
+  r.color = color;
+  r.vector = vector;
+  return r;
 }
 
 }  // namespace host

@@ -16,7 +16,7 @@ class ValueNode : public TNode<> {
     v = value;
     return mcerr::kNoErr;
   }
-  Json describe() const override;
+  NodeRecord record() const override;
   const real32 value;
 };
 
@@ -28,7 +28,7 @@ class ColorNode : public TNode<> {
     c = {color.r, color.g, color.b, 1.0f};
     return mcerr::kNoErr;
   }
-  Json describe() const override;
+  NodeRecord record() const override;
   const TColor3 color;
 };
 
@@ -40,7 +40,7 @@ class ProbeNode : public TNode<> {
   MCErr sampleValue(real32& v, bool&, void*) override;
   MCErr sampleColor(TColorRGBA& c, bool&, void*) override;
   MCErr sampleVector(TVector3& v, void*) override;
-  Json describe() const override;
+  NodeRecord record() const override;
 
   std::optional<real32> value;
   std::optional<TColor3> color;

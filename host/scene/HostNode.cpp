@@ -48,19 +48,15 @@ std::string codeText(uint32 code) {
   return s;
 }
 
-Json describeNode(IHostShaderNode* node) {
-  if (!node) return Json::null();
-  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) return described->describe();
-  return Json::string("foreign node");
+NodeRecord recordNode(IHostShaderNode* node) {
+  if (!node) return {};
+  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) return described->record();
+  NodeRecord r;
+  r.form = NodeRecord::Form::Foreign;
+  return r;
 }
 
-Json color3(const TColor3& c) {
-  Json a = Json::array();
-  a.push(Json::number(c.r));
-  a.push(Json::number(c.g));
-  a.push(Json::number(c.b));
-  return a;
-}
+Json describeNode(IHostShaderNode* node) { return nodeJson(recordNode(node)); }
 
 template <class... Extra>
 MCErr TNode<Extra...>::duplicate(IHostShaderNode** out, int32) {
@@ -70,10 +66,11 @@ MCErr TNode<Extra...>::duplicate(IHostShaderNode** out, int32) {
 template class TNode<>;
 template class TNode<IHostParameterSet>;
 
-Json DuplicateNode::describe() const {
-  Json j = Json::object();
-  j.set("duplicate", describeNode(original.get()));
-  return j;
+NodeRecord DuplicateNode::record() const {
+  NodeRecord r;
+  r.form = NodeRecord::Form::Duplicate;
+  r.children.push_back(recordNode(original.get()));
+  return r;
 }
 
 }  // namespace host

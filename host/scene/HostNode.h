@@ -1,30 +1,33 @@
 // What every shader node the host makes for the module shares: it can say
-// what it was made from (so that the tree the module asked for can be printed
-// and asserted), it samples its inputs as the host's renderer does, and it
-// can be duplicated.
+// what it was made from (its record, so that the tree the module asked for
+// can be printed, walked and asserted), it samples its inputs as the host's
+// renderer does, and it can be duplicated.
 #pragma once
 
 #include <string>
 
 #include "core/HostJson.h"
 #include "core/HostObject.h"
+#include "scene/NodeRecord.h"
 
 namespace host {
 
-// What every host node can say about itself.
+// What every host node can say about itself: what it was made from, with
+// the records of the nodes it holds (see NodeRecord.h).
 class DescribedNode {
  public:
-  virtual Json describe() const = 0;
+  virtual NodeRecord record() const = 0;
 
  protected:
   ~DescribedNode() = default;
 };
 
-// A node as printed: null for an empty reference.
+// The record of a live tree (Empty for null, Foreign for a node the host
+// did not make).
+NodeRecord recordNode(IHostShaderNode* node);
+// A node as printed: null for an empty reference (nodeJson of its record).
 Json describeNode(IHostShaderNode* node);
 std::string codeText(uint32 code);
-// [r, g, b] (also a vector's [x, y, z]).
-Json color3(const TColor3& c);
 
 // What the host's renderer hands its own nodes behind ShadingInput::hostData:
 // the tangent frame of the shaded point (unit vectors along +u and +v), the
@@ -81,7 +84,7 @@ class DuplicateNode : public TNode<> {
   MCErr sampleVector(TVector3& v, void* c) override {
     return original ? original->sampleVector(v, c) : mcerr::kNotImplemented;
   }
-  Json describe() const override;
+  NodeRecord record() const override;
   TMCCountedPtr<IHostShaderNode> original;
 
  protected:

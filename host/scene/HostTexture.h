@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "core/HostJson.h"
 #include "core/HostObject.h"
+#include "scene/NodeRecord.h"
 #include "scene/TextureImage.h"
 
 namespace host {
@@ -19,8 +19,6 @@ class HostTexture : public THostObject<IHostTexture> {
   MCErr setTextureParams(const TextureParamRecord* params) override;
 
   bool invert() const { return hasParams && params.bytes[11] == 1; }
-  // {"texture": PATH, "invert": B}
-  Json describe() const;
 
   std::string path;  // the text set on the file object, unchanged
   uint32 loadedType = 0;
@@ -30,5 +28,8 @@ class HostTexture : public THostObject<IHostTexture> {
   TextureParamRecord params{};
   std::shared_ptr<const TextureImage> pixels;  // set before rendering, then only read
 };
+
+// A texture as a node record (Empty for null).
+NodeRecord textureRecord(HostTexture* texture);
 
 }  // namespace host

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/Utf8Paths.h"
+
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_TGA
@@ -24,10 +26,6 @@ static_assert(STBI_MAX_DIMENSIONS == host::kMaxImageSide);
 namespace host {
 
 namespace {
-std::filesystem::path fileSystemPath(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
-
 std::string reason(const char* what) {
   const char* detail = stbi_failure_reason();
   return detail ? std::string(what) + " (" + detail + ")" : std::string(what);

@@ -27,14 +27,13 @@ MCErr OperatorNode::sampleColor(TColorRGBA& c, bool&, void* context) {
   return mcerr::kNoErr;
 }
 
-Json OperatorNode::describe() const {
-  Json j = Json::object();
-  j.set("op", Json::string(codeText(op)));
-  Json args = Json::array();
-  args.push(describeNode(first.get()));
-  args.push(describeNode(second.get()));
-  j.set("args", std::move(args));
-  return j;
+NodeRecord OperatorNode::record() const {
+  NodeRecord r;
+  r.form = NodeRecord::Form::Operator;
+  r.code = codeText(op);
+  r.children.push_back(recordNode(first.get()));
+  r.children.push_back(recordNode(second.get()));
+  return r;
 }
 
 }  // namespace host

@@ -15,7 +15,7 @@ class OperatorNode : public TNode<> {
   uint32 getOutputKinds() override;
   MCErr sampleValue(real32& v, bool& aux, void* context) override;
   MCErr sampleColor(TColorRGBA& c, bool& aux, void* context) override;
-  Json describe() const override;
+  NodeRecord record() const override;
   const uint32 op;
   TMCCountedPtr<IHostShaderNode> first;
   TMCCountedPtr<IHostShaderNode> second;

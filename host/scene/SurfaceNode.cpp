@@ -123,13 +123,15 @@ MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
   return mcerr::kNoErr;
 }
 
-Json SurfaceNode::describe() const {
-  Json s = Json::object();
-  for (size_t i = 0; i < 9; ++i) s.set(kInputNames[i], describeNode(inputs[i].get()));
-  s.set("normalStrength", Json::number(normalStrength));
-  Json j = Json::object();
-  j.set("surface", std::move(s));
-  return j;
+NodeRecord SurfaceNode::record() const {
+  NodeRecord r;
+  r.form = NodeRecord::Form::Surface;
+  for (size_t i = 0; i < 9; ++i) {
+    r.children.push_back(recordNode(inputs[i].get()));
+    r.children.back().key = kInputNames[i];
+  }
+  r.children.push_back(numberRecord(normalStrength, "normalStrength"));
+  return r;
 }
 
 }  // namespace host

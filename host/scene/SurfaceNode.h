@@ -35,7 +35,7 @@ class SurfaceNode : public TNode<> {
   SurfaceNode() : TNode("surface shader") {}
   uint32 getOutputKinds() override { return outputkind::kColor; }
   MCErr doShade(ShadingResult& result, ShadingInput& input, void* extra) override;
-  Json describe() const override;
+  NodeRecord record() const override;
   // Sets the inputs, in the order of kInputNames.
   void connect(IHostShaderNode* const (&nodes)[9]);
   TMCCountedPtr<IHostShaderNode> inputs[9];  // as connected

@@ -2,32 +2,32 @@
 
 #include <algorithm>
 #include <iterator>
-#include <set>
 
 #include "files/HostFiles.h"
 #include "scene/HostTexture.h"
+#include "scene/NodeRecord.h"
 
-namespace host::preview {
+namespace host {
 
 namespace {
-// Depth first, in the order the tree is printed; a node shared by several
-// parents is visited once.
-void collectTextures(IHostShaderNode* node, std::set<IHostShaderNode*>& seen, std::vector<HostTexture*>& out) {
-  if (!node || !seen.insert(node).second) return;
-  if (auto* map = dynamic_cast<TextureMapNode*>(node)) {
-    if (map->texture) out.push_back(map->texture.get());
-  } else if (auto* op = dynamic_cast<OperatorNode*>(node)) {
-    collectTextures(op->first.get(), seen, out);
-    collectTextures(op->second.get(), seen, out);
-  } else if (auto* dup = dynamic_cast<DuplicateNode*>(node)) {
-    collectTextures(dup->original.get(), seen, out);
-  } else if (auto* surface = dynamic_cast<SurfaceNode*>(node)) {
-    for (auto& input : surface->inputs) collectTextures(input.get(), seen, out);
-  } else if (auto* component = dynamic_cast<ComponentNode*>(node)) {
-    for (const ComponentParam& p : component->params) {
-      if (p.kind == ComponentParam::Kind::Texture && p.texture) out.push_back(p.texture.get());
-      if (p.kind == ComponentParam::Kind::Node) collectTextures(p.node.get(), seen, out);
-    }
+// Depth first, in the order the tree is printed.
+void collectTextures(const NodeRecord& node, std::vector<HostTexture*>& out) {
+  using F = NodeRecord::Form;
+  switch (node.form) {
+    case F::Texture:
+      if (node.texture) out.push_back(node.texture);
+      return;
+    case F::Operator:
+    case F::Duplicate:
+    case F::Surface:
+    case F::Component:
+      for (const NodeRecord& child : node.children) collectTextures(child, out);
+      return;
+    case F::Empty:
+    case F::Constant:
+    case F::Number:
+    case F::Foreign:
+    case F::Unknown: return;
   }
 }
 }  // namespace
@@ -43,9 +43,8 @@ const DecodedImage& TextureDecoder::decoded(const std::string& path) {
 }
 
 std::vector<std::string> TextureDecoder::attach(IHostShaderNode* root) {
-  std::set<IHostShaderNode*> seen;
   std::vector<HostTexture*> textures;
-  collectTextures(root, seen, textures);
+  collectTextures(recordNode(root), textures);
   std::vector<std::string> undecodable;
   for (HostTexture* texture : textures) {
     const DecodedImage& image = decoded(texture->path);
@@ -70,4 +69,4 @@ void TextureDecoder::releasePixels() {
   for (auto it = fByFile.begin(); it != fByFile.end();) it = it->second.image ? fByFile.erase(it) : std::next(it);
 }
 
-}  // namespace host::preview
+}  // namespace host

@@ -9,7 +9,7 @@
 #include "scene/HostNodes.h"
 #include "scene/ImageFiles.h"
 
-namespace host::preview {
+namespace host {
 
 class TextureDecoder {
  public:
@@ -43,4 +43,4 @@ class TextureDecoder {
   std::vector<HostTexture*> fAttached;
 };
 
-}  // namespace host::preview
+}  // namespace host

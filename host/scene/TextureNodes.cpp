@@ -21,11 +21,14 @@ MCErr HostTexture::setTextureParams(const TextureParamRecord* record) {
   return mcerr::kNoErr;
 }
 
-Json HostTexture::describe() const {
-  Json j = Json::object();
-  j.set("texture", Json::string(path));
-  j.set("invert", Json::boolean(invert()));
-  return j;
+NodeRecord textureRecord(HostTexture* texture) {
+  NodeRecord r;
+  if (!texture) return r;
+  r.form = NodeRecord::Form::Texture;
+  r.path = texture->path;
+  r.invert = texture->invert();
+  r.texture = texture;
+  return r;
 }
 
 bool sampleTextureAt(const HostTexture* texture, void* context, bool asColor, TColorRGBA& out) {
@@ -55,6 +58,6 @@ MCErr TextureMapNode::sampleColor(TColorRGBA& c, bool&, void* context) {
   return sampleTextureAt(texture.get(), context, true, c) ? mcerr::kNoErr : mcerr::kNotImplemented;
 }
 
-Json TextureMapNode::describe() const { return texture ? texture->describe() : Json::null(); }
+NodeRecord TextureMapNode::record() const { return textureRecord(texture.get()); }
 
 }  // namespace host

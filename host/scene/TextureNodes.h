@@ -14,7 +14,7 @@ class TextureMapNode : public TNode<> {
   uint32 getOutputKinds() override;
   MCErr sampleValue(real32& v, bool& aux, void* context) override;
   MCErr sampleColor(TColorRGBA& c, bool& aux, void* context) override;
-  Json describe() const override;
+  NodeRecord record() const override;
   TMCCountedPtr<HostTexture> texture;
   MappingRecord mapping;
 

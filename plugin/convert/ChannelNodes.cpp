@@ -9,7 +9,7 @@
 #include "common/HostServices.h"
 #include "convert/ChannelKinds.h"
 #include "convert/PBRStudioShaderCreator.h"
-#include "scenefile/SceneDocument.h"
+#include "scenefile/AssetPath.h"
 
 using namespace channel;
 

@@ -1,18 +1,18 @@
-// Reading a scene file ("qmx", JSON text) through the host's file service,
-// and turning an image reference of the file into a path on disk.
+// Reading a scene file ("qmx", JSON text) through the host's file service.
 #pragma once
 
 #include <string>
 
 #include <picojson.h>
 
+#include "BoundedJson.h"
 #include "MCCore.h"
 #include "TMCString.h"
 
 // Bytes asked of the stream per read.
 constexpr size_t kSceneChunkSize = 1048576;
 // Arrays and objects nested deeper than this are a syntax error.
-constexpr size_t kSceneNestingLimit = 100;
+constexpr size_t kSceneNestingLimit = boundedjson::kNestingLimit;
 
 struct SceneDocument {
   // The parsed text as far as the import reads it; after a syntax error,
@@ -35,9 +35,3 @@ bool parseSceneText(const char* first, const char* last, picojson::value& out);
 // as parseSceneText does, one chunk at a time.
 // kNotCarriedOut when the host cannot open the file (nothing is read then).
 MCErr loadSceneDocument(const TMCString& path, SceneDocument& document);
-
-// The reference decoded ("%2B" "%5B" "%5D" "%20", the first "/runtime/"
-// re-cased); when that does not exist, the first content folder holding
-// the part behind "/Runtime/" gives the host's full path. Never fails: what
-// is not found comes back decoded.
-TMCString resolveAssetPath(const std::string& reference);

@@ -15,7 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// PBR_F32X4_PLAIN builds the plain floats on x86-64 too (for their test).
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(PBR_F32X4_PLAIN)
 #define PBR_F32X4_SSE2 1
 #include <emmintrin.h>
 #else

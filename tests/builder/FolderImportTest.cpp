@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "FolderImportHarness.h"
+#include "SessionTest.h"
 #include "scene/HostNodes.h"
 #include "HostCommand.h"
 
@@ -20,17 +21,9 @@ testing_support::HostRun runHost(std::vector<std::string> arguments) {
   return testing_support::runPbrHost(arguments);
 }
 
-class FolderImportCommand : public ::testing::Test {
+class FolderImportCommand : public testing_support::SessionTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session.start(error)) << error;
-  }
-  void TearDown() override {
-    run.release();
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
-  }
+  void releaseFixture() override { run.release(); }
   picojson::value surface() {
     return at(masterShaders(session), {"0", "root", "params", "shch", "params", "Sh00", "surface"});
   }
@@ -47,7 +40,6 @@ class FolderImportCommand : public ::testing::Test {
     EXPECT_TRUE(at(lighting, {"Sh02"}).is<picojson::null>());
   }
 
-  host::Session session{testing_support::modulePath()};
   FolderImport run{session};
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "FolderImportHarness.h"
+#include "SessionTest.h"
 #include "scene/HostNodes.h"
 
 using namespace buildertest;
@@ -40,24 +41,16 @@ const host::HostTexture* textureFrom(host::Session& s, const std::string& path) 
   return nullptr;
 }
 
-class ShaderBuilder : public ::testing::Test {
+// Every test ends with the teardown check of the fixture.
+class ShaderBuilder : public testing_support::SessionTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session.start(error)) << error;
-  }
   // Runs the whole import on `folder` with the preselection as it stands.
   void import(const FixtureFolder& folder) {
     ASSERT_EQ(run.start(folder.path()), mcerr::kNoErr);
     EXPECT_TRUE(run.confirmAndPerform());
   }
-  void expectCleanTeardown() {
-    run.release();
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
-  }
+  void releaseFixture() override { run.release(); }
 
-  host::Session session{testing_support::modulePath()};
   FolderImport run{session};
 };
 
@@ -138,7 +131,6 @@ TEST_F(ShaderBuilder, HandsEachTextureTheFixedRecordsWithOnlyTheInvertByteVaryin
     ASSERT_TRUE(map) << input;
     EXPECT_EQ(std::memcmp(map->mapping.bytes, mapping, 12), 0) << input;
   }
-  expectCleanTeardown();
 }
 
 TEST(ShaderBuilderRuns, InvertsAGlossinessMapExactlyWhenIsRoughnessIsTicked) {
@@ -177,7 +169,6 @@ TEST_F(ShaderBuilder, PutsANormalMapTextureStraightIntoTheNormalMapComponent) {
   EXPECT_EQ(map->texture->path, folder.file("w_normal.png"));
   EXPECT_FALSE(map->texture->invert());
   EXPECT_EQ(nmap->setFlags, std::vector<int32>{1});
-  expectCleanTeardown();
 }
 
 TEST_F(ShaderBuilder, MakesTheMasterShaderFromTheWrapperAndNamesItAfterTheFolder) {
@@ -202,7 +193,6 @@ TEST_F(ShaderBuilder, MakesTheMasterShaderFromTheWrapperAndNamesItAfterTheFolder
   const auto* occlusionMap = dynamic_cast<const host::TextureMapNode*>(occlusion->node.get());
   ASSERT_TRUE(occlusionMap && occlusionMap->texture);
   EXPECT_EQ(occlusionMap->texture->path, folder.file("planks_ao.png"));
-  expectCleanTeardown();
 }
 
 struct RefusalCase {

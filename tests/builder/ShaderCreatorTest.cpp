@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FolderImportHarness.h"
+#include "SessionTest.h"
 #include "scene/HostNodes.h"
 #include "builder/PRBShaderCreator.h"
 
@@ -37,18 +38,10 @@ class OpenCreator : public PRBShaderCreator {
 
 std::string described(const PRBShaderCreator::NodeSlot& slot) { return host::describeNode(slot.get()).compact(); }
 
-class ShaderCreator : public ::testing::Test {
+class ShaderCreator : public testing_support::SessionTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session.start(error)) << error;
-  }
-  void TearDown() override {
-    creator.reset();
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
-  }
-  host::Session session{testing_support::linkedModule()};
+  ShaderCreator() : SessionTest(testing_support::linkedModule()) {}
+  void releaseFixture() override { creator.reset(); }
   std::optional<OpenCreator> creator{std::in_place};
 };
 

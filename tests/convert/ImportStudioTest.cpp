@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "SceneTestSupport.h"
+#include "SessionTest.h"
 #include "convert/PBRImportStudio.h"
 #include "HostCommand.h"
 #include "scene/HostSceneObjects.h"
@@ -13,22 +14,17 @@ namespace {
 using scene_test::fixturePath;
 using scene_test::parseJson;
 
-class ImportStudio : public ::testing::Test {
+class ImportStudio : public testing_support::SessionTest {
  protected:
+  ImportStudio() : SessionTest(testing_support::linkedModule()) {}
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session.start(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(SessionTest::SetUp());
     command = session.create<I3DExSceneCommand>(host::classids::kImportStudio);
     ASSERT_TRUE(command);
     command->setContext(static_cast<IHostContext*>(&session.context()));
   }
-  void TearDown() override {
-    command.reset();
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
-  }
+  void releaseFixture() override { command.reset(); }
   size_t made() { return session.scene().masterShaders.size(); }
-  host::Session session{testing_support::linkedModule()};
   TMCCountedPtr<I3DExSceneCommand> command;
 };
 

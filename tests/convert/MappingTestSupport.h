@@ -17,6 +17,7 @@
 #include "session/HostSession.h"
 #include "JsonTestSupport.h"
 #include "LinkedModule.h"
+#include "SessionTest.h"
 #include "convert/PBRStudioShaderCreator.h"
 
 namespace mapping_test {
@@ -196,8 +197,7 @@ class CreatorTest {
   }
   void endSession() {
     creator.reset();
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+    testing_support::expectCleanTeardown(session);
   }
 
   host::Session session{testing_support::linkedModule()};

@@ -19,6 +19,7 @@
 #include "session/HostSession.h"
 #include "ui/HostUIService.h"
 #include "LinkedModule.h"
+#include "SessionTest.h"
 
 namespace droptest {
 
@@ -31,13 +32,12 @@ constexpr size_t kComparePath = 32;
 constexpr size_t kOwnerId = 64;
 constexpr int32 kBlockSize = 72;
 
-class DropHost : public ::testing::Test {
+class DropHost : public testing_support::SessionTest {
  protected:
-  DropHost() : session(testing_support::modulePath()), ui(host::offerUIService(session)) {}
+  DropHost() : ui(host::offerUIService(session)) {}
 
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session.start(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(SessionTest::SetUp());
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = std::filesystem::temp_directory_path() /
              (std::string("pbr-drop-") + info->test_suite_name() + "-" + info->name());
@@ -45,16 +45,17 @@ class DropHost : public ::testing::Test {
     std::filesystem::create_directories(folder);
   }
 
-  // Closes the dialog, drops the fixture's references and checks that the
-  // host's ledger balances.
-  void TearDown() override {
+  // Closes the dialog and drops the fixture's references; the teardown then
+  // checks that the host's ledger balances.
+  void releaseFixture() override {
     if (dialog) dialog->close();
     dialog.reset();
     part.reset();
     exchanger.reset();
     component.reset();
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << joined(problems);
+  }
+  void TearDown() override {
+    SessionTest::TearDown();
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
   }
@@ -146,7 +147,6 @@ class DropHost : public ::testing::Test {
   size_t masterShaderCount() { return session.scene().masterShaders.size(); }
   std::string masterName(size_t i) { return session.scene().masterShaders.at(i)->name.value_or("(unnamed)"); }
 
-  host::Session session;
   host::HostUIService& ui;
   std::filesystem::path folder;
   TMCCountedPtr<I3DExDataComponent> component;

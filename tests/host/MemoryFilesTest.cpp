@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "files/HostMemoryFiles.h"
-#include "builder/FolderImportHarness.h"
+#include "FolderImportHarness.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "LinkedModule.h"
 #include "PreviewTestSupport.h"
 #include "preview/ContactSheet.h"
+#include "preview/FileNames.h"
+#include "preview/Montage.h"
 #include "preview/Preview.h"
 #include "preview/ToneMap.h"
 #include "scene/TextureDecoder.h"
@@ -198,7 +200,7 @@ TEST(PreviewFiles, LargeTexturesAreReducedAsTheyAreDecoded) {
     IHostShaderNode* map = tree.texture(preview_test::writeImage("large.png", 512, preview_test::filled(512, 9, 99, 199)));
     preview_test::TreeMaker::Surface s;
     s.color = map;
-    host::preview::TextureDecoder decoder(64);
+    host::TextureDecoder decoder(64);
     EXPECT_TRUE(decoder.attach(tree.lit(tree.surface(s))).empty());
     const auto* node = dynamic_cast<host::TextureMapNode*>(map);
     ASSERT_TRUE(node && node->texture && node->texture->pixels);

@@ -11,6 +11,7 @@
 #endif
 
 #include "HostCommand.h"
+#include "scene/NodeNames.h"
 
 namespace {
 
@@ -29,26 +30,34 @@ TEST(Help, ExplainsEveryCommandOptionRoleExitCodeAndNodeCode) {
       " albedo ", " gloss ", " normal ", " metal ", " occlusion ", " displacement ",
       // exit codes
       "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  ", "\n  4  ",
-      // node codes, with what they mean
-      "stuv  shader wrapper", "shch  inner shader", "Crvl  lighting model", "PBRm  metal reflection",
-      "PBRn  metal normal", "nmap  normal map", "TMap  normal-map image", "tran  refraction", "useA  use alpha",
-      "IORS  index of refraction", "IORV  index", "smul  multiply", "smin  subtract", "Sh00  surface",
-      "Sh01  metalness", "Sh02  ambient occlusion", "Sh03  anisotropy", "Sh04  top-coat weight",
-      "Sh05  top-coat glossiness", "Sh06  subsurface amount", "Sh07  subsurface colour",
-      "Sh08  second-lobe glossiness", "Sh09  first-lobe weight", "duplicate", "surface", "missingTextures"};
+      // node forms
+      "duplicate", "surface", "missingTextures"};
   for (const std::string& word : words) EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  // Every code of the names table, with what it means.
+  EXPECT_FALSE(host::operatorWords().empty());
+  EXPECT_FALSE(host::componentWords().empty());
+  for (const host::CodeWords& op : host::operatorWords())
+    EXPECT_NE(run.out.find(std::string(op.code) + "  " + op.words + "\n"), std::string::npos) << op.code;
+  for (const host::ComponentWords& component : host::componentWords()) {
+    EXPECT_NE(run.out.find(std::string(component.code) + "  " + component.words + "\n"), std::string::npos)
+        << component.code;
+    for (const host::CodeWords& p : component.parameters)
+      EXPECT_NE(run.out.find(std::string(p.code) + "  " + p.words + "\n"), std::string::npos)
+          << component.code << " " << p.code;
+  }
 }
 
 TEST(Help, EachCommandPrintsItsOwnPartWithoutLoadingTheModule) {
+  const std::string lighting = "Crvl  " + host::wordsForComponent("Crvl");
   const struct {
     std::vector<std::string> arguments;
     std::vector<std::string> has;
     std::vector<std::string> lacks;
   } cases[] = {
-      {{"import-scene", "--help"}, {"--content DIR", "--domains A,B", "Crvl  lighting model", "Exit codes"},
+      {{"import-scene", "--help"}, {"--content DIR", "--domains A,B", lighting, "Exit codes"},
        {"--roughness", "shade [FILE"}},
       {{"--module", "/nowhere/pbrmat.so", "import-folder", "x", "--help"},
-       {"--set ROLE=NAME", " displacement ", "Crvl  lighting model"}, {"--content"}},
+       {"--set ROLE=NAME", " displacement ", lighting}, {"--content"}},
       {{"shade", "-h"}, {"\"lightFlags\"", "\"draws\"", "Exit codes"}, {"--content", "--set"}},
       {{"--module", "/nowhere/pbrmat.so", "--help"}, {"import-scene FILE", "--roughness", "shade [FILE"}, {}},
   };

@@ -3,7 +3,7 @@
 
 #include "files/HostFiles.h"
 #include "SceneTestSupport.h"
-#include "scenefile/SceneDocument.h"
+#include "scenefile/AssetPath.h"
 
 namespace {
 

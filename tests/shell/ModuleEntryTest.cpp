@@ -1,34 +1,22 @@
 // The module's six entry points, called as the host calls them.
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "scene/HostLights.h"
-
 #include "session/HostSession.h"
 #include "LinkedModule.h"
+#include "SessionTest.h"
 
 namespace {
 
 constexpr MCGUID kUnknownClass = makeGUID("01234567-89AB-CDEF-0123-456789ABCDEF");
 
-class ModuleEntry : public ::testing::Test {
+class ModuleEntry : public testing_support::SessionTest {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session.start(error)) << error;
-  }
-  void TearDown() override {
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
-  }
   const host::ModuleEntryPoints& dll() { return session.module(); }
   TMCCountedPtr<IMCClassFactory> factory(const MCGUID& classId) {
     TMCCountedPtr<IMCClassFactory> f;
     EXPECT_EQ(dll().getClassObject(&classId, &IMCClassFactory::kIID, f.putVoid()), mcerr::kNoErr);
     return f;
   }
-  host::Session session{testing_support::modulePath()};
 };
 
 TEST_F(ModuleEntry, UnknownClassGetsAFactoryThatCannotCreate) {
@@ -141,49 +129,6 @@ TEST_F(ModuleEntry, GetClassObjectRefusesNullArguments) {
   EXPECT_EQ(dll().getClassObject(&host::classids::kCorvane, &IMCClassFactory::kIID, nullptr), mcerr::kNoInterface);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(dll().canUnloadNow(), 0);
-}
-
-// Render threads take and drop references to one shader while they shade
-// with it (run under ThreadSanitizer by this suite's name); the counts come
-// out exact.
-TEST(ShaderThreads, ReferencesTakenAndDroppedWhileShading) {
-  host::Session session{testing_support::modulePath()};
-  std::string error;
-  ASSERT_TRUE(session.start(error)) << error;
-  {
-    TMCCountedPtr<I3DExShader> shader = session.create<I3DExShader>(host::classids::kCorvane);
-    ASSERT_TRUE(shader);
-    host::HostLightList lights;
-    lights.lights.push_back(host::HostLight{{1, 1, 1}, {1, 1, 1}, {0, 0, 1}, 1, true});
-    lights.lights.push_back(host::HostLight{{0.5f, 0.2f, 0.1f}, {0.5f, 0.2f, 0.1f}, {1, 1, 1}, 2, true});
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-      threads.emplace_back([&] {
-        SurfaceSample surface{};
-        surface.color = {0.8f, 0.5f, 0.2f, 1};
-        surface.normal = {0, 0, 1};
-        surface.diffuseFactor = 1;
-        RenderOptions options{};
-        AmbientSource ambient{{0.1f, 0.1f, 0.1f}};
-        RayRecord ray{};
-        ray.direction = {0, 0, -1};
-        ShadingInput input{};
-        const LightingContext context{1, &options, &ambient, &lights, &ray, &input};
-        for (int i = 0; i < 2000; ++i) {
-          TMCCountedPtr<I3DExShader> mine = shader;
-          TMCCountedPtr<IExDataExchanger> part = mine.query<IExDataExchanger>();
-          LightingResult result{};
-          result.surface = &surface;
-          mine->computeLighting(result, context);
-        }
-      });
-    for (std::thread& t : threads) t.join();
-    EXPECT_EQ(session.module().canUnloadNow(), 1);
-    shader.reset();
-    EXPECT_EQ(session.module().canUnloadNow(), 0);
-  }
-  std::vector<std::string> problems;
-  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
 }
 
 TEST_F(ModuleEntry, TranslatorEntryPointsAnswerZero) {

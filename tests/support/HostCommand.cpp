@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/Utf8Paths.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -68,14 +70,16 @@ std::string quoteArgument(const std::string& a) {
 
 HANDLE openInherited(const fs::path& path, bool write) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return CreateFileA(path.string().c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
+  return CreateFileW(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
                      write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 int spawn(const std::vector<std::string>& arguments, const fs::path& in, const fs::path& out, const fs::path& err) {
-  std::string line = quoteArgument(PBR_HOST_PATH);
-  for (const std::string& a : arguments) line += " " + quoteArgument(a);
-  STARTUPINFOA startup{};
+  // UTF-8 arguments, handed over as the wide command line pbr-host reads.
+  std::string text = quoteArgument(PBR_HOST_PATH);
+  for (const std::string& a : arguments) text += " " + quoteArgument(a);
+  std::wstring line = host::wideText(text);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = openInherited(in, false);
@@ -88,7 +92,7 @@ int spawn(const std::vector<std::string>& arguments, const fs::path& in, const f
   bool started = false;
   for (int attempt = 0; attempt < 5 && !started; ++attempt) {
     if (attempt) Sleep(200 * attempt);
-    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
   }
   if (!started) {
     std::fprintf(stderr, "HostCommand: cannot start %s (error %lu)\n", PBR_HOST_PATH,
@@ -131,19 +135,21 @@ int spawn(const std::vector<std::string>& arguments, const fs::path& in, const f
 }  // namespace
 
 HostRun runPbrHostWithStdin(const std::vector<std::string>& arguments, const std::string& stdinPath) {
-  const fs::path stem = uniqueStem();
-  const fs::path out = stem.string() + ".out";
-  const fs::path err = stem.string() + ".err";
-  HostRun run{spawn(arguments, stdinPath, out, err), readText(out), readText(err)};
+  fs::path out = uniqueStem();
+  fs::path err = out;
+  out += ".out";
+  err += ".err";
+  HostRun run{spawn(arguments, host::fileSystemPath(stdinPath), out, err), readText(out), readText(err)};
   std::error_code ignored;
   for (const fs::path& p : {out, err}) fs::remove(p, ignored);
   return run;
 }
 
 HostRun runPbrHost(const std::vector<std::string>& arguments, const std::string& input) {
-  const fs::path in = uniqueStem().string() + ".in";
+  fs::path in = uniqueStem();
+  in += ".in";
   std::ofstream(in, std::ios::binary) << input;
-  HostRun run = runPbrHostWithStdin(arguments, in.string());
+  HostRun run = runPbrHostWithStdin(arguments, host::utf8Text(in));
   std::error_code ignored;
   fs::remove(in, ignored);
   return run;

@@ -14,6 +14,7 @@
 #include "session/HostSession.h"
 #include "JsonTestSupport.h"
 #include "LinkedModule.h"
+#include "SessionTest.h"
 #include "convert/PBRStudioShaderCreator.h"
 
 namespace scene_test {
@@ -34,18 +35,14 @@ inline std::string fixturePath(const std::string& name) {
 
 // One host run with a creator made in it; the teardown must find every host
 // object released.
-class SceneHostTest : public ::testing::Test {
+class SceneHostTest : public testing_support::SessionTest {
  protected:
+  SceneHostTest() : SessionTest(testing_support::linkedModule()) {}
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session.start(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(SessionTest::SetUp());
     creator = std::make_unique<PBRStudioShaderCreator>();
   }
-  void TearDown() override {
-    creator.reset();
-    std::vector<std::string> problems;
-    EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
-  }
+  void releaseFixture() override { creator.reset(); }
 
   MCErr importText(const std::string& name, const std::string& text) {
     return creator->importSceneFile(TMCString(writeFile(name, text)));
@@ -58,7 +55,6 @@ class SceneHostTest : public ::testing::Test {
     return names;
   }
 
-  host::Session session{testing_support::linkedModule()};
   std::unique_ptr<PBRStudioShaderCreator> creator;
 };
 

@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "files/HostFiles.h"
 #include "core/HostJson.h"
+#include "core/Utf8Paths.h"
 #include "JsonText.h"
 
 namespace pbrhost {
@@ -20,7 +21,7 @@ void warn(const std::string& text) { std::cerr << host::validUtf8("pbr-host: " +
 namespace {
 
 bool readFile(const std::string& path, std::string& text, std::string& why) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(host::fileSystemPath(path), std::ios::binary);
   if (!in) {
     why = std::strerror(errno);
     return false;
@@ -54,7 +55,7 @@ std::string sceneFailureReason(const std::string& file, MCErr status) {
   const std::string normal = host::normalPath(file);
   if (host::isFolder(normal)) return file + ": is a folder, not a scene file";
   std::error_code ec;
-  if (!std::filesystem::exists(normal, ec)) return file + ": no such file";
+  if (!std::filesystem::exists(host::fileSystemPath(normal), ec)) return file + ": no such file";
   std::string text;
   std::string why;
   if (!host::isFile(normal) || !readFile(normal, text, why))
@@ -67,7 +68,7 @@ std::string sceneFailureReason(const std::string& file, MCErr status) {
 std::string dropProblem(const std::string& file) {
   const std::string normal = host::normalPath(file);
   std::error_code ec;
-  if (!std::filesystem::exists(normal, ec)) return file + ": no such file; the drop imports nothing";
+  if (!std::filesystem::exists(host::fileSystemPath(normal), ec)) return file + ": no such file; the drop imports nothing";
   if (host::isFolder(normal)) return file + ": is a folder, not a scene file; the drop imports nothing";
   const std::string name = normal.substr(normal.find_last_of('/') + 1);
   const size_t dot = name.find_last_of('.');

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "NodeNames.h"
+#include "scene/NodeNames.h"
 
 namespace pbrhost {
 
@@ -143,12 +143,12 @@ const char* kExitCodes =
 std::string outputText() {
   std::ostringstream out;
   out << kOutputHead;
-  for (const CodeWords& op : operatorWords())
+  for (const host::CodeWords& op : host::operatorWords())
     out << "                                   " << op.code << "  " << op.words << "\n";
   out << kOutputTail;
-  for (const ComponentWords& c : componentWords()) {
+  for (const host::ComponentWords& c : host::componentWords()) {
     out << "      " << c.code << "  " << c.words << "\n";
-    for (const CodeWords& p : c.parameters) out << "            " << p.code << "  " << p.words << "\n";
+    for (const host::CodeWords& p : c.parameters) out << "            " << p.code << "  " << p.words << "\n";
   }
   return out.str();
 }

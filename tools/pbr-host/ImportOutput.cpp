@@ -4,7 +4,8 @@
 
 #include "Commands.h"
 #include "Diagnostics.h"
-#include "NodeNames.h"
+#include "scene/NodeNames.h"
+#include "scene/NodeRecord.h"
 
 namespace pbrhost {
 
@@ -30,36 +31,40 @@ std::string withWords(const std::string& code, const std::string& words) {
 }
 
 // One line per node, children indented below their parent; a parameter's
-// label is its key and the words for it in `component`.
-void printTree(std::ostream& out, const host::Json& node, const std::string& label, int depth) {
+// label is its key and the words for it in its component. A leaf is printed
+// as its JSON.
+void printTree(std::ostream& out, const host::NodeRecord& node, const std::string& label, int depth) {
   const std::string indent(static_cast<size_t>(depth) * 2, ' ');
   const std::string prefix = indent + (label.empty() ? "" : label + ": ");
-  using K = host::Json::Kind;
-  if (node.kind() != K::Object) {
-    out << prefix << node.compact() << "\n";
-    return;
+  using F = host::NodeRecord::Form;
+  switch (node.form) {
+    case F::Surface:
+      out << prefix << "surface\n";
+      for (const host::NodeRecord& input : node.children) printTree(out, input, input.key, depth + 1);
+      return;
+    case F::Component:
+      out << prefix << "component " << withWords(node.code, host::wordsForComponent(node.code)) << "\n";
+      for (const host::NodeRecord& param : node.children) {
+        const std::string words = host::wordsForParameter(node.code, param.key);
+        printTree(out, param, words.empty() ? param.key : param.key + " " + words, depth + 1);
+      }
+      return;
+    case F::Operator:
+      out << prefix << "op " << withWords(node.code, host::wordsForOperator(node.code)) << "\n";
+      for (const host::NodeRecord& arg : node.children) printTree(out, arg, "", depth + 1);
+      return;
+    case F::Duplicate:
+      out << prefix << "duplicate\n";
+      for (const host::NodeRecord& original : node.children) printTree(out, original, "", depth + 1);
+      return;
+    case F::Empty:
+    case F::Constant:
+    case F::Texture:
+    case F::Number:
+    case F::Foreign:
+    case F::Unknown: break;
   }
-  const auto& m = node.members();
-  if (m.size() == 1 && m[0].first == "surface") {
-    out << prefix << "surface\n";
-    for (const auto& [key, value] : m[0].second.members()) printTree(out, value, key, depth + 1);
-  } else if (m.size() == 2 && m[0].first == "component") {
-    const std::string& code = m[0].second.text();
-    out << prefix << "component " << withWords(code, wordsForComponent(code)) << "\n";
-    for (const auto& [key, value] : m[1].second.members()) {
-      const std::string words = wordsForParameter(code, key);
-      printTree(out, value, words.empty() ? key : key + " " + words, depth + 1);
-    }
-  } else if (m.size() == 2 && m[0].first == "op") {
-    const std::string& op = m[0].second.text();
-    out << prefix << "op " << withWords(op, wordsForOperator(op)) << "\n";
-    for (const host::Json& arg : m[1].second.elements()) printTree(out, arg, "", depth + 1);
-  } else if (m.size() == 1 && m[0].first == "duplicate") {
-    out << prefix << "duplicate\n";
-    printTree(out, m[0].second, "", depth + 1);
-  } else {
-    out << prefix << node.compact() << "\n";
-  }
+  out << prefix << host::nodeJson(node).compact() << "\n";
 }
 
 void printReadable(const host::Json& document) {
@@ -72,7 +77,7 @@ void printReadable(const host::Json& document) {
       for (const host::Json& master : value.elements()) {
         const host::Json& name = master.members()[0].second;
         out << "master shader " << (name.kind() == host::Json::Kind::Null ? "(unnamed)" : name.compact()) << "\n";
-        printTree(out, master.members()[1].second, "", 1);
+        printTree(out, host::readPrintedNode(master.members()[1].second), "", 1);
       }
     } else if (key == "missingTextures") {
       if (value.elements().empty()) {

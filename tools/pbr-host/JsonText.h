@@ -1,19 +1,20 @@
 // Reading a user's JSON text (a shade case file, a scene file the host
-// checks) with picojson under the limits the module keeps for scene files:
+// checks) under the limits the module keeps for scene files (BoundedJson.h):
 // arrays and objects nested more than kJsonNestingLimit deep, counted
 // together, and numbers that do not fit a double are errors, as syntax
-// errors are. Without them a hostile file exhausts the stack or makes the
-// library throw from the middle of the text.
+// errors are, each with where it stands in the text.
 #pragma once
 
 #include <picojson.h>
+
+#include "BoundedJson.h"
 
 #include <cstddef>
 #include <string>
 
 namespace pbrhost {
 
-constexpr size_t kJsonNestingLimit = 100;
+constexpr size_t kJsonNestingLimit = boundedjson::kNestingLimit;
 
 // Where the reading of a text stopped and why; `what` is empty when it read
 // one whole value.

@@ -15,6 +15,7 @@
 
 #include "Commands.h"
 #include "Diagnostics.h"
+#include "core/Utf8Paths.h"
 #include "scene/HostLights.h"
 #include "scene/HostNodes.h"
 #include "ShadeCases.h"
@@ -42,7 +43,7 @@ std::string readAll(const Args& args) {
     }
     return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
-  std::ifstream in(args[0], std::ios::binary);
+  std::ifstream in(host::fileSystemPath(args[0]), std::ios::binary);
   if (!in) throw UsageError{"shade: cannot read " + args[0]};
   std::ostringstream text;
   text << in.rdbuf();

@@ -4,6 +4,7 @@
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "Help.h"
+#include "core/Utf8Paths.h"
 #include "ui/HostUIService.h"
 
 namespace {
@@ -23,7 +24,7 @@ bool asksForHelp(const pbrhost::Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pbrhost::Args args(argv + 1, argv + argc);
+  const pbrhost::Args args = host::utf8Arguments(argc, argv);
   std::string modulePath = host::defaultModulePath();
   size_t i = 0;
   if (i < args.size() && args[i] == "--module") {

@@ -1,6 +1,6 @@
-#include "NodeNames.h"
+#include "scene/NodeNames.h"
 
-namespace pbrhost {
+namespace host {
 
 const std::vector<ComponentWords>& componentWords() {
   static const std::vector<ComponentWords> table = {
@@ -60,4 +60,4 @@ std::string wordsForOperator(const std::string& op) {
   return "";
 }
 
-}  // namespace pbrhost
+}  // namespace host

@@ -1,12 +1,12 @@
 // The words for the codes of the import output: component classes, their
-// parameter keys and the operators. The readable tree and the help text
-// both print them from here.
+// parameter keys and the operators. pbr-host's readable tree and its help
+// text both print them from here; the page may show them too.
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace pbrhost {
+namespace host {
 
 struct CodeWords {
   const char* code;
@@ -27,4 +27,4 @@ std::string wordsForComponent(const std::string& code);
 std::string wordsForParameter(const std::string& component, const std::string& key);
 std::string wordsForOperator(const std::string& op);
 
-}  // namespace pbrhost
+}  // namespace host

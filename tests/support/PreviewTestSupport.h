@@ -1,6 +1,6 @@
 // Shader trees made on a headless host session as the module's builder
 // makes them, and small images written to the test's temporary folder, for
-// the preview tests and the preview benchmark.
+// the preview tests.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include "session/HostSession.h"
 #include "preview/BallRenderer.h"
 #include "scene/ImageFiles.h"
+#include "SessionTest.h"
 
 namespace preview_test {
 
@@ -155,6 +156,14 @@ class TreeMaker {
   std::vector<TMCCountedPtr<IHostShaderNode>> fNodes;
   std::vector<HostTextureRef> fTextures;
   TMCCountedPtr<host::ModuleShaderNode> fFallback;
+};
+
+// A started session with a tree maker, whose trees are released before the
+// teardown check.
+class PreviewSessionTest : public testing_support::SessionTest {
+ protected:
+  void releaseFixture() override { tree.release(); }
+  TreeMaker tree{session};
 };
 
 }  // namespace preview_test

@@ -1,0 +1,53 @@
+#include "scenefile/AssetPath.h"
+
+#include "HostInterfaces.h"
+#include "TMCArray.h"
+#include "TMCCountedPtr.h"
+#include "common/HostServices.h"
+#include "scenefile/TextOps.h"
+
+TMCString resolveAssetPath(const std::string& reference) {
+  std::string decoded = replaceText(reference, "%2b", "+", false, true);
+  decoded = replaceText(decoded, "%5B", "[", false, true);
+  decoded = replaceText(decoded, "%5D", "]", false, true);
+  decoded = replaceText(decoded, "%20", " ", false, true);
+  decoded = replaceText(decoded, "/runtime/", "/Runtime/", true, false);
+  const TMCString decodedText(decoded);
+
+  IHostFileService* files = hostServices().files.get();
+  if (!files) return decodedText;
+  TMCCountedPtr<IHostFileObject> file;
+  files->newFileObject(file.put());
+  if (!file) return decodedText;
+  file->setPath(decodedText, 0);
+  if (file->exists()) return decodedText;
+
+  const std::string rest = textAfter(decoded, "/Runtime/", 9);
+  IHostSceneUtilities* scene = hostServices().scene.get();
+  if (rest.empty() || !scene) return decodedText;
+  TMCArray<TMCString> folders;
+  scene->contentFolders(folders);
+  const TMCString restText(rest);
+  for (const TMCString& folder : folders) {
+    TMCString root = folder;
+    root.substitute('/', '\\', 0);
+    file->setPath(root + restText, 0);
+    bool found = file->exists();
+    if (!found) {
+      // The folder may be a library root rather than its runtime folder.
+      file->setFolderPath(root, 1);
+      file->rewriteFolderPath(root);
+      file->setFolderPath(root, 1);
+      if (file->exists()) {
+        file->setPath(root + restText, 0);
+        found = file->exists();
+      }
+    }
+    if (found) {
+      TMCString full;
+      file->fullPath(full);
+      return full;
+    }
+  }
+  return decodedText;
+}

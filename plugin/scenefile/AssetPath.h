@@ -1,0 +1,12 @@
+// Turning an image reference of a scene file into a path on disk.
+#pragma once
+
+#include <string>
+
+#include "TMCString.h"
+
+// The reference decoded ("%2B" "%5B" "%5D" "%20", the first "/runtime/"
+// re-cased); when that does not exist, the first content folder holding
+// the part behind "/Runtime/" gives the host's full path. Never fails: what
+// is not found comes back decoded.
+TMCString resolveAssetPath(const std::string& reference);
