@@ -19,6 +19,40 @@ namespace host::preview {
 namespace {
 namespace fs = std::filesystem;
 
+// Whether an earlier preview may have written a file of this name: an
+// image (NNN-*.png), a montage (contact-sheet*.png), the page or the
+// manifest. Only such names, in the folder itself, are ever removed.
+bool isPreviewFile(const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return false;
+  const auto endsWith = [&](const char* tail) {
+    const std::string t(tail);
+    return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+  };
+  if (name == kPageName || name == kManifestName) return true;
+  if (name.rfind("contact-sheet", 0) == 0 && endsWith(".png")) return true;
+  size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  return digits >= 3 && digits < name.size() && name[digits] == '-' && endsWith(".png");
+}
+
+// Removes the files the manifest in `base` names, those of its names that
+// a preview writes (plain files only).
+void removeEarlierPreview(const std::string& base) {
+  std::ifstream in(fileSystemPath(base + kManifestName), std::ios::binary);
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (isPreviewFile(line)) names.push_back(line);
+  }
+  in.close();
+  std::error_code ec;
+  for (const std::string& name : names) {
+    const fs::path path = fileSystemPath(base + name);
+    if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
+  }
+}
+
 bool writeTextFile(const std::string& path, const std::string& text, std::string& problem) {
   std::ofstream out(fileSystemPath(path), std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -101,7 +135,17 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
   const Studio studio(settings.environment ? settings.environment : Environment::studio(settings.exposure),
                       settings.samples);
   TextureDecoder decoder(largestTextureSide(settings.size));
-  Montage montage(entries.size(), settings.size, kMontageTile);
+  std::vector<Montage> montages;
+  for (size_t first = 0; first < entries.size(); first += Montage::kMaxBalls)
+    montages.emplace_back(std::min(Montage::kMaxBalls, entries.size() - first), settings.size, kMontageTile);
+  // The manifest first, naming every file this preview is to write, so
+  // that a later preview removes them even when this one stops early.
+  removeEarlierPreview(base);
+  std::string manifest;
+  for (size_t i = 0; i < entries.size(); ++i) manifest += previewFileName(i, entries[i].name) + "\n";
+  for (size_t page = 0; page < montages.size(); ++page) manifest += montageFileName(page) + "\n";
+  manifest += std::string(kPageName) + "\n";
+  if (!writeTextFile(base + kManifestName, manifest, problem)) return false;
   std::vector<SheetEntry> sheet;
   for (size_t first = 0, end = 0; first < entries.size(); first = end) {
     std::vector<BallShader> shaders;
@@ -145,16 +189,20 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
         return false;
       }
       files.images.push_back(base + sheet[first + k].image);
-      montage.place(first + k, images[k]);
+      const size_t index = first + k;
+      montages[index / Montage::kMaxBalls].place(index % Montage::kMaxBalls, images[k], index);
     }
   }
   for (const TextureDecoder::Failure& f : decoder.failures()) {
     files.undecodable.push_back(f.path);
     files.problems.push_back(f.path + ": " + f.problem);
   }
-  if (!montage.rgb().empty() &&
-      !writePngFile(base + kMontageName, montage.width(), montage.height(), montage.rgb().data(), problem))
-    return false;
+  for (size_t page = 0; page < montages.size(); ++page) {
+    const Montage& montage = montages[page];
+    if (montage.rgb().empty()) continue;
+    if (!writePngFile(base + montageFileName(page), montage.width(), montage.height(), montage.rgb().data(), problem))
+      return false;
+  }
   files.page = base + kPageName;
   return writeTextFile(files.page, contactSheetPage(settings.title, settings.size, sheet), problem);
 }

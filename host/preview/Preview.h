@@ -16,9 +16,10 @@ constexpr int kDefaultPreviewSize = 256;
 constexpr int kMinPreviewSize = 16;
 constexpr int kMaxPreviewSize = 4096;
 
-// The page, the montage of all images beside it.
+// The page, and the list of the files the preview wrote (the images, the
+// montages, the page), one name a line, beside them.
 constexpr const char* kPageName = "index.html";
-constexpr const char* kMontageName = "contact-sheet.png";
+constexpr const char* kManifestName = "preview-manifest.txt";
 
 // Makes the folder when it is missing and checks that files can be made in
 // it; false with a reason otherwise.
@@ -54,8 +55,10 @@ struct PreviewFiles {
 
 // Decodes the textures of every entry, renders them at settings.size
 // pixels (the lighting model `fallbackLighting` lights a tree that holds
-// none) and writes NNN-<name>.png per entry, the montage and the page into
-// the folder. An entry with a missing texture has a magenta corner on its
+// none) and writes NNN-<name>.png per entry, the montages (64 balls each)
+// and the page into the folder, and the manifest of them. The files an
+// earlier preview's manifest names are removed first; nothing else in the
+// folder is touched. An entry with a missing texture has a magenta corner on its
 // image. False with a reason when a file cannot be written or a thread
 // cannot be started.
 bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,

@@ -3,6 +3,7 @@
 // decoded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,12 +91,17 @@ TEST(PreviewFiles, MontageScalesDownInRowsOfFourUpToItsLimit) {
   for (int y = 0; y < 32; y += 2)
     for (int x = 0; x < 32; ++x) image.pixels[static_cast<size_t>(y * 32 + x)] = pv::Vec3{2, 2, 2};
   pv::Montage m(2, 32, 16);
-  m.place(1, image);
+  m.place(1, image, 71);
   const auto at = [&](int x, int y) { return m.rgb()[static_cast<size_t>((y * m.width() + x) * 3)]; };
   uint8 shown[3];
   pv::displayPixel({1, 1, 1}, shown);
   EXPECT_EQ(at(4 + 20 + 8, 4 + 8), shown[0]);
   EXPECT_EQ(at(4 + 8, 4 + 8), 24);  // ball 0 not placed: the ground
+  // Its label, 71, in its top left corner: the top bar of the 7, a dark
+  // gap, and the 1's stem.
+  EXPECT_EQ(at(24 + 1 + 1, 4 + 1 + 1), 235);
+  EXPECT_EQ(at(24 + 1 + 4, 4 + 1 + 1), 16);
+  EXPECT_EQ(at(24 + 1 + 6, 4 + 1 + 3), 235);
 }
 
 // A whole preview: one image per entry, the page, the montage; a texture
@@ -184,6 +190,50 @@ TEST(PreviewFiles, LaterBatchesDecodeTheirTexturesAgain) {
     EXPECT_GT(a.r, 4 * a.g);
     EXPECT_EQ(a.r, b.r);
     EXPECT_EQ(a.g, b.g);
+    tree.release();
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+}
+
+// Past 64 balls the montage continues in contact-sheet-2.png; the manifest
+// names every file written, and a later preview into the folder removes
+// those and nothing else, even names of the same pattern.
+TEST(PreviewFiles, LaterPreviewRemovesOnlyTheFilesOfTheManifest) {
+  namespace fs = std::filesystem;
+  host::Session session(testing_support::modulePath());
+  std::string error;
+  ASSERT_TRUE(session.start(error)) << error;
+  {
+    preview_test::TreeMaker tree(session);
+    const std::string folder = (fs::temp_directory_path() / "manifest").generic_string();
+    fs::remove_all(folder);
+    ASSERT_TRUE(pv::preparePreviewFolder(folder, error)) << error;
+    const auto preview = [&](size_t count) {
+      std::vector<pv::PreviewEntry> entries(count);
+      for (pv::PreviewEntry& entry : entries) entry.root = tree.lit(tree.surface({}));
+      pv::PreviewSettings settings;
+      settings.size = 16;
+      settings.samples = 1;
+      pv::PreviewFiles files;
+      EXPECT_TRUE(pv::writePreview(folder, entries, settings, tree.fallbackLighting(), files, error)) << error;
+    };
+    preview(65);
+    EXPECT_TRUE(fs::exists(folder + "/064-unnamed.png"));
+    EXPECT_TRUE(fs::exists(folder + "/contact-sheet-2.png"));
+    for (const char* mine : {"notes.txt", "099-mine.png", "contact-sheet-old.png"})
+      std::ofstream(folder + "/" + mine) << "mine";
+    preview(1);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"000-unnamed.png", "099-mine.png", "contact-sheet-old.png",
+                                              "contact-sheet.png", "index.html", "notes.txt",
+                                              "preview-manifest.txt"}));
+    std::ifstream in(folder + "/preview-manifest.txt");
+    std::stringstream manifest;
+    manifest << in.rdbuf();
+    EXPECT_EQ(manifest.str(), "000-unnamed.png\ncontact-sheet.png\nindex.html\n");
     tree.release();
   }
   std::vector<std::string> problems;

@@ -162,6 +162,7 @@ TEST(PreviewCommand, LightProbeExposureAndFilesThatCannotBeWritten) {
   EXPECT_LE(darkerTop, probeTop);
 
   const std::string folder = (fs::temp_directory_path() / "taken-preview").generic_string();
+  fs::remove_all(folder);
   fs::create_directories(folder + "/000-Grey PBR.png");  // a folder where the image should go
   const HostRun run = runPbrHost({"import-scene", scene, "--json", "--preview", folder, "--size", "16"});
   EXPECT_EQ(run.exitCode, 5);
