@@ -61,7 +61,8 @@ TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
   entry.missing = {"/maps/<b>.png"};
   entry.undecodable = {"/maps/<b>.png"};
   const std::string page = pv::contactSheetPage("T", 64, {entry});
-  EXPECT_EQ(page.find("<script"), std::string::npos);
+  EXPECT_EQ(page.find("<script"), page.rfind("<script"));  // the page's own only
+  EXPECT_NE(page.find("op smul <span class=\"words\">(multiply)</span>"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD"), std::string::npos);
   EXPECT_NE(page.find("src=\"000-x%20y.png\""), std::string::npos);
   EXPECT_NE(page.find("/maps/&lt;b&gt;.png (cannot be decoded)"), std::string::npos);

@@ -119,7 +119,7 @@ TEST(PreviewCommand, ListsTexturesNotFoundAndNotDecodable) {
   EXPECT_NE(run.err.find("1 texture file was not found"), std::string::npos) << run.err;
   EXPECT_TRUE(host::decodeImageFile(strings(doc.get("preview").get("images"))[0]).image);
   const std::string page = readFile(doc.get("preview").get("page").get<std::string>());
-  EXPECT_NE(page.find("<li>/Runtime/Textures/missing.png</li>"), std::string::npos);
+  EXPECT_NE(page.find("<li class=\"path\">/Runtime/Textures/missing.png</li>"), std::string::npos);
   EXPECT_NE(page.find("found.png (cannot be decoded)"), std::string::npos);
 
   const HostRun without = runPbrHost(import);
