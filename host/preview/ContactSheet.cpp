@@ -62,6 +62,16 @@ std::string urlOf(const std::string& fileName) {
 
 std::string displayName(const std::optional<std::string>& name) { return name ? *name : "(unnamed)"; }
 
+// A path that may break after each of its separators.
+std::string pathHtml(const std::string& path) {
+  std::string out;
+  for (const char c : escapeHtml(path)) {
+    out += c;
+    if (c == '/' || c == '\\') out += "<wbr>";
+  }
+  return out;
+}
+
 // "CODE (words)" as the readable tree prints it, or the code alone.
 std::string withWords(const std::string& code, const std::string& words) {
   return words.empty() ? escapeHtml(code) : escapeHtml(code) + " <span class=\"words\">(" + escapeHtml(words) + ")</span>";
@@ -118,7 +128,7 @@ std::string constantHtml(const NodeRecord& node) {
 }
 
 std::string textureHtml(const NodeRecord& node, const SheetEntry& entry) {
-  std::string html = "texture <span class=\"path\">" + escapeHtml(node.path) + "</span>";
+  std::string html = "texture <span class=\"path\">" + pathHtml(node.path) + "</span>";
   if (node.invert) html += " <span class=\"note\">inverted</span>";
   if (std::find(entry.undecodable.begin(), entry.undecodable.end(), node.path) != entry.undecodable.end())
     html += " <span class=\"bad\">cannot be decoded</span>";
@@ -167,7 +177,7 @@ const char* kStyle =
     "ul.tree,ul.tree ul{list-style:none;padding-left:14px;margin:2px 0}"
     "ul.tree{font:12px/1.5 ui-monospace,monospace;padding-left:0;overflow-wrap:anywhere}"
     ".key{color:#9ab}.words{color:#889}.none{color:#777}.note{color:#cc9}.bad{color:#f0a060}"
-    ".path{overflow-wrap:anywhere;word-break:break-all}"
+    ".path{overflow-wrap:anywhere}"
     ".swatch{display:inline-block;width:10px;height:10px;border:1px solid #888;margin-right:4px;"
     "vertical-align:-1px}"
     "[hidden]{display:none!important}";
@@ -206,7 +216,7 @@ void cardHtml(const SheetEntry& e, int size, size_t group, bool grouped, std::st
     out += "<div class=\"flag\">Missing textures</div><ul>";
     for (const std::string& path : e.missing) {
       const bool found = std::find(e.undecodable.begin(), e.undecodable.end(), path) != e.undecodable.end();
-      out += "<li class=\"path\">" + escapeHtml(path) + (found ? " (cannot be decoded)" : "") + "</li>";
+      out += "<li class=\"path\">" + pathHtml(path) + (found ? " (cannot be decoded)" : "") + "</li>";
     }
     out += "</ul>";
   }

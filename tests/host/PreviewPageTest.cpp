@@ -22,6 +22,12 @@ namespace {
 
 namespace pv = host::preview;
 
+// The page's text without the places where paths may break.
+std::string withoutBreaks(std::string page) {
+  for (size_t at = page.find("<wbr>"); at != std::string::npos; at = page.find("<wbr>", at)) page.erase(at, 5);
+  return page;
+}
+
 TEST(PreviewFiles, NamesAreSafeOnWindowsAndLinux) {
   struct Case {
     size_t index;
@@ -60,7 +66,9 @@ TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
   entry.tree = op;
   entry.missing = {"/maps/<b>.png"};
   entry.undecodable = {"/maps/<b>.png"};
-  const std::string page = pv::contactSheetPage("T", 64, {entry});
+  std::string page = pv::contactSheetPage("T", 64, {entry});
+  EXPECT_NE(page.find("/<wbr>maps/<wbr>"), std::string::npos);  // paths break after their separators
+  page = withoutBreaks(page);
   EXPECT_EQ(page.find("<script"), page.rfind("<script"));  // the page's own only
   EXPECT_NE(page.find("op smul <span class=\"words\">(multiply)</span>"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD"), std::string::npos);
@@ -151,10 +159,11 @@ TEST(PreviewFiles, WritesEveryImageThePageAndReportsUndecodableTextures) {
     EXPECT_EQ(files.undecodable, std::vector<std::string>{broken});
     EXPECT_TRUE(std::filesystem::exists(folder + "/contact-sheet.png"));
     std::ifstream in(files.page);
-    std::stringstream page;
-    page << in.rdbuf();
-    EXPECT_NE(page.str().find("/gone.png"), std::string::npos);
-    EXPECT_NE(page.str().find(broken + " (cannot be decoded)"), std::string::npos);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = withoutBreaks(text.str());
+    EXPECT_NE(page.find("/gone.png"), std::string::npos);
+    EXPECT_NE(page.find(broken + " (cannot be decoded)"), std::string::npos);
     tree.release();
   }
   std::vector<std::string> problems;

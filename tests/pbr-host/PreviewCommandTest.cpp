@@ -118,7 +118,8 @@ TEST(PreviewCommand, ListsTexturesNotFoundAndNotDecodable) {
   EXPECT_NE(run.err.find("cannot decode"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("1 texture file was not found"), std::string::npos) << run.err;
   EXPECT_TRUE(host::decodeImageFile(strings(doc.get("preview").get("images"))[0]).image);
-  const std::string page = readFile(doc.get("preview").get("page").get<std::string>());
+  std::string page = readFile(doc.get("preview").get("page").get<std::string>());
+  for (size_t at = page.find("<wbr>"); at != std::string::npos; at = page.find("<wbr>", at)) page.erase(at, 5);
   EXPECT_NE(page.find("<li class=\"path\">/Runtime/Textures/missing.png</li>"), std::string::npos);
   EXPECT_NE(page.find("found.png (cannot be decoded)"), std::string::npos);
 
