@@ -165,7 +165,8 @@ const char* kStyle =
     ".tools select{font:inherit;background:#2a2b2f;color:#ddd;border:1px solid #555;border-radius:4px}"
     "#count{color:#999}"
     ".sheet{display:flex;flex-wrap:wrap;gap:20px;align-items:flex-start}"
-    ".card{background:#2a2b2f;border-radius:6px;padding:12px;box-sizing:border-box;width:var(--card);max-width:100%}"
+    ".card{background:#2a2b2f;border-radius:6px;padding:12px;box-sizing:border-box;width:var(--card);max-width:100%;"
+    "content-visibility:auto;contain-intrinsic-size:auto var(--card) auto var(--cardHeight)}"
     ".card.missing{box-shadow:inset 0 0 0 2px #f0f}"
     ".card:target{box-shadow:inset 0 0 0 2px #8ab}"
     ".card img{display:block;max-width:100%;height:auto;border-radius:4px}"
@@ -252,7 +253,10 @@ std::string contactSheetPage(const std::string& title, int size, const std::vect
     out += "</select>";
   }
   out += "<span id=\"count\">" + std::to_string(total) + " of " + std::to_string(total) + " shown</span></div>\n";
-  const std::string card = std::to_string(std::max(size, 180) + 24) + "px";
+  // Cards out of view are laid out only when they come into it, at about
+  // this size meanwhile.
+  const std::string card = std::to_string(std::max(size, 180) + 24) + "px;--cardHeight:" +
+                           std::to_string(size + 90) + "px";
   for (size_t g = 0; g < groups.size(); ++g) {
     out += "<section class=\"group\">";
     if (!groups[g].title.empty()) out += "<h2>" + escapeHtml(groups[g].title) + "</h2>";
