@@ -31,7 +31,7 @@ TColor3 color3(V3 v) { return {v.x, v.y, v.z}; }
 constexpr float kPi = 3.14159265358979323846f;
 }  // namespace
 
-void PlainCorvane::computeLighting(LightingResult& R, const LightingContext& X) {
+void PlainCorvane::computeLighting(LightingResult& R, const LightingContext& X) noexcept {
   using namespace corvane;
   if ((X.requestFlags & 1u) == 0) return;
   const SurfaceSample& S = *R.surface;

@@ -13,5 +13,5 @@
 
 class PlainCorvane final : public TCorvane {
  public:
-  void computeLighting(LightingResult& result, const LightingContext& context) override;
+  void computeLighting(LightingResult& result, const LightingContext& context) noexcept override;
 };

@@ -13,7 +13,10 @@
 // "Ambi", "Disp" (0 keeps the module's selection, n selects item (n - 1)
 // modulo the item count). From the start: the folder's name, then one file
 // name after another, each a string of any bytes ending in a backslash and a
-// byte other than a backslash ("\\" stands for one backslash).
+// byte other than a backslash ("\\" stands for one backslash). Half of the
+// inputs run again with the host refusing one of its calls (or every call
+// from one on), chosen from the input's hash; a run that still answers
+// success must have made the master shaders of the run without it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -71,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!files.addFolder(folder)) std::abort();
   while (input.remaining_bytes() > 0) files.addFile(folder + "/" + input.ConsumeRandomLengthString(), "image");
 
-  fuzzhost::runChecked([&choices, &folder](host::Session& s) {
+  // FNV-1a of the input: whether, and where, the host refuses a call.
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  fuzzhost::runCheckedWithFaults(hash, [&choices, &folder](host::Session& s) {
+    bool succeeded = false;
     if (choices.cancel)
       s.dialogs().folderAnswer.reset();
     else
@@ -79,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host::HostDialog dialog = host::HostDialog::folderImport();
     {
       TMCCountedPtr<I3DExSceneCommand> command = s.create<I3DExSceneCommand>(host::classids::kImportDirectory);
-      if (!command) std::abort();
+      // A host that refuses memory may leave the module unable to make it.
+      if (!command) return false;
       const TMCCountedPtr<IExDataExchanger> exchanger = command.query<IExDataExchanger>();
       if (!exchanger) std::abort();
       command->setContext(static_cast<IHostContext*>(&s.context()));
@@ -87,11 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dialog.open(*exchanger);
         choose(dialog, choices);
         dialog.confirm(*exchanger);
-        command->perform();
-        if (choices.redo) command->perform();
+        succeeded = command->perform();
+        if (choices.redo) succeeded = command->perform() && succeeded;
       }
     }
     dialog.close();
+    return succeeded;
   });
   // Gone with the input, so that each input gives back what it took.
   files.clear();

@@ -8,6 +8,10 @@ change here):
                                     references, damaged and odd texts
   corpus/folder_import/*.list       folder listings and dialog choices in
                                     the target's input format
+  corpus/shade_cases/raw-*          raw cases (a 0 byte, then floats of any
+                                    bits: NaN, infinities, huge, denormal)
+  corpus/drop_import/*.drop         domain names, a drop sequence and a
+                                    scene file in the drop target's format
 
 The example scenes and the tests' fixtures are seeds too, read where they
 stand (fuzz/CMakeLists.txt names their folders). Regression inputs found by
@@ -17,12 +21,15 @@ written here.
 
 import json
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 SCENES = os.path.join(HERE, "corpus", "scene_import")
 FOLDERS = os.path.join(HERE, "corpus", "folder_import")
+DROPS = os.path.join(HERE, "corpus", "drop_import")
+SHADES = os.path.join(HERE, "corpus", "shade_cases")
 
 UBER = "studio/material/uber_iray"
 HAIR = "BrindlecapHairShader"
@@ -370,6 +377,47 @@ def folder_seeds():
     return seeds
 
 
+# ---------------------------------------------------------------- drops
+
+DROP, DROP_AGAIN, DROP_OTHER, REDO = range(4)
+
+
+def drop(names, steps, scene):
+    """The drop target's input: domain names and the scene from the front;
+    the domain count, step count and steps from the end."""
+    consumed = [len(names), len(steps) - 1] + list(steps)
+    head = b"".join(fdp_string(n) for n in names)
+    return head + scene + bytes(reversed(consumed))
+
+
+def drop_seeds():
+    with open(os.path.join(ROOT, "examples", "scenes", "sample.qmx"), "rb") as f:
+        sample = f.read()
+    two = scene_file(materials=[uber("Wax_Skin", [channel("Diffuse Color", image=FOUND)]),
+                                legacy("Old_Cloth", diffuse={"value": [0.5, 0.4, 0.3]})])
+    return {
+        "sample-two-domains": drop([b"Wax_Skin", b"Old_Cloth"], [DROP], sample),
+        "sample-again-and-redo": drop([b"Wax_Skin", b"wax_skin", b"Nothing"], [DROP, DROP_AGAIN, REDO], sample),
+        "other-then-scene": drop([b"Old_Cloth"], [DROP_OTHER, DROP, DROP_OTHER, DROP], two),
+        "equal-names": drop([b"Wax_Skin", b"Wax_Skin", b""], [DROP, REDO], two),
+        "no-domains": drop([], [DROP], two),
+        "damaged": drop([b"A"], [DROP, DROP], b'{"scene": {"materials": [{"id": "A"}, {"id": "B", "extra": ['),
+    }
+
+
+# ---------------------------------------------------------------- raw shade cases
+
+
+def raw_shade_seeds():
+    inf, nan = float("inf"), float("nan")
+    floats = lambda values: b"".join(struct.pack("<f", v) for v in values)
+    return {
+        "raw-nan-surface": b"\0" + floats([nan, inf, -inf, 3.4e38, 1e-45, 0.0, -0.0, 1.0, 0.5] * 10),
+        "raw-zero-vectors": b"\0" + floats([0.0] * 90),
+        "raw-huge": b"\0" + floats([3.4e38, -3.4e38, 1e30] * 30),
+    }
+
+
 def write(folder, name, data):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, name), "wb") as f:
@@ -388,6 +436,14 @@ def main():
         write(SCENES, name + ".qmx", data)
     for name, data in folder_seeds().items():
         write(FOLDERS, name + ".list", data)
+    if os.path.isdir(DROPS):
+        for stale in os.listdir(DROPS):
+            if stale.endswith(".drop") and not stale.startswith("regress-"):
+                os.remove(os.path.join(DROPS, stale))
+    for name, data in drop_seeds().items():
+        write(DROPS, name + ".drop", data)
+    for name, data in raw_shade_seeds().items():
+        write(SHADES, name, data)
     return 0
 
 

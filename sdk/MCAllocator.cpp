@@ -1,5 +1,7 @@
 #include "MCAllocator.h"
 
+#include "MCErrorTranslator.h"
+
 namespace mcsdk {
 namespace {
 IHostAllocator* gAllocator = nullptr;
@@ -8,12 +10,23 @@ IHostAllocator* gAllocator = nullptr;
 void setAllocator(IHostAllocator* a) { gAllocator = a; }
 IHostAllocator* allocator() { return gAllocator; }
 
-void* allocObject(size_t size) { return gAllocator ? gAllocator->allocate(size) : nullptr; }
-void freeObject(void* block) {
-  if (gAllocator && block) gAllocator->free(block);
+// An allocator that throws is one that has no memory to give; a free that
+// throws gives nothing back. Neither exception goes further: these run in
+// operator new and in destructors.
+void* allocObject(size_t size) noexcept {
+  return guardedOr<void*>(nullptr, [&] { return gAllocator ? gAllocator->allocate(size) : nullptr; });
 }
-void* allocBlock(size_t size) { return gAllocator ? gAllocator->allocBlock(size) : nullptr; }
-void freeBlock(void* block) {
-  if (gAllocator && block) gAllocator->freeBlock(block);
+void freeObject(void* block) noexcept {
+  guardedVoid([&] {
+    if (gAllocator && block) gAllocator->free(block);
+  });
+}
+void* allocBlock(size_t size) noexcept {
+  return guardedOr<void*>(nullptr, [&] { return gAllocator ? gAllocator->allocBlock(size) : nullptr; });
+}
+void freeBlock(void* block) noexcept {
+  guardedVoid([&] {
+    if (gAllocator && block) gAllocator->freeBlock(block);
+  });
 }
 }  // namespace mcsdk

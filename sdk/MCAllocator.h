@@ -25,8 +25,10 @@ namespace mcsdk {
 void setAllocator(IHostAllocator* allocator);
 IHostAllocator* allocator();
 
-void* allocObject(size_t size);  // null when no memory is available
-void freeObject(void* block);
-void* allocBlock(size_t size);  // null when no memory is available
-void freeBlock(void* block);
+// Null when no memory is available (also when the allocator throws); a free
+// that throws is ignored.
+void* allocObject(size_t size) noexcept;
+void freeObject(void* block) noexcept;
+void* allocBlock(size_t size) noexcept;
+void freeBlock(void* block) noexcept;
 }  // namespace mcsdk

@@ -32,6 +32,10 @@ constexpr MCErr kUnimplementedCall = static_cast<MCErr>(0x80010003u);
 constexpr MCErr kHardwareFault = static_cast<MCErr>(0x80010004u);
 constexpr MCErr kMissingInterface = static_cast<MCErr>(0x80010005u);
 constexpr MCErr kRefCountBelowZero = -2;
+// What a module object's Release answers instead of raising
+// kRefCountBelowZero when its count is already 0 (the count stays 0), and
+// when the release could not be carried out.
+constexpr uint32 kReleaseRefused = static_cast<uint32>(kRefCountBelowZero);
 }  // namespace mcerr
 
 // Four-character code: the first character in the most significant byte.

@@ -8,6 +8,7 @@
 #include "ExtensionInterfaces.h"
 #include "MCAllocator.h"
 #include "MCCore.h"
+#include "MCErrorTranslator.h"
 #include "MCInterfaceList.h"
 #include "TMCCountedPtr.h"
 
@@ -24,10 +25,12 @@ int32 liveObjectCount();
 
 // Every part of a component forwards its IMCUnknown operations to the one
 // counting record.
-#define MC_FORWARD_UNKNOWN(Counting)                                                               \
-  MCErr QueryInterface(const MCGUID& iid, void** out) override { return Counting::QueryInterface(iid, out); } \
-  uint32 AddRef() override { return Counting::AddRef(); }                                          \
-  uint32 Release() override { return Counting::Release(); }
+#define MC_FORWARD_UNKNOWN(Counting)                                                  \
+  MCErr QueryInterface(const MCGUID& iid, void** out) noexcept override {             \
+    return Counting::QueryInterface(iid, out);                                        \
+  }                                                                                   \
+  uint32 AddRef() noexcept override { return Counting::AddRef(); }                    \
+  uint32 Release() noexcept override { return Counting::Release(); }
 
 class TBasicUnknown : public IMCUnknown {
  public:
@@ -36,9 +39,13 @@ class TBasicUnknown : public IMCUnknown {
   TBasicUnknown& operator=(const TBasicUnknown&) = delete;
   virtual ~TBasicUnknown();
 
-  MCErr QueryInterface(const MCGUID& iid, void** out) override;
-  uint32 AddRef() override;
-  uint32 Release() override;
+  // What the outer object throws stays here: QueryInterface answers its
+  // code, AddRef 0, Release kReleaseRefused.
+  MCErr QueryInterface(const MCGUID& iid, void** out) noexcept override;
+  uint32 AddRef() noexcept override;
+  // On a count that is already 0 the count stays 0 and the answer is
+  // kReleaseRefused (the host's kit raises kRefCountBelowZero there).
+  uint32 Release() noexcept override;
 
   void setOuter(IMCUnknown* outer) { fOuter = outer; }
   IMCUnknown* outer() const { return fOuter; }
@@ -71,11 +78,11 @@ TMCCountedPtr<T> queryModuleObject(IMCUnknown* object) {
 class TBasicDataExchanger : public TBasicUnknown, public IExDataExchanger {
  public:
   MC_FORWARD_UNKNOWN(TBasicUnknown)
-  void* dialogDataAddress() override { return nullptr; }
-  MCErr dialogDataChanged(int32, void*) override { return mcerr::kNoErr; }
-  MCErr handleDialogEvent(int32, IMCUnknown*) override { return mcerr::kNoErr; }
-  int32 dialogDataSize() override { return 0; }
-  int32 dialogDataVersion() override { return 1; }
+  void* dialogDataAddress() noexcept override { return nullptr; }
+  MCErr dialogDataChanged(int32, void*) noexcept override { return mcerr::kNoErr; }
+  MCErr handleDialogEvent(int32, IMCUnknown*) noexcept override { return mcerr::kNoErr; }
+  int32 dialogDataSize() noexcept override { return 0; }
+  int32 dialogDataVersion() noexcept override { return 1; }
 
  protected:
   MC_INTERFACE_LIST(TBasicDataExchanger, IExDataExchanger)
@@ -84,21 +91,21 @@ class TBasicDataExchanger : public TBasicUnknown, public IExDataExchanger {
 class TBasicShader : public I3DExShader, public TBasicDataExchanger {
  public:
   MC_FORWARD_UNKNOWN(TBasicDataExchanger)
-  MCErr getShadingFlags(ShadingFlags&) override { return mcerr::kNoErr; }
-  bool capabilityQuery1() override { return false; }
-  uint32 getImplementedOutputs() override { return 0; }
-  bool capabilityQuery2() override { return false; }
-  MCErr doShade(ShadingResult&, ShadingInput&, void*) override { return mcerr::kNotImplemented; }
-  void computeLighting(LightingResult&, const LightingContext&) override {}
-  MCErr sampleValue(real32&, bool&, void*) override { return mcerr::kNotImplemented; }
-  MCErr sampleColor(TColorRGBA&, bool&, void*) override { return mcerr::kNotImplemented; }
-  real32 sampleVector(TVector3&, ShadingInput) override { return 0.0f; }
-  MCErr sampleReflection(ReflectionSample&, ShadingInput) override { return mcerr::kNotImplemented; }
-  int32 fixedValueQuery(int32& value) override {
+  MCErr getShadingFlags(ShadingFlags&) noexcept override { return mcerr::kNoErr; }
+  bool capabilityQuery1() noexcept override { return false; }
+  uint32 getImplementedOutputs() noexcept override { return 0; }
+  bool capabilityQuery2() noexcept override { return false; }
+  MCErr doShade(ShadingResult&, ShadingInput&, void*) noexcept override { return mcerr::kNotImplemented; }
+  void computeLighting(LightingResult&, const LightingContext&) noexcept override {}
+  MCErr sampleValue(real32&, bool&, void*) noexcept override { return mcerr::kNotImplemented; }
+  MCErr sampleColor(TColorRGBA&, bool&, void*) noexcept override { return mcerr::kNotImplemented; }
+  real32 sampleVector(TVector3&, ShadingInput) noexcept override { return 0.0f; }
+  MCErr sampleReflection(ReflectionSample&, ShadingInput) noexcept override { return mcerr::kNotImplemented; }
+  int32 fixedValueQuery(int32& value) noexcept override {
     value = 0;
     return 1;
   }
-  int32 fixedIndexQuery() override { return -1; }
+  int32 fixedIndexQuery() noexcept override { return -1; }
 
  protected:
   MC_INTERFACE_LIST(TBasicShader, I3DExShader, IExDataExchanger)
@@ -107,14 +114,14 @@ class TBasicShader : public I3DExShader, public TBasicDataExchanger {
 class TBasicSceneCommand : public I3DExSceneCommand, public TBasicDataExchanger {
  public:
   MC_FORWARD_UNKNOWN(TBasicDataExchanger)
-  MCErr commandInfo() override { return mcerr::kNoErr; }
-  MCErr setContext(IMCUnknown*) override { return mcerr::kNoErr; }
-  MCErr prepare() override { return mcerr::kNoErr; }
-  MCErr validate() override { return mcerr::kNoErr; }
-  bool perform() override { return true; }
-  MCErr undo() override { return mcerr::kNoErr; }
-  MCErr redo() override { return mcerr::kNoErr; }
-  bool canUndo() override { return true; }
+  MCErr commandInfo() noexcept override { return mcerr::kNoErr; }
+  MCErr setContext(IMCUnknown*) noexcept override { return mcerr::kNoErr; }
+  MCErr prepare() noexcept override { return mcerr::kNoErr; }
+  MCErr validate() noexcept override { return mcerr::kNoErr; }
+  bool perform() noexcept override { return true; }
+  MCErr undo() noexcept override { return mcerr::kNoErr; }
+  MCErr redo() noexcept override { return mcerr::kNoErr; }
+  bool canUndo() noexcept override { return true; }
 
  protected:
   MC_INTERFACE_LIST(TBasicSceneCommand, I3DExSceneCommand, IExDataExchanger)
@@ -123,9 +130,9 @@ class TBasicSceneCommand : public I3DExSceneCommand, public TBasicDataExchanger 
 class TBasicDataComponent : public I3DExDataComponent, public TBasicDataExchanger {
  public:
   MC_FORWARD_UNKNOWN(TBasicDataExchanger)
-  MCErr componentInfo() override { return mcerr::kNoErr; }
-  bool acceptOwner(IMCUnknown*, int32, int32) override { return true; }
-  MCErr ownerChanged() override { return mcerr::kNoErr; }
+  MCErr componentInfo() noexcept override { return mcerr::kNoErr; }
+  bool acceptOwner(IMCUnknown*, int32, int32) noexcept override { return true; }
+  MCErr ownerChanged() noexcept override { return mcerr::kNoErr; }
 
  protected:
   MC_INTERFACE_LIST(TBasicDataComponent, I3DExDataComponent, IExDataExchanger)
@@ -135,12 +142,12 @@ class TBasicPart : public TBasicUnknown, public IMFExPart, public IMFExResponder
  public:
   MC_FORWARD_UNKNOWN(TBasicUnknown)
   ~TBasicPart() override;
-  void setPartSite(IMCUnknown* site) override;
-  MCErr getDropArea(int32, int32, int32, IMCUnknown** out, bool& handled) override;
-  bool getValue(TMCString&, uint32) override { return false; }
-  bool setValue(const TMCString&, uint32) override { return false; }
-  void attach() override {}
-  bool respondToMessage(int32, void*) override { return false; }
+  void setPartSite(IMCUnknown* site) noexcept override;
+  MCErr getDropArea(int32, int32, int32, IMCUnknown** out, bool& handled) noexcept override;
+  bool getValue(TMCString&, uint32) noexcept override { return false; }
+  bool setValue(const TMCString&, uint32) noexcept override { return false; }
+  void attach() noexcept override {}
+  bool respondToMessage(int32, void*) noexcept override { return false; }
 
  protected:
   MC_INTERFACE_LIST(TBasicPart, IMFExPart, IMFExResponder)
@@ -157,9 +164,9 @@ class TBasicPart : public TBasicUnknown, public IMFExPart, public IMFExResponder
 class TBasicDropArea : public TBasicUnknown, public IMFExDropArea {
  public:
   MC_FORWARD_UNKNOWN(TBasicUnknown)
-  MCErr getOwner(IMCUnknown** out) override;
-  bool acceptsFlavor(const TMCArray<DragFlavor>&, uint32&) override { return false; }
-  MCErr receiveDrop(IHostDragPackage*, uint32) override { return mcerr::kNoErr; }
+  MCErr getOwner(IMCUnknown** out) noexcept override;
+  bool acceptsFlavor(const TMCArray<DragFlavor>&, uint32&) noexcept override { return false; }
+  MCErr receiveDrop(IHostDragPackage*, uint32) noexcept override { return mcerr::kNoErr; }
 
  protected:
   MC_INTERFACE_LIST(TBasicDropArea, IMFExDropArea)

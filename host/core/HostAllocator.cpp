@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/FaultPlan.h"
+
 #if defined(__has_include)
 #if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
@@ -27,6 +29,7 @@ void HostAllocator::recycleBlocksOf(size_t size) {
 }
 
 void* HostAllocator::allocate(size_t size) {
+  if (refused(CallKind::Alloc, "allocate")) return nullptr;
   void* p = std::malloc(size ? size : 1);
   if (p) ++fObjects;
   return p;
@@ -37,6 +40,7 @@ void HostAllocator::free(void* block) {
   std::free(block);
 }
 void* HostAllocator::allocBlock(size_t size) {
+  if (refused(CallKind::Alloc, "allocBlock")) return nullptr;
   void* p = nullptr;
   if (size != 0 && size == fRecycledSize) {
     if (fKept) {

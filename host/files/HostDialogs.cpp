@@ -1,22 +1,27 @@
 #include "files/HostDialogs.h"
 
+#include "core/FaultPlan.h"
 #include "files/HostFiles.h"
 
 namespace host {
 
 MCErr HostFileDialogs::locateFolder(const TMCString& prompt, IHostFileObject* folder) {
+  if (refused(CallKind::Dialog, "locateFolder")) return mcerr::kOutOfMemory;
   prompts.emplace_back(prompt.data(), prompt.length());
   if (!folderAnswer || !folder) return mcerr::kNotCarriedOut;
+  const OwnCalls own;
   return folder->setPath(TMCString(folderAnswer->data(), folderAnswer->size()), 0);
 }
 
 MCErr HostFileDialogs::chooseFileToOpen(const TMCString& prompt, IHostFileObject* file, const TMCArray<uint32>& types,
                                         uint32 creator, int32& outValue) {
+  if (refused(CallKind::Dialog, "chooseFileToOpen")) return mcerr::kOutOfMemory;
   prompts.emplace_back(prompt.data(), prompt.length());
   openTypes.assign(types.begin(), types.end());
   openCreator = creator;
   outValue = 0;
   if (!openAnswer || !file) return mcerr::kNotCarriedOut;
+  const OwnCalls own;
   return file->setPath(TMCString(openAnswer->data(), openAnswer->size()), 0);
 }
 

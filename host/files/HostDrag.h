@@ -27,4 +27,10 @@ class HostDragPackage : public THostObject<IHostDragPackage> {
   void releaseReferences() override { file.reset(); }
 };
 
+// Drops `file` on the drop area of `part` as the host's drag and drop does:
+// asks the part for its drop area, offers the package's flavours and, when
+// the area accepts one, hands the package over. False when the part has no
+// drop area or the area accepted no flavour.
+bool dropFileOnPart(IMFExPart* part, const std::string& file);
+
 }  // namespace host

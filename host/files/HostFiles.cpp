@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/FaultPlan.h"
 #include "core/Utf8Paths.h"
 #include "files/PathText.h"
 
@@ -74,6 +75,7 @@ void HostFileObject::setText(const char* text, size_t length) {
 }
 
 MCErr HostFileObject::setPath(const TMCString& path, int32) {
+  if (refused(CallKind::File, "setPath")) return mcerr::kOutOfMemory;
   setText(path.data(), path.length());
   ++fPathsSet;
   return mcerr::kNoErr;
@@ -123,6 +125,7 @@ void HostFileObject::fullPath(TMCString& out) {
 }
 
 MCErr HostFileObject::setFolderPath(const TMCString& folder, int32) {
+  if (refused(CallKind::File, "setFolderPath")) return mcerr::kOutOfMemory;
   setText(folder.data(), folder.length());
   ++fPathsSet;
   return mcerr::kNoErr;
@@ -131,6 +134,7 @@ MCErr HostFileObject::setFolderPath(const TMCString& folder, int32) {
 // A content folder may name a library root or its "Runtime" folder: a
 // folder text that does not end in "Runtime" and a separator gets them.
 MCErr HostFileObject::rewriteFolderPath(TMCString& folder) {
+  if (refused(CallKind::File, "rewriteFolderPath")) return mcerr::kOutOfMemory;
   std::string text(folder.data(), folder.length());
   const char separator = text.find('\\') != std::string::npos ? '\\' : '/';
   if (text.empty() || (text.back() != '/' && text.back() != '\\')) text += separator;
@@ -145,15 +149,18 @@ MCErr HostFileObject::rewriteFolderPath(TMCString& folder) {
 MCErr HostDirectoryIterator::deliver(IHostFileObject* receiver) {
   if (!receiver || !hasCurrent()) return mcerr::kNotCarriedOut;
   const std::string& path = fEntries[fIndex];
+  const OwnCalls own;
   return receiver->setPath(TMCString(path.data(), path.size()), 0);
 }
 
 MCErr HostDirectoryIterator::first(IHostFileObject* receiver) {
+  if (refused(CallKind::Directory, "first")) return mcerr::kOutOfMemory;
   fIndex = 0;
   return deliver(receiver);
 }
 
 MCErr HostDirectoryIterator::next(IHostFileObject* receiver) {
+  if (refused(CallKind::Directory, "next")) return mcerr::kOutOfMemory;
   if (hasCurrent()) ++fIndex;
   return deliver(receiver);
 }
@@ -170,6 +177,8 @@ void HostStream::releaseReferences() {
 }
 
 MCErr HostStream::read(void* buffer, size_t size) {
+  fLast = 0;
+  if (refused(CallKind::File, "read")) return mcerr::kOutOfMemory;
   fLast = fFile ? std::fread(buffer, 1, size, fFile) : 0;
   return mcerr::kNoErr;
 }
@@ -181,6 +190,7 @@ void HostStream::destroy() { releaseImpl(); }
 // ---------------------------------------------------------------- service
 
 MCErr HostFileService::newFileObject(IHostFileObject** out) {
+  if (refused(CallKind::File, "newFileObject")) return mcerr::kOutOfMemory;
   TMCCountedPtr<HostFileObject> file = makeHostObject<HostFileObject>(*fStore);
   file->reportLookupsTo(missingTextures);
   handOut(out, file);
@@ -188,6 +198,7 @@ MCErr HostFileService::newFileObject(IHostFileObject** out) {
 }
 
 MCErr HostFileService::newDirectoryIterator(const TMCString& path, int32, bool, IHostDirectoryIterator** out) {
+  if (refused(CallKind::Directory, "newDirectoryIterator")) return mcerr::kOutOfMemory;
   const std::string folder = normalPath(std::string(path.data(), path.length()));
   std::vector<std::string> entries = fStore->fileNames(folder);
   const std::string base = folder.back() == '/' ? folder : folder + "/";
@@ -197,6 +208,7 @@ MCErr HostFileService::newDirectoryIterator(const TMCString& path, int32, bool, 
 }
 
 IHostStream* HostFileService::openStream(const TMCString& path, int32 mode, int32 flag) {
+  if (refused(CallKind::File, "openStream")) return nullptr;
   lastStreamMode = mode;
   lastStreamFlag = flag;
   return fStore->openStream(normalPath(std::string(path.data(), path.length())));

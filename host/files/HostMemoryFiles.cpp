@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 namespace {
@@ -60,15 +62,20 @@ std::vector<std::string> MemoryFileStore::fileNames(const std::string& folder) c
 
 IHostStream* MemoryFileStore::openStream(const std::string& normal) const {
   const auto it = fFiles.find(normal);
-  return it == fFiles.end() ? nullptr : new MemoryStream(it->second, fReadLimit);
+  return it == fFiles.end() ? nullptr : new MemoryStream(it->second, fReadLimit, fFailAfter);
 }
 
 MCErr MemoryStream::read(void* buffer, size_t size) {
+  fLast = 0;
+  if (refused(CallKind::File, "read")) return mcerr::kOutOfMemory;
   const size_t wanted = fLimit != 0 ? std::min(size, fLimit) : size;
-  const size_t n = std::min(wanted, fBytes.size() - fPosition);
+  size_t n = std::min(wanted, fBytes.size() - fPosition);
+  const bool fails = fFailAfter != SIZE_MAX && fPosition + n > fFailAfter;
+  if (fails) n = fFailAfter > fPosition ? fFailAfter - fPosition : 0;
   if (n > 0) std::memcpy(buffer, fBytes.data() + fPosition, n);
   fPosition += n;
   fLast = n;
+  if (fails) return mcerr::kNotCarriedOut;
   if (n < wanted) fEnd = true;
   return mcerr::kNoErr;
 }

@@ -1,5 +1,6 @@
 #include "scene/ComponentNodes.h"
 
+#include "core/FaultPlan.h"
 #include "scene/TextureNodes.h"
 
 namespace host {
@@ -30,6 +31,11 @@ IHostShaderNode* ComponentNode::paramNode(uint32 key) const {
 }
 
 MCErr ComponentNode::setParameter(uint32 key, const void* value, int32 flag) {
+  if (refused(CallKind::Component, "setParameter")) return mcerr::kOutOfMemory;
+  return recordParameter(key, value, flag);
+}
+
+MCErr ComponentNode::recordParameter(uint32 key, const void* value, int32 flag) {
   if (!value) return mcerr::kNotCarriedOut;
   setFlags.push_back(flag);
   ComponentParam& p = slotFor(key);

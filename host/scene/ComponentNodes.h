@@ -39,6 +39,8 @@ class ComponentNode : public TNode<IHostParameterSet> {
 
  protected:
   ComponentParam& slotFor(uint32 key);
+  // What setParameter does once the host has agreed to it.
+  MCErr recordParameter(uint32 key, const void* value, int32 flag);
   void releaseReferences() override { params.clear(); }
 };
 

@@ -1,5 +1,8 @@
 #include "scene/HostComponents.h"
 
+#include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
+
 namespace host {
 
 namespace {
@@ -31,22 +34,26 @@ const ShaderResource* shaderResource(uint32 code) {
 }
 
 MCErr setBlockInput(IExDataExchanger& exchanger, size_t index, IMCUnknown* input) {
-  auto** block = static_cast<IMCUnknown**>(exchanger.dialogDataAddress());
-  if (!block || static_cast<size_t>(exchanger.dialogDataSize()) < (index + 1) * sizeof(IMCUnknown*))
+  auto** block =
+      static_cast<IMCUnknown**>(intoModule("dialogDataAddress", [&] { return exchanger.dialogDataAddress(); }));
+  const int32 size = intoModule("dialogDataSize", [&] { return exchanger.dialogDataSize(); });
+  if (!block || size < 0 || static_cast<size_t>(size) < (index + 1) * sizeof(IMCUnknown*))
     return mcerr::kNotCarriedOut;
   TMCCountedPtr<IMCUnknown> incoming(input);
   TMCCountedPtr<IMCUnknown> previous = TMCCountedPtr<IMCUnknown>::adopt(block[index]);
   block[index] = incoming.detach();
   previous.reset();
-  return exchanger.dialogDataChanged(0, nullptr);
+  return intoModule("dialogDataChanged", [&] { return exchanger.dialogDataChanged(0, nullptr); });
 }
 
 MCErr createModuleInstance(const ModuleEntryPoints& module, const MCGUID& classId, const MCGUID& iid, void** out) {
   if (!module.getClassObject) return mcerr::kClassNotAvailable;
   TMCCountedPtr<IMCClassFactory> factory;
-  const MCErr status = module.getClassObject(&classId, &IMCClassFactory::kIID, factory.putVoid());
+  const MCErr status = intoModule("MCDllGetClassObject", [&] {
+    return module.getClassObject(&classId, &IMCClassFactory::kIID, factory.putVoid());
+  });
   if (status != mcerr::kNoErr || !factory) return status != mcerr::kNoErr ? status : mcerr::kClassNotAvailable;
-  return factory->CreateInstance(nullptr, iid, out);
+  return intoModule("CreateInstance", [&] { return factory->CreateInstance(nullptr, iid, out); });
 }
 
 // ---------------------------------------------------------------- module shader node
@@ -65,11 +72,12 @@ void ModuleShaderNode::releaseReferences() {
 }
 
 MCErr ModuleShaderNode::setParameter(uint32 key, const void* value, int32 flag) {
+  if (refused(CallKind::Component, "setParameter")) return mcerr::kOutOfMemory;
   if (!value || !fExchanger) return mcerr::kNotCarriedOut;
   size_t index = 0;
   while (index < fResource.keys.size() && fResource.keys[index] != key) ++index;
   if (index == fResource.keys.size()) return mcerr::kNotCarriedOut;
-  const MCErr recorded = ComponentNode::setParameter(key, value, flag);
+  const MCErr recorded = recordParameter(key, value, flag);
   if (recorded != mcerr::kNoErr) return recorded;
   return setBlockInput(*fExchanger, index, *static_cast<IHostShaderNode* const*>(value));
 }
@@ -100,6 +108,7 @@ bool ModuleShaderNode::sampleReflection(ReflectionSample& reflection, const Shad
 // ---------------------------------------------------------------- service
 
 MCErr HostComponentService::getComponent(uint32 family, uint32 classCode, IMCUnknown** out) {
+  if (refused(CallKind::Component, "getComponent")) return mcerr::kOutOfMemory;
   if (*out) {
     TMCCountedPtr<IMCUnknown>::adopt(*out).reset();
     *out = nullptr;
@@ -124,6 +133,7 @@ MCErr HostComponentService::getComponent(uint32 family, uint32 classCode, IMCUnk
 
 MCErr HostComponentService::createInstance(const MCGUID& classId, IMCUnknown*, int32, const MCGUID& iid,
                                            void** out) {
+  if (refused(CallKind::Component, "createInstance")) return mcerr::kOutOfMemory;
   if (sameGUID(classId, IHostTexture::kClassID)) {
     if (refuseTextures) return mcerr::kClassNotAvailable;
     auto texture = makeHostObject<HostTexture>();

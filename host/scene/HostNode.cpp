@@ -1,5 +1,7 @@
 #include "scene/HostNode.h"
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 real32 hostColorLevel(const TColorRGBA& c) { return 0.1f * c.r + 0.6f * c.g + 0.3f * c.b; }
@@ -60,6 +62,7 @@ Json describeNode(IHostShaderNode* node) { return nodeJson(recordNode(node)); }
 
 template <class... Extra>
 MCErr TNode<Extra...>::duplicate(IHostShaderNode** out, int32) {
+  if (refused(CallKind::Node, "duplicate")) return mcerr::kOutOfMemory;
   handOut(out, makeHostObject<DuplicateNode>(this));
   return mcerr::kNoErr;
 }

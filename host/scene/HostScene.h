@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FaultPlan.h"
 #include "scene/HostNodes.h"
 #include "files/MissingTextures.h"
 
@@ -16,6 +17,7 @@ class HostMasterShader : public THostObject<IHostMasterShader> {
  public:
   explicit HostMasterShader(IHostShaderNode* rootNode) : THostObject("master shader"), root(rootNode) {}
   MCErr setName(const TMCString& n) override {
+    if (refused(CallKind::Master, "setName")) return mcerr::kOutOfMemory;
     name = std::string(n.data(), n.length());
     return mcerr::kNoErr;
   }

@@ -1,6 +1,8 @@
 #include "scene/HostSceneObjects.h"
 
 #include "ExtensionInterfaces.h"
+#include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 
 namespace host {
 
@@ -11,6 +13,7 @@ HostShadingDomains::HostShadingDomains(const std::vector<std::string>& names) : 
 
 MCErr HostShadingDomains::domainAt(int32 index, int32& domainId, TMCString& name) {
   ++domainAtCalls;
+  if (refused(CallKind::Domain, "domainAt")) return mcerr::kOutOfMemory;
   if (index < 0 || static_cast<size_t>(index) >= domains.size()) return mcerr::kNotCarriedOut;
   const Domain& d = domains[static_cast<size_t>(index)];
   domainId = d.id;
@@ -19,13 +22,13 @@ MCErr HostShadingDomains::domainAt(int32 index, int32& domainId, TMCString& name
 }
 
 MCErr HostShadingDomains::setDomainShader(int32 domainId, IHostMasterShader* shader) {
-  for (Domain& d : domains)
-    if (d.id == domainId) {
-      d.shader = TMCCountedPtr<IHostMasterShader>(shader);
-      d.set = shader ? Set::Shader : Set::Empty;
-      return mcerr::kNoErr;
-    }
-  return mcerr::kNotCarriedOut;
+  if (refused(CallKind::Domain, "setDomainShader")) return mcerr::kOutOfMemory;
+  // The IDs are 1, 2, ... in order, so a domain's ID is its place.
+  if (domainId < 1 || static_cast<size_t>(domainId) > domains.size()) return mcerr::kNotCarriedOut;
+  Domain& d = domains[static_cast<size_t>(domainId) - 1];
+  d.shader = TMCCountedPtr<IHostMasterShader>(shader);
+  d.set = shader ? Set::Shader : Set::Empty;
+  return mcerr::kNoErr;
 }
 
 Json HostShadingDomains::describe(const HostScene& scene) const {
@@ -55,6 +58,7 @@ MCErr HostSceneObject::QueryInterface(const MCGUID& iid, void** out) {
 
 MCErr HostSceneObject::dataComponentAt(int32 index, IMCUnknown** out) {
   ++dataComponentAtCalls;
+  if (refused(CallKind::Scene, "dataComponentAt")) return mcerr::kOutOfMemory;
   if (index < 0 || static_cast<size_t>(index) >= dataComponents.size()) {
     TMCCountedPtr<IMCUnknown>::adopt(*out).reset();
     *out = nullptr;
@@ -66,6 +70,7 @@ MCErr HostSceneObject::dataComponentAt(int32 index, IMCUnknown** out) {
 
 MCErr HostComponentSite::owner(IMCUnknown** out) {
   ++ownerCalls;
+  if (refused(CallKind::Component, "owner")) return mcerr::kOutOfMemory;
   handOut(out, reportedOwner);
   return reportedOwner ? mcerr::kNoErr : mcerr::kNotCarriedOut;
 }
@@ -91,11 +96,15 @@ void HostComponentSite::create(const ModuleEntryPoints& module, const MCGUID& cl
                                void** out, HostComponentSite** siteOut) {
   if (!module.getClassObject) return;
   TMCCountedPtr<IMCClassFactory> factory;
-  if (module.getClassObject(&classId, &IMCClassFactory::kIID, factory.putVoid()) != mcerr::kNoErr || !factory)
+  if (intoModule("MCDllGetClassObject", [&] {
+        return module.getClassObject(&classId, &IMCClassFactory::kIID, factory.putVoid());
+      }) != mcerr::kNoErr ||
+      !factory)
     return;
   TMCCountedPtr<HostComponentSite> site = makeHostObject<HostComponentSite>();
   IMCUnknown* outer = static_cast<IHostComponentSite*>(site.get());
-  if (factory->CreateInstance(outer, iid, out) != mcerr::kNoErr || !*out) return;
+  if (intoModule("CreateInstance", [&] { return factory->CreateInstance(outer, iid, out); }) != mcerr::kNoErr || !*out)
+    return;
   // The reference handed out counts on the site and stands in for the
   // site's creation reference.
   site->fInner = static_cast<IMCUnknown*>(*out);

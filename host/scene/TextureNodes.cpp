@@ -1,10 +1,12 @@
 #include "scene/TextureNodes.h"
 
+#include "core/FaultPlan.h"
 #include "files/HostFiles.h"
 
 namespace host {
 
 MCErr HostTexture::loadFromFile(IHostFileObject* file, uint32 typeCode, int32 options) {
+  if (refused(CallKind::File, "loadFromFile")) return mcerr::kOutOfMemory;
   const auto* hostFile = dynamic_cast<const HostFileObject*>(file);
   if (!hostFile) return mcerr::kNotCarriedOut;
   path = hostFile->pathText();
@@ -15,6 +17,7 @@ MCErr HostTexture::loadFromFile(IHostFileObject* file, uint32 typeCode, int32 op
 }
 
 MCErr HostTexture::setTextureParams(const TextureParamRecord* record) {
+  if (refused(CallKind::Component, "setTextureParams")) return mcerr::kOutOfMemory;
   if (!record) return mcerr::kNotCarriedOut;
   params = *record;
   hasParams = true;

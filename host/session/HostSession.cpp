@@ -1,5 +1,9 @@
 #include "session/HostSession.h"
 
+#include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
+#include "ui/HostPartDialog.h"
+
 namespace host {
 
 namespace {
@@ -80,7 +84,8 @@ void Session::offerService(const MCGUID& iid, IMCUnknown* service) { fRoot->offe
 
 bool Session::start(std::string& error) {
   if (!fLibrary.load(fModulePath, error)) return false;
-  if (fLibrary.entry().init(static_cast<IMCUnknown*>(fRoot.get())) != mcerr::kNoErr) {
+  const ModuleEntryPoints& entry = fLibrary.entry();
+  if (intoModule("MCDllInit", [&] { return entry.init(static_cast<IMCUnknown*>(fRoot.get())); }) != mcerr::kNoErr) {
     error = "MCDllInit failed";
     fLibrary.unload();
     return false;
@@ -91,6 +96,7 @@ bool Session::start(std::string& error) {
 
 TMCCountedPtr<ModuleShaderNode> Session::shaderNode(uint32 code) {
   TMCCountedPtr<IMCUnknown> component;
+  const OwnCalls own;
   fComponents->getComponent(fourCC("shdr"), code, component.put());
   return TMCCountedPtr<ModuleShaderNode>(dynamic_cast<ModuleShaderNode*>(component.get()));
 }
@@ -100,8 +106,12 @@ Teardown Session::teardown(std::vector<std::string>& problems) {
     fStarted = false;
     fScene->scene->destroyContents();
     fComponents->textures.clear();
-    const bool moduleObjectsLeft = fLibrary.entry().canUnloadNow() != 0;
-    fLibrary.entry().cleanUp();
+    // What a command left open (a part dialog binds a module part) is
+    // closed while the module is still there.
+    HostPartDialog::closeAll();
+    const bool moduleObjectsLeft = moduleObjectsLive();
+    const ModuleEntryPoints& entry = fLibrary.entry();
+    intoModule("MCDllCleanUp", [&] { return entry.cleanUp(); });
     fLibrary.unload();
     if (moduleObjectsLeft) problems.push_back("the module still reports live objects");
     if (fAllocator->liveObjects() != 0)
@@ -118,7 +128,7 @@ Teardown Session::teardown(std::vector<std::string>& problems) {
 Session::RunMark Session::beginRun() const {
   RunMark mark;
   mark.ledger = Ledger::instance().mark();
-  mark.moduleObjectsLive = fStarted && fLibrary.entry().canUnloadNow() != 0;
+  mark.moduleObjectsLive = fStarted && moduleObjectsLive();
   mark.allocatorObjects = fAllocator->liveObjects();
   mark.allocatorBlocks = fAllocator->liveBlocks();
   return mark;
@@ -133,7 +143,8 @@ Teardown Session::endRun(const RunMark& mark, std::vector<std::string>& problems
   fFiles->missingTextures->clear();
   fDialogs->prompts.clear();
   fDialogs->openTypes.clear();
-  if (fStarted && !mark.moduleObjectsLive && fLibrary.entry().canUnloadNow() != 0)
+  HostPartDialog::closeAll();
+  if (fStarted && !mark.moduleObjectsLive && moduleObjectsLive())
     problems.push_back("the module still reports live objects");
   if (fAllocator->liveObjects() != mark.allocatorObjects)
     problems.push_back("module objects not given back to the allocator: " +
@@ -144,6 +155,11 @@ Teardown Session::endRun(const RunMark& mark, std::vector<std::string>& problems
   for (std::string& line : Ledger::instance().problemsSince(mark.ledger)) problems.push_back(std::move(line));
   Ledger::instance().collectSince(mark.ledger);
   return problems.size() == before ? Teardown::Clean : Teardown::Leaked;
+}
+
+bool Session::moduleObjectsLive() const {
+  const ModuleEntryPoints& entry = fLibrary.entry();
+  return intoModule("MCDllCanUnloadNow", [&] { return entry.canUnloadNow(); }) != 0;
 }
 
 Json Session::masterShadersJson() const {

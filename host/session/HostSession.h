@@ -82,6 +82,7 @@ class Session {
 
  private:
   void dropServices();
+  bool moduleObjectsLive() const;
 
   std::string fModulePath;
   ModuleLibrary fLibrary;

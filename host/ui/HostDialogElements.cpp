@@ -1,13 +1,18 @@
 #include "ui/HostDialogElements.h"
 
 #include "ExtensionInterfaces.h"
+#include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 
 namespace host {
 
 template <class... Extra>
 MCErr TDialogElement<Extra...>::findChild(uint32 childId, int32 options, IHostDialogElement** out) {
+  if (refused(CallKind::UI, "findChild")) return mcerr::kOutOfMemory;
   TMCCountedPtr<IHostDialogElement>::adopt(*out).reset();
   *out = nullptr;
+  // The search below the children is the host's own.
+  const OwnCalls own;
   for (const auto& child : children) {
     if (!child) continue;
     if (child->elementId() == childId) {
@@ -24,11 +29,13 @@ template class TDialogElement<IHostPopupMenu>;
 // ---------------------------------------------------------------- pop-up menu
 
 MCErr PopupMenuElement::appendItem(const TMCString& text) {
+  if (refused(CallKind::UI, "appendItem")) return mcerr::kOutOfMemory;
   items.emplace_back(text.data(), text.length());
   return mcerr::kNoErr;
 }
 
 MCErr PopupMenuElement::selectItem(int32 index, int32 notify) {
+  if (refused(CallKind::UI, "selectItem")) return mcerr::kOutOfMemory;
   selectNotifies.push_back(notify);
   if (index < 0 || static_cast<size_t>(index) >= items.size()) return mcerr::kNotCarriedOut;
   selected = static_cast<size_t>(index);
@@ -47,12 +54,14 @@ bool PopupMenuElement::selectText(const std::string& text) {
 std::string PopupMenuElement::selectedText() const { return selected ? items[*selected] : std::string(); }
 
 MCErr PopupMenuElement::setElementValue(const void* value, uint32 valueType, int32, int32) {
+  if (refused(CallKind::UI, "setElementValue")) return mcerr::kOutOfMemory;
   if (!value || valueType != valuetypes::kText) return mcerr::kNotCarriedOut;
   const auto* text = static_cast<const TMCString*>(value);
   return selectText(std::string(text->data(), text->length())) ? mcerr::kNoErr : mcerr::kNotCarriedOut;
 }
 
 bool PopupMenuElement::getElementValue(void* value, uint32 valueType) {
+  if (refused(CallKind::UI, "getElementValue")) return false;
   if (!value || valueType != valuetypes::kText) return false;
   const std::string text = selectedText();
   static_cast<TMCString*>(value)->assign(text.data(), text.size());
@@ -62,6 +71,7 @@ bool PopupMenuElement::getElementValue(void* value, uint32 valueType) {
 // ---------------------------------------------------------------- check box
 
 MCErr CheckBoxElement::setElementValue(const void* value, uint32 valueType, int32, int32) {
+  if (refused(CallKind::UI, "setElementValue")) return mcerr::kOutOfMemory;
   if (!value || valueType != valuetypes::kBool) return mcerr::kNotCarriedOut;
   ++setCalls;
   checked = *static_cast<const bool*>(value);
@@ -69,6 +79,7 @@ MCErr CheckBoxElement::setElementValue(const void* value, uint32 valueType, int3
 }
 
 bool CheckBoxElement::getElementValue(void* value, uint32 valueType) {
+  if (refused(CallKind::UI, "getElementValue")) return false;
   if (!value || valueType != valuetypes::kBool) return false;
   *static_cast<bool*>(value) = checked;
   return true;
@@ -129,23 +140,33 @@ CheckBoxElement* HostDialog::checkBox(uint32 id) const {
   return nullptr;
 }
 
+namespace {
+void* blockOf(IExDataExchanger& exchanger) {
+  return intoModule("dialogDataAddress", [&] { return exchanger.dialogDataAddress(); });
+}
+}  // namespace
+
 bool HostDialog::blockFits(IExDataExchanger& exchanger) const {
-  return exchanger.dialogDataAddress() && exchanger.dialogDataSize() >= 0 &&
-         static_cast<size_t>(exchanger.dialogDataSize()) >= fBlockSize;
+  const int32 size = intoModule("dialogDataSize", [&] { return exchanger.dialogDataSize(); });
+  return blockOf(exchanger) && size >= 0 && static_cast<size_t>(size) >= fBlockSize;
 }
 
 MCErr HostDialog::open(IExDataExchanger& exchanger) {
   if (!blockFits(exchanger)) return mcerr::kNotCarriedOut;
-  const auto* block = static_cast<const uint8*>(exchanger.dialogDataAddress());
+  const auto* block = static_cast<const uint8*>(blockOf(exchanger));
   for (const DialogBinding& b : fBindings)
     if (b.kind == DialogBinding::Kind::Flag)
       if (CheckBoxElement* box = checkBox(b.elementId)) box->checked = block[b.offset] != 0;
-  return exchanger.handleDialogEvent(dialogevents::kOpened, static_cast<IHostDialogElement*>(fTop.get()));
+  return intoModule("handleDialogEvent", [&] {
+    return exchanger.handleDialogEvent(dialogevents::kOpened, static_cast<IHostDialogElement*>(fTop.get()));
+  });
 }
 
 bool HostDialog::confirm(IExDataExchanger& exchanger) {
   if (!blockFits(exchanger)) return false;
-  auto* block = static_cast<uint8*>(exchanger.dialogDataAddress());
+  // Writing the confirmed values into the block is the host's own doing.
+  const OwnCalls own;
+  auto* block = static_cast<uint8*>(blockOf(exchanger));
   for (const DialogBinding& b : fBindings) {
     if (b.kind == DialogBinding::Kind::Flag) {
       if (const CheckBoxElement* box = checkBox(b.elementId)) block[b.offset] = box->checked ? 1 : 0;
@@ -160,7 +181,7 @@ bool HostDialog::confirm(IExDataExchanger& exchanger) {
 Json HostDialog::blockJson(IExDataExchanger& exchanger) const {
   Json j = Json::object();
   if (!blockFits(exchanger)) return j;
-  const auto* block = static_cast<const uint8*>(exchanger.dialogDataAddress());
+  const auto* block = static_cast<const uint8*>(blockOf(exchanger));
   for (const DialogBinding& b : fBindings) {
     if (b.kind == DialogBinding::Kind::Flag) {
       j.set(b.field, Json::boolean(block[b.offset] != 0));

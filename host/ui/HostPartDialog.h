@@ -24,6 +24,9 @@ class HostPartDialog : public THostObject<IHostDialogElement> {
   // Unbinds the part and drops the dialog's references: the part holds this
   // element while it is bound, so a dialog must be closed.
   void close();
+  // Closes every dialog still open (at teardown, before the module goes:
+  // a command that was unwound may have left one open).
+  static void closeAll();
 
   uint32 elementId() override { return fId; }
   MCErr findChild(uint32 id, int32 options, IHostDialogElement** out) override;
@@ -39,6 +42,8 @@ class HostPartDialog : public THostObject<IHostDialogElement> {
   void releaseReferences() override { close(); }
 
  private:
+  static std::vector<HostPartDialog*>& openDialogs();
+
   uint32 fId;
   size_t fFieldOffset;
   TMCCountedPtr<IMFExPart> fPart;

@@ -1,10 +1,12 @@
 #include "ui/HostUIService.h"
 
+#include "core/FaultPlan.h"
 #include "scene/HostComponents.h"
 
 namespace host {
 
 MCErr HostUIService::createElement(uint32 classCode, IMCUnknown*, IMCUnknown** out) {
+  if (refused(CallKind::UI, "createElement")) return mcerr::kOutOfMemory;
   TMCCountedPtr<IMCUnknown>::adopt(*out).reset();
   *out = nullptr;
   requestedCodes.push_back(classCode);

@@ -54,14 +54,24 @@ class PBRImportDirectory : public TBasicSceneCommand, public PRBShaderCreator {
   ~PBRImportDirectory() override;
 
   // I3DExSceneCommand
-  MCErr setContext(IMCUnknown* context) override;
-  MCErr prepare() override;
-  bool perform() override;
+  MCErr setContext(IMCUnknown* context) noexcept override;
+  // 0, or kNotCarriedOut when no folder was chosen or the host refused to
+  // list it whole (the code of a TMCException, kOutOfMemory, when memory ran
+  // out).
+  MCErr prepare() noexcept override;
+  // True when the master shader was made. False, with no master shader,
+  // when the host refused to fill the dialog, when the host refused a call the
+  // shader tree needs (or memory ran out) before the master shader was made,
+  // and, with the master shader made but unnamed, when the host refused its
+  // name.
+  bool perform() noexcept override;
 
   // IExDataExchanger
-  void* dialogDataAddress() override { return &dialogData; }
-  MCErr handleDialogEvent(int32 eventCode, IMCUnknown* element) override;
-  int32 dialogDataSize() override { return static_cast<int32>(sizeof(ImportDirectoryDialogData)); }
+  void* dialogDataAddress() noexcept override { return &dialogData; }
+  // kMissingInterface for an element that is no dialog element;
+  // kNotCarriedOut when the host refused a call while filling the dialog.
+  MCErr handleDialogEvent(int32 eventCode, IMCUnknown* element) noexcept override;
+  int32 dialogDataSize() noexcept override { return static_cast<int32>(sizeof(ImportDirectoryDialogData)); }
 
   const ImportDirectoryDialogData& data() const { return dialogData; }
   const FileList& files() const { return fileList; }
@@ -77,4 +87,6 @@ class PBRImportDirectory : public TBasicSceneCommand, public PRBShaderCreator {
   NameList nameList;
   TMCCountedPtr<IHostScene> targetScene;
   TextureRoleKeywords keywords;
+  // The host refused a call while the dialog's pop-ups were filled.
+  bool preselectionFailed = false;
 };

@@ -1,5 +1,6 @@
 #include "builder/PRBShaderCreator.h"
 
+#include "common/HostCalls.h"
 #include "common/HostServices.h"
 
 namespace {
@@ -61,52 +62,56 @@ void PRBShaderCreator::reset() {
   surfaceShader.reset();
 }
 
-bool PRBShaderCreator::makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count,
+void PRBShaderCreator::makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count,
                                            NodeSlot& slot) {
-  IHostComponentService* components = hostServices().components.get();
-  if (!components) return false;
+  IHostComponentService* components = pbr::requireService(hostServices().components, "component service");
   TMCCountedPtr<IMCUnknown> component;
-  components->getComponent(kShaderFamily, code, component.put());
-  if (!component) return false;
-  if (const TMCCountedPtr<IHostParameterSet> parameters = component.query<IHostParameterSet>())
-    for (size_t i = 0; i < count; ++i) parameters->setParameter(params[i].key, params[i].value, 1);
-  component->QueryInterface(IHostShaderNode::kIID, slot.putVoid());
-  return true;
+  pbr::require(components->getComponent(kShaderFamily, code, component.put()), component, "getComponent");
+  if (count > 0) {
+    const TMCCountedPtr<IHostParameterSet> parameters = component.query<IHostParameterSet>();
+    if (!parameters) pbr::hostRefused("parameter set");
+    for (size_t i = 0; i < count; ++i)
+      pbr::require(parameters->setParameter(params[i].key, params[i].value, 1), "setParameter");
+  }
+  TMCCountedPtr<IHostShaderNode> node;
+  pbr::require(component->QueryInterface(IHostShaderNode::kIID, node.putVoid()), node, "shader node");
+  slot = std::move(node);
 }
 
 void PRBShaderCreator::makeValueNode(real32 value, NodeSlot& slot) {
   slot.reset();
-  if (IHostSceneUtilities* scene = hostServices().scene.get()) scene->newValueNode(value, slot.put());
+  IHostSceneUtilities* scene = pbr::requireService(hostServices().scene, "scene utilities");
+  pbr::require(scene->newValueNode(value, slot.put()), slot, "newValueNode");
 }
 
 void PRBShaderCreator::loadTextureNode(const TMCString& path, bool invert, bool normalMap, real32 fallback,
                                        NodeSlot& slot) {
   slot.reset();
   const HostServices& services = hostServices();
-  if (!services.files) return;
+  IHostFileService* files = pbr::requireService(services.files, "file service");
   TMCCountedPtr<IHostFileObject> file;
-  services.files->newFileObject(file.put());
-  if (!file) return;
-  file->setPath(path, 0);
+  pbr::require(files->newFileObject(file.put()), file, "newFileObject");
+  pbr::require(file->setPath(path, 0), "setPath");
   if (!file->exists()) {
     if (fallback >= 0.0f) makeValueNode(fallback, slot);
     return;
   }
 
+  IHostComponentService* components = pbr::requireService(services.components, "component service");
   TMCCountedPtr<IHostTexture> texture;
-  if (!services.components) return;
-  services.components->createInstance(IHostTexture::kClassID, nullptr, 0, IHostTexture::kIID, texture.putVoid());
-  if (!texture) return;
-  texture->loadFromFile(file.get(), file->typeCode(), 0);
+  pbr::require(components->createInstance(IHostTexture::kClassID, nullptr, 0, IHostTexture::kIID, texture.putVoid()),
+               texture, "texture");
+  pbr::require(texture->loadFromFile(file.get(), file->typeCode(), 0), "loadFromFile");
   const TextureParamRecord params = textureParams(invert);
-  texture->setTextureParams(&params);
+  pbr::require(texture->setTextureParams(&params), "setTextureParams");
 
   if (normalMap) {
     const ComponentParameter map[] = {{fourCC("TMap"), texture.address()}};
     makeShaderComponent(kNormalMap, map, 1, slot);
-  } else if (services.scene) {
+  } else {
+    IHostSceneUtilities* scene = pbr::requireService(services.scene, "scene utilities");
     const MappingRecord mapping = mappingRecord();
-    services.scene->newTextureMapNode(texture.get(), &mapping, slot.put());
+    pbr::require(scene->newTextureMapNode(texture.get(), &mapping, slot.put()), slot, "newTextureMapNode");
   }
 }
 
@@ -120,11 +125,12 @@ void PRBShaderCreator::buildMetalShader(uint32 code, const NodeSlot& firstInput,
 }
 
 void PRBShaderCreator::assembleSurface(real32 normalStrength) {
-  IHostSceneUtilities* scene = hostServices().scene.get();
-  if (!scene) return;
-  scene->newMultiChannelShader(colorNode.get(), reflectivityNode.get(), glossinessNode.get(), normalNode.get(),
-                               metalReflectionNode.get(), refractionNode.get(), refractionIndexNode.get(),
-                               emissionNode.get(), surfaceShader.put(), opacityNode.get(), normalStrength);
+  IHostSceneUtilities* scene = pbr::requireService(hostServices().scene, "scene utilities");
+  pbr::require(scene->newMultiChannelShader(colorNode.get(), reflectivityNode.get(), glossinessNode.get(),
+                                            normalNode.get(), metalReflectionNode.get(), refractionNode.get(),
+                                            refractionIndexNode.get(), emissionNode.get(), surfaceShader.put(),
+                                            opacityNode.get(), normalStrength),
+               surfaceShader, "newMultiChannelShader");
 }
 
 void PRBShaderCreator::wrapInHostShader(IHostShaderNode* inner, NodeSlot& slot) {
@@ -142,20 +148,19 @@ void PRBShaderCreator::buildLightingShader(IMCUnknown* target, const TMCString& 
       {fourCC("Sh07"), subsurfaceColorNode.address()},   {fourCC("Sh08"), lobe2GlossinessNode.address()},
       {fourCC("Sh09"), lobeRatioNode.address()},
   };
-  // Without a lighting-model component nothing is built and the slot keeps
-  // what it holds.
-  if (!makeShaderComponent(kLightingModel, params, sizeof params / sizeof params[0], lightingShader)) return;
-  if (!lightingShader) return;
+  // Without a lighting-model component nothing is built and the slots keep
+  // what they hold.
+  makeShaderComponent(kLightingModel, params, sizeof params / sizeof params[0], lightingShader);
 
   if (wrap) {
     const NodeSlot lightingNode = lightingShader;  // keeps the node alive while the slot is refilled
     wrapInHostShader(lightingNode.get(), lightingShader);
   }
 
-  IHostSceneUtilities* scene = hostServices().scene.get();
-  if (!scene) return;
-  scene->createMasterShader(lightingShader.get(), target, masterShader.put());
-  if (masterShader) masterShader->setName(name);
+  IHostSceneUtilities* scene = pbr::requireService(hostServices().scene, "scene utilities");
+  pbr::require(scene->createMasterShader(lightingShader.get(), target, masterShader.put()), masterShader,
+               "createMasterShader");
+  pbr::require(masterShader->setName(name), "setName");
 }
 
 void PRBShaderCreator::buildShaderTree(real32 normalStrength, IMCUnknown* target, const TMCString& name, bool wrap) {

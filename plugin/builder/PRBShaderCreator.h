@@ -22,6 +22,10 @@ class PRBShaderCreator {
   // Releases every slot.
   virtual void reset();
 
+  // What the host refuses on the way (a node, a component, a texture, the
+  // master shader or its name) ends the build there (pbr::hostRefused): the
+  // master shader is made from the whole tree or not at all.
+
   // Fills `slot` with a texture node, a normal-map node, a constant node of
   // `fallback` (when the file does not exist and fallback >= 0) or nothing.
   void loadTextureNode(const TMCString& path, bool invert, bool normalMap, real32 fallback, NodeSlot& slot);
@@ -30,7 +34,7 @@ class PRBShaderCreator {
   // The metal shader `code` ("PBRm" reflection, "PBRn" normal) with
   // `firstInput` as "Sh00", the glossiness and the metalness, into `slot`.
   // `slot` may be `firstInput`: its node is let go only once the new
-  // component holds it, and kept when the host has no such component.
+  // component holds it.
   void buildMetalShader(uint32 code, const NodeSlot& firstInput, NodeSlot& slot);
   void assembleSurface(real32 normalStrength);
   void buildLightingShader(IMCUnknown* target, const TMCString& name, bool wrap);
@@ -47,9 +51,9 @@ class PRBShaderCreator {
   };
   // Makes the component `code` of family "shdr", sets the parameters in
   // order and puts its shader-node interface into `slot`. When the host has
-  // no such component, nothing is set, the slot keeps what it holds and the
-  // answer is false.
-  bool makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count, NodeSlot& slot);
+  // no such component or refuses a parameter, the slot keeps what it holds
+  // (pbr::hostRefused).
+  void makeShaderComponent(uint32 code, const ComponentParameter* params, size_t count, NodeSlot& slot);
 
   // Slots, in declaration order; each empty or holding one reference.
   NodeSlot surfaceShader;

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "common/AsciiCase.h"
+#include "common/HostCalls.h"
 
 namespace {
 void fill(KeywordList& list, std::initializer_list<const char*> words) {
@@ -43,11 +44,11 @@ int32 findFileForRole(const FileList& files, const KeywordList& keywords) {
 void fillRolePopup(IHostDialogElement* top, uint32 elementId, int32 index, const NameList& names) {
   if (!top) return;
   TMCCountedPtr<IHostDialogElement> child;
-  top->findChild(elementId, 0, child.put());
+  pbr::require(top->findChild(elementId, 0, child.put()), child, "findChild");
   const TMCCountedPtr<IHostPopupMenu> menu = child.query<IHostPopupMenu>();
-  if (!menu) return;
-  for (const TMCString& name : names) menu->appendItem(name);
-  menu->selectItem(index, 1);
+  if (!menu) pbr::hostRefused("pop-up menu");
+  for (const TMCString& name : names) pbr::require(menu->appendItem(name), "appendItem");
+  pbr::require(menu->selectItem(index, 1), "selectItem");
 }
 
 void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const NameList& names,
@@ -60,9 +61,9 @@ void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const
     gloss = findFileForRole(files, keywords.roughness);
     if (gloss != 0 && top) {
       TMCCountedPtr<IHostDialogElement> isRoughness;
-      top->findChild(kIsRoughness, 0, isRoughness.put());
+      pbr::require(top->findChild(kIsRoughness, 0, isRoughness.put()), isRoughness, "findChild");
       const bool ticked = true;
-      if (isRoughness) isRoughness->setElementValue(&ticked, fourCC("bool"), 1, 1);
+      pbr::require(isRoughness->setElementValue(&ticked, fourCC("bool"), 1, 1), "setElementValue");
     }
   }
   fillRolePopup(top, kGlossiness, gloss, names);

@@ -35,10 +35,13 @@ constexpr uint32 kDisplacement = fourCC("Disp");
 int32 findFileForRole(const FileList& files, const KeywordList& keywords);
 
 // Appends every name to the pop-up `elementId` below `top` and selects
-// `index`. A missing element or one that is no pop-up is skipped.
+// `index`. The dialog is the module's own: an element the host does not
+// find, one that is no pop-up, and every refused call end the preselection
+// (pbr::hostRefused).
 void fillRolePopup(IHostDialogElement* top, uint32 elementId, int32 index, const NameList& names);
 
 // The whole preselection. Glossiness beats roughness; a roughness match
 // ticks "IsRo" (never clears it).
+// Raises as fillRolePopup does.
 void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const NameList& names,
                            const TextureRoleKeywords& keywords);

@@ -6,5 +6,14 @@
 #include "MCCore.h"
 
 namespace pbr {
-constexpr real32 colorLevel(real32 red, real32 green, real32 blue) { return 0.1f * red + 0.6f * green + 0.3f * blue; }
+// Each product is a statement of its own: a compiler that fuses a multiply
+// and an add within one expression (clang's default) then cannot round the
+// sum once instead of twice, wherever this header is compiled.
+constexpr real32 colorLevel(real32 red, real32 green, real32 blue) {
+  const real32 r = 0.1f * red;
+  const real32 g = 0.6f * green;
+  const real32 b = 0.3f * blue;
+  const real32 rg = r + g;
+  return rg + b;
+}
 }  // namespace pbr

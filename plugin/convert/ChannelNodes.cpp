@@ -6,6 +6,7 @@
 #include <picojson.h>
 
 #include "common/ColorLevel.h"
+#include "common/HostCalls.h"
 #include "common/HostServices.h"
 #include "convert/ChannelKinds.h"
 #include "convert/PBRStudioShaderCreator.h"
@@ -29,7 +30,8 @@ constexpr uint32 kSubtract = fourCC("smin");
 
 void PBRStudioShaderCreator::makeColorNode(real32 red, real32 green, real32 blue, NodeSlot& slot) {
   slot.reset();
-  if (IHostSceneUtilities* scene = hostServices().scene.get()) scene->newColorNode(red, green, blue, slot.put());
+  IHostSceneUtilities* scene = pbr::requireService(hostServices().scene, "scene utilities");
+  pbr::require(scene->newColorNode(red, green, blue, slot.put()), slot, "newColorNode");
 }
 
 void PBRStudioShaderCreator::makeOperatorNode(uint32 op, IHostShaderNode* first, IHostShaderNode* second,
@@ -46,7 +48,8 @@ void PBRStudioShaderCreator::makeOperatorNode(uint32 op, IHostShaderNode* first,
   const NodeSlot keepFirst(first);
   const NodeSlot keepSecond(second);
   slot.reset();
-  if (IHostSceneUtilities* scene = hostServices().scene.get()) scene->newOperatorNode(op, first, second, slot.put());
+  IHostSceneUtilities* scene = pbr::requireService(hostServices().scene, "scene utilities");
+  pbr::require(scene->newOperatorNode(op, first, second, slot.put()), slot, "newOperatorNode");
 }
 
 void PBRStudioShaderCreator::makeRefractionIndexNode(real32 index) {
@@ -172,7 +175,7 @@ void PBRStudioShaderCreator::buildGlossiness() {
     textureOf(ch.glossiness, kHalfFallback, glossinessNode);
   if (glossinessNode && isBooleanFalse(ch.glossinessSquared)) {
     NodeSlot twin;
-    glossinessNode->duplicate(twin.put(), 0);
+    pbr::require(glossinessNode->duplicate(twin.put(), 0), twin, "duplicate");
     makeOperatorNode(kMultiply, twin.get(), glossinessNode.get(), glossinessNode);
   }
   if (glossinessNode && isOn(ch.glossinessIsRoughness)) oneMinus(glossinessNode);

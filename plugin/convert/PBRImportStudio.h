@@ -20,18 +20,19 @@ class PBRImportStudio : public TBasicSceneCommand, public PBRStudioShaderCreator
 
   // I3DExSceneCommand. The context object is not kept: each material takes
   // the scene of the host's current context when it is finished.
-  MCErr setContext(IMCUnknown*) override { return mcerr::kNoErr; }
+  MCErr setContext(IMCUnknown*) noexcept override { return mcerr::kNoErr; }
   // Asks for the file and imports it at once; kNotCarriedOut when the user
-  // cancels or the import fails.
-  MCErr prepare() override;
+  // cancels or the import fails (the import's status).
+  MCErr prepare() noexcept override;
   // Imports the chosen file, except for the first perform after a prepare
   // that imported it: a prepare followed by perform imports once, and every
-  // later perform (a redo) imports again. Always true.
-  bool perform() override;
+  // later perform (a redo) imports again. Always true (the status is
+  // prepare's).
+  bool perform() noexcept override;
 
   // IExDataExchanger: the command exchanges no dialog data.
-  void* dialogDataAddress() override { return nullptr; }
-  int32 dialogDataSize() override { return 0; }
+  void* dialogDataAddress() noexcept override { return nullptr; }
+  int32 dialogDataSize() noexcept override { return 0; }
 
   // The full path of the file chosen in the last successful dialog.
   const TMCString& path() const { return scenePath; }

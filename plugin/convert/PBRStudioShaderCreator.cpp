@@ -1,8 +1,10 @@
 #include "convert/PBRStudioShaderCreator.h"
 
 #include <exception>
+#include <new>
 
 #include "common/ColorLevel.h"
+#include "common/HostCalls.h"
 #include "common/HostServices.h"
 #include "common/MaterialKinds.h"
 #include "scenefile/SceneDocument.h"
@@ -57,10 +59,8 @@ bool PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
   IHostSceneUtilities* utilities = hostServices().scene.get();
   if (!utilities) return false;
   TMCCountedPtr<IHostContext> context;
-  utilities->activeContext(context.put());
-  if (!context) return false;
-  context->scene(targetScene.put());
-  if (!targetScene) return false;
+  if (utilities->activeContext(context.put()) != mcerr::kNoErr || !context) return false;
+  if (context->scene(targetScene.put()) != mcerr::kNoErr || !targetScene) return false;
 
   real32 normalStrength = 1.0f;
   if (channels.normalStrength.is<double>() && channels.normalStrength.get<double>() > 0)
@@ -74,18 +74,25 @@ bool PBRStudioShaderCreator::finishMaterial(const picojson::value& material) {
   // No master shader made: the domain keeps the shader it had.
   if (!masterShader) return false;
   if (targetDomains) {
-    const int32 count = targetDomains->domainCount();
-    for (int32 i = 0; i < count; ++i) {
-      int32 domainId = 0;
-      TMCString domainName;
-      targetDomains->domainAt(i, domainId, domainName);
-      if (domainName.view() == id) {
-        targetDomains->setDomainShader(domainId, masterShader.get());
-        break;
-      }
-    }
+    const auto domain = domainIds.find(id);
+    if (domain != domainIds.end())
+      pbr::require(targetDomains->setDomainShader(domain->second, masterShader.get()), "setDomainShader");
   }
   return true;
+}
+
+// Each domain's name is asked once per import; of domains with equal names
+// the first takes the master shader.
+void PBRStudioShaderCreator::readDomainNames() {
+  domainIds.clear();
+  if (!targetDomains) return;
+  const int32 count = targetDomains->domainCount();
+  for (int32 i = 0; i < count; ++i) {
+    int32 domainId = 0;
+    TMCString domainName;
+    pbr::require(targetDomains->domainAt(i, domainId, domainName), "domainAt");
+    domainIds.emplace(std::string(domainName.view()), domainId);
+  }
 }
 
 MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
@@ -107,6 +114,8 @@ MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
     }
     try {
       extractMaterials(scene, library);
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (const std::exception&) {
       clearMaterials();
       return mcerr::kNotCarriedOut;
@@ -115,6 +124,9 @@ MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
     library = picojson::value();
 
     const std::vector<picojson::value> materials = materialList;
+    // Known before anything is made: a domain the host would not name could
+    // leave the materials' shaders on other domains than it should.
+    readDomainNames();
     for (const picojson::value& material : materials) {
       reset();
       const std::string kind = lookupChannel(material, "shader", LookupMode::valueOnly).to_str();
@@ -126,9 +138,14 @@ MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
       if (!finishMaterial(material)) return mcerr::kNotCarriedOut;
     }
     return damaged ? mcerr::kNotCarriedOut : mcerr::kNoErr;
+  } catch (const TMCException& e) {
+    // A host call refused (kNotCarriedOut) or memory out: the materials
+    // finished so far stay in the scene, the one at hand gets nothing.
+    return e.code();
+  } catch (const std::bad_alloc&) {
+    return mcerr::kOutOfMemory;
   } catch (...) {
-    // A type error of the JSON library inside a mapping, or the host out of
-    // memory: the materials finished so far stay in the scene.
+    // A type error of the JSON library inside a mapping.
     return mcerr::kNotCarriedOut;
   }
 }

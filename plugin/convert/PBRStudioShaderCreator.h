@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <picojson.h>
@@ -23,8 +24,11 @@ class PBRStudioShaderCreator : public PRBShaderCreator, public MaterialCatalog {
   virtual void buildChannelNodes();
 
   // 0 when every material got its master shader; kNotCarriedOut when the
-  // file cannot be opened, was damaged, or the conversion ended early (a
-  // material's values, or no master shader made). Never throws.
+  // file cannot be opened or read whole, was damaged, or the conversion
+  // ended early (a material's values, no master shader made, a host call the
+  // material needs refused); kOutOfMemory when memory ran out. A material
+  // that ends the conversion gets no master shader; those before it keep
+  // theirs. Never throws.
   MCErr importSceneFile(const TMCString& path);
 
   // The channel slots of the current material.
@@ -81,8 +85,13 @@ class PBRStudioShaderCreator : public PRBShaderCreator, public MaterialCatalog {
   // be made.
   bool finishMaterial(const picojson::value& material);
 
+  // Fills domainIds from targetDomains (empty without one).
+  void readDomainNames();
+
   ChannelSlots channels;
   TMCCountedPtr<IHostShadingDomains> targetDomains;
+  // The ID of the first domain of each name, for the import under way.
+  std::unordered_map<std::string, int32> domainIds;
   TMCCountedPtr<IHostScene> targetScene;
 };
 

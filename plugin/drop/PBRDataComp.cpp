@@ -1,22 +1,22 @@
 #include "drop/PBRDataComp.h"
 
+#include "MCErrorTranslator.h"
 #include "common/AsciiCase.h"
+#include "common/HostCalls.h"
 #include "common/HostServices.h"
 
-bool PBRDataComp::acceptOwner(IMCUnknown* object, int32, int32) {
-  if (TMCCountedPtr<IHostSceneObject> sceneObject = queryInterface<IHostSceneObject>(object))
-    fData.ownerId = sceneObject->objectId();
-  return static_cast<bool>(queryInterface<IHostShadingDomains>(object));
+bool PBRDataComp::acceptOwner(IMCUnknown* object, int32, int32) noexcept {
+  return mcsdk::guardedOr(false, [&] {
+    if (TMCCountedPtr<IHostSceneObject> sceneObject = queryInterface<IHostSceneObject>(object))
+      fData.ownerId = sceneObject->objectId();
+    return static_cast<bool>(queryInterface<IHostShadingDomains>(object));
+  });
 }
 
-MCErr PBRDataComp::dialogDataChanged(int32, void*) {
-  if (!fData.droppedPath.empty() && !(fData.droppedPath == fData.comparePath)) {
-    // Whatever the import meets stays here: the dialog gets no status.
-    try {
-      importDroppedFile();
-    } catch (...) {
-    }
-  }
+MCErr PBRDataComp::dialogDataChanged(int32, void*) noexcept {
+  // Whatever the import meets stays here: the dialog gets no status.
+  if (!fData.droppedPath.empty() && !(fData.droppedPath == fData.comparePath))
+    mcsdk::guardedVoid([&] { importDroppedFile(); });
   fData.droppedPath.clear();
   return mcerr::kNoErr;
 }
@@ -55,13 +55,15 @@ TMCCountedPtr<IMCUnknown> PBRDataComp::findOwner() {
   context->scene(scene.put());
   if (!scene) return owner;
   for (int32 i = 0; i < scene->objectCount(); ++i) {
+    // An object or component the host would not hand out could make a
+    // later object the owner: the search ends without one (an exception,
+    // which the drop keeps).
     TMCCountedPtr<IHostSceneObject> object;
-    scene->objectAt(i, object.put());
-    if (!object) continue;
+    pbr::require(scene->objectAt(i, object.put()), object, "objectAt");
     if (object->objectId() == fData.ownerId) return object.query<IMCUnknown>();
     for (int32 j = 0; j < object->dataComponentCount(); ++j) {
       TMCCountedPtr<IMCUnknown> component;
-      object->dataComponentAt(j, component.put());
+      pbr::require(object->dataComponentAt(j, component.put()), component, "dataComponentAt");
       TMCCountedPtr<PBRDataComp> self = queryModuleObject<PBRDataComp>(component.get());
       if (self.get() == this) return object.query<IMCUnknown>();
     }

@@ -30,13 +30,14 @@ class PBRDataComp : public TBasicDataComponent, public PBRStudioShaderCreator {
   ~PBRDataComp() override = default;
 
   // Records the object's identifier; true when it has shading domains.
-  bool acceptOwner(IMCUnknown* object, int32, int32) override;
+  // False also when the host's object throws.
+  bool acceptOwner(IMCUnknown* object, int32, int32) noexcept override;
 
-  void* dialogDataAddress() override { return &fData; }
+  void* dialogDataAddress() noexcept override { return &fData; }
   // Imports a newly dropped "qmx" file for the owner; always clears the path
   // and answers 0.
-  MCErr dialogDataChanged(int32, void*) override;
-  int32 dialogDataSize() override { return static_cast<int32>(sizeof(PBRDataCompBlock)); }
+  MCErr dialogDataChanged(int32, void*) noexcept override;
+  int32 dialogDataSize() noexcept override { return static_cast<int32>(sizeof(PBRDataCompBlock)); }
 
   const PBRDataCompBlock& dialogData() const { return fData; }
 

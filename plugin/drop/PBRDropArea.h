@@ -17,10 +17,12 @@ class PBRDropArea : public TBasicDropArea {
 
   // The owner's host element; no reference is taken, so the area must not
   // outlive its part.
-  virtual void setOwner(IMCUnknown* owner);
+  virtual void setOwner(IMCUnknown* owner) noexcept;
 
-  bool acceptsFlavor(const TMCArray<DragFlavor>& flavors, uint32& chosen) override;
-  MCErr receiveDrop(IHostDragPackage* package, uint32 flavor) override;
+  bool acceptsFlavor(const TMCArray<DragFlavor>& flavors, uint32& chosen) noexcept override;
+  // 0; kNotCarriedOut when the host refused to list the package's flavours,
+  // to hand out the dropped file or to take its path as the owner's value.
+  MCErr receiveDrop(IHostDragPackage* package, uint32 flavor) noexcept override;
 
  protected:
   MC_INTERFACE_LIST(PBRDropArea, mcsdk::OwnClass<PBRDropArea>, IMFExDropArea)

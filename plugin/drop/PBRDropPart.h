@@ -13,14 +13,15 @@ class PBRDropPart : public TBasicPart {
   ~PBRDropPart() override;
 
   // The drop area made by attach (empty before); the flag is always set.
-  MCErr getDropArea(int32, int32, int32, IMCUnknown** out, bool& handled) override;
-  // "str " only: the part's value.
-  bool getValue(TMCString& out, uint32 valueType) override;
-  // "str " only: stores the value; true exactly when it changed.
-  bool setValue(const TMCString& value, uint32 valueType) override;
+  MCErr getDropArea(int32, int32, int32, IMCUnknown** out, bool& handled) noexcept override;
+  // "str " only: the part's value; false when it cannot be copied.
+  bool getValue(TMCString& out, uint32 valueType) noexcept override;
+  // "str " only: stores the value; true exactly when it changed. Without
+  // memory for it, false and the old value kept.
+  bool setValue(const TMCString& value, uint32 valueType) noexcept override;
   // Makes the drop area through the host and makes the part's element its
   // owner.
-  void attach() override;
+  void attach() noexcept override;
 
  protected:
   MC_INTERFACE_LIST(PBRDropPart, mcsdk::OwnClass<PBRDropPart>, IMFExPart, IMFExResponder)

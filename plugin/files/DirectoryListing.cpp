@@ -1,33 +1,38 @@
 #include "files/DirectoryListing.h"
 
+#include "MCErrorTranslator.h"
+#include "common/HostCalls.h"
 #include "common/HostServices.h"
 
-void listFilesOfKind(IHostFileObject* directory, uint32 kind, FileList& files) {
-  IHostFileService* service = hostServices().files.get();
-  if (!directory || !service) return;
-  TMCString folderPath;
-  directory->fullPath(folderPath);
+MCErr listFilesOfKind(IHostFileObject* directory, uint32 kind, FileList& files) {
+  return mcsdk::guarded([&] {
+    IHostFileService* service = pbr::requireService(hostServices().files, "file service");
+    if (!directory) pbr::hostRefused("directory");
+    TMCString folderPath;
+    directory->fullPath(folderPath);
 
-  TMCCountedPtr<IHostDirectoryIterator> iterator;
-  service->newDirectoryIterator(folderPath, 0, true, iterator.put());
-  if (!iterator) return;
-  TMCCountedPtr<IHostFileObject> receiver;
-  service->newFileObject(receiver.put());
-  if (!receiver) return;
+    TMCCountedPtr<IHostDirectoryIterator> iterator;
+    pbr::require(service->newDirectoryIterator(folderPath, 0, true, iterator.put()), iterator, "newDirectoryIterator");
+    TMCCountedPtr<IHostFileObject> receiver;
+    pbr::require(service->newFileObject(receiver.put()), receiver, "newFileObject");
 
-  iterator->first(receiver.get());
-  while (iterator->hasCurrent()) {
-    TMCCountedPtr<IHostFileObject> entry;
-    service->newFileObject(entry.put());
-    if (entry) {
+    // A first or next that fails at the end of the folder is its end; one
+    // that fails on an entry leaves the listing incomplete, and the
+    // iterator may never move on from there.
+    MCErr delivered = iterator->first(receiver.get());
+    while (iterator->hasCurrent()) {
+      pbr::require(delivered, "directory iteration");
+      TMCCountedPtr<IHostFileObject> entry;
+      pbr::require(service->newFileObject(entry.put()), entry, "newFileObject");
       TMCString entryPath;
       receiver->fullPath(entryPath);
-      entry->setPath(entryPath, 0);
+      pbr::require(entry->setPath(entryPath, 0), "setPath");
       if (isFileOfKind(entry.get(), kind)) files.append(entry);
+      entry.reset();
+      delivered = iterator->next(receiver.get());
     }
-    entry.reset();
-    iterator->next(receiver.get());
-  }
+    return mcerr::kNoErr;
+  });
 }
 
 bool isFileOfKind(IHostFileObject* file, uint32 kind) {

@@ -18,9 +18,12 @@ namespace filekinds {
 constexpr uint32 kImage = fourCC("imag");
 }
 
-// Appends every file of `directory` whose format belongs to `kind`. A folder
-// the host cannot iterate appends nothing.
-void listFilesOfKind(IHostFileObject* directory, uint32 kind, FileList& files);
+// Appends every file of `directory` whose format belongs to `kind`; 0 when
+// the whole folder was listed. kNotCarriedOut when the host refused a call
+// on the way (the folder cannot be iterated, an entry could not be
+// delivered or copied), kOutOfMemory when the list could not grow: the
+// files appended until then stay, and the listing is incomplete.
+MCErr listFilesOfKind(IHostFileObject* directory, uint32 kind, FileList& files);
 // True when the registry knows the file's type and files it under `kind`.
 bool isFileOfKind(IHostFileObject* file, uint32 kind);
 // Appends one name per entry: the file name with its extension, "<None>"

@@ -3,6 +3,7 @@
 #include "HostInterfaces.h"
 #include "TMCArray.h"
 #include "TMCCountedPtr.h"
+#include "common/HostCalls.h"
 #include "common/HostServices.h"
 #include "scenefile/TextOps.h"
 
@@ -17,29 +18,28 @@ TMCString resolveAssetPath(const std::string& reference) {
   IHostFileService* files = hostServices().files.get();
   if (!files) return decodedText;
   TMCCountedPtr<IHostFileObject> file;
-  files->newFileObject(file.put());
-  if (!file) return decodedText;
-  file->setPath(decodedText, 0);
+  pbr::require(files->newFileObject(file.put()), file, "newFileObject");
+  pbr::require(file->setPath(decodedText, 0), "setPath");
   if (file->exists()) return decodedText;
 
   const std::string rest = textAfter(decoded, "/Runtime/", 9);
   IHostSceneUtilities* scene = hostServices().scene.get();
   if (rest.empty() || !scene) return decodedText;
   TMCArray<TMCString> folders;
-  scene->contentFolders(folders);
+  pbr::require(scene->contentFolders(folders), "contentFolders");
   const TMCString restText(rest);
   for (const TMCString& folder : folders) {
     TMCString root = folder;
     root.substitute('/', '\\', 0);
-    file->setPath(root + restText, 0);
+    pbr::require(file->setPath(root + restText, 0), "setPath");
     bool found = file->exists();
     if (!found) {
       // The folder may be a library root rather than its runtime folder.
-      file->setFolderPath(root, 1);
-      file->rewriteFolderPath(root);
-      file->setFolderPath(root, 1);
+      pbr::require(file->setFolderPath(root, 1), "setFolderPath");
+      pbr::require(file->rewriteFolderPath(root), "rewriteFolderPath");
+      pbr::require(file->setFolderPath(root, 1), "setFolderPath");
       if (file->exists()) {
-        file->setPath(root + restText, 0);
+        pbr::require(file->setPath(root + restText, 0), "setPath");
         found = file->exists();
       }
     }

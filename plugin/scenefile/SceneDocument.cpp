@@ -69,6 +69,8 @@ class StreamText {
     return fChunkEnd == fBuffer ? nullptr : fBuffer;
   }
   const char* chunkEnd() const { return fChunkEnd; }
+  // The host refused a read.
+  bool failed() const { return fFailed; }
 
   // Reads what the parser left of the stream and drops it: the stream is
   // read to its end whatever the text holds.
@@ -83,7 +85,12 @@ class StreamText {
       fStreamDone = true;
       return false;
     }
-    fStream->read(fBuffer, kSceneChunkSize);
+    if (fStream->read(fBuffer, kSceneChunkSize) != mcerr::kNoErr) {
+      // What follows is unknown: the text ends here, and is not the file's.
+      fFailed = true;
+      fStreamDone = true;
+      return false;
+    }
     fDelivered = std::min(fStream->lastReadCount(), kSceneChunkSize);
     // A stream that delivers nothing and never reports its end would keep
     // the reading going for ever.
@@ -97,6 +104,7 @@ class StreamText {
   const char* fChunkEnd = nullptr;
   bool fCut = false;
   bool fStreamDone = false;
+  bool fFailed = false;
 };
 
 // The parser's view of a StreamText: a single-pass iterator whose end is
@@ -134,5 +142,11 @@ MCErr loadSceneDocument(const TMCString& path, SceneDocument& document) {
   StreamText text(stream.get(), chunk.data());
   document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root);
   text.drain();
+  if (text.failed()) {
+    // A part of the file read as if it were the whole: nothing of it is
+    // converted.
+    document = SceneDocument{};
+    return mcerr::kNotCarriedOut;
+  }
   return mcerr::kNoErr;
 }

@@ -33,5 +33,6 @@ bool parseSceneText(const char* first, const char* last, picojson::value& out);
 
 // Reads the file in chunks and parses the text up to its first NUL byte,
 // as parseSceneText does, one chunk at a time.
-// kNotCarriedOut when the host cannot open the file (nothing is read then).
+// kNotCarriedOut when the host cannot open the file or refuses a read
+// (nothing of it is kept then).
 MCErr loadSceneDocument(const TMCString& path, SceneDocument& document);

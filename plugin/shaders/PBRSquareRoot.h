@@ -20,6 +20,6 @@ class PBRSquareRoot : public TInputShader<SquareRootBlock, pbrsqrt::kOwnShadingF
  public:
   static constexpr MCGUID kClassID = makeGUID("6BDE5D07-B85D-43BF-8C8D-E0DE129C4B58");
 
-  uint32 getImplementedOutputs() override { return pbrsqrt::kImplementedOutputs; }
-  MCErr sampleValue(real32& value, bool& auxiliary, void* nodeContext) override;
+  uint32 getImplementedOutputs() noexcept override { return pbrsqrt::kImplementedOutputs; }
+  MCErr sampleValue(real32& value, bool& auxiliary, void* nodeContext) noexcept override;
 };

@@ -228,16 +228,22 @@ class LightBatch {
 };
 }  // namespace
 
-MCErr TCorvane::doShade(ShadingResult& result, ShadingInput& input, void* extra) {
-  if (IHostShaderNode* surface = subShaderNode(corvane::kSurface)) {
-    input.lightingMark = 1;
-    surface->doShade(result, input, extra);
-  }
-  return mcerr::kNoErr;
+MCErr TCorvane::doShade(ShadingResult& result, ShadingInput& input, void* extra) noexcept {
+  return mcsdk::guarded([&] {
+    if (IHostShaderNode* surface = subShaderNode(corvane::kSurface)) {
+      input.lightingMark = 1;
+      surface->doShade(result, input, extra);
+    }
+    return mcerr::kNoErr;
+  });
 }
 
-void TCorvane::computeLighting(LightingResult& result, const LightingContext& context) {
-  computeLightingWith(result, context, true);
+void TCorvane::computeLighting(LightingResult& result, const LightingContext& context) noexcept {
+  mcsdk::guardedVoid([&] { computeLightingWith(result, context, true); }, [&] { unlit(result); });
+}
+
+void TCorvane::unlit(LightingResult& result) noexcept {
+  result.ambient = result.diffuse = result.specular = result.lightRatio = result.glow = TColor3{};
 }
 
 void TCorvane::computeLightingOneByOne(LightingResult& result, const LightingContext& context) const {

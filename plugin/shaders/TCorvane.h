@@ -67,12 +67,15 @@ class TCorvane : public TInputShader<CorvaneBlock, corvane::kOwnShadingFlags> {
  public:
   static constexpr MCGUID kClassID = makeGUID("DC76E368-E213-46E3-9715-04FDE3AACDDE");
 
-  bool capabilityQuery1() override { return true; }
-  uint32 getImplementedOutputs() override { return corvane::kImplementedOutputs; }
-  bool capabilityQuery2() override { return true; }
-  MCErr doShade(ShadingResult& result, ShadingInput& input, void* extra) override;
-  // Evaluates the accepted lights four at a time.
-  void computeLighting(LightingResult& result, const LightingContext& context) override;
+  bool capabilityQuery1() noexcept override { return true; }
+  uint32 getImplementedOutputs() noexcept override { return corvane::kImplementedOutputs; }
+  bool capabilityQuery2() noexcept override { return true; }
+  MCErr doShade(ShadingResult& result, ShadingInput& input, void* extra) noexcept override;
+  // Evaluates the accepted lights four at a time. When an input node throws,
+  // the sample is unlit (unlit).
+  void computeLighting(LightingResult& result, const LightingContext& context) noexcept override;
+  // Every colour of the result black.
+  static void unlit(LightingResult& result) noexcept;
   // The same, one light at a time: the same operations in the same order, so
   // the same bits; the four-at-a-time path is checked against it.
   void computeLightingOneByOne(LightingResult& result, const LightingContext& context) const;

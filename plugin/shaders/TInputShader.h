@@ -43,22 +43,26 @@ class TInputShader : public TBasicShader {
   }
 
   // I3DExShader
-  MCErr getShadingFlags(ShadingFlags& flags) override {
-    pbr::mergeInputFlags(flags, fSubShaderNodes, kInputCount);
-    flags.first = static_cast<uint16>(flags.first | kOwnFlags);
-    return mcerr::kNoErr;
+  MCErr getShadingFlags(ShadingFlags& flags) noexcept override {
+    return mcsdk::guarded([&] {
+      pbr::mergeInputFlags(flags, fSubShaderNodes, kInputCount);
+      flags.first = static_cast<uint16>(flags.first | kOwnFlags);
+      return mcerr::kNoErr;
+    });
   }
 
   // IExDataExchanger
-  void* dialogDataAddress() override { return &fBlock; }
-  int32 dialogDataSize() override { return static_cast<int32>(sizeof(Block)); }
-  MCErr dialogDataChanged(int32, void*) override {
-    for (size_t k = 0; k < kInputCount; ++k) {
-      const TMCCountedPtr<IHostShaderNode> node = fBlock.inputs[k].template query<IHostShaderNode>();
-      IHostShaderNode* raw = node.get();
-      setSubShaderNode(static_cast<int32>(k), &raw);
-    }
-    return mcerr::kNoErr;
+  void* dialogDataAddress() noexcept override { return &fBlock; }
+  int32 dialogDataSize() noexcept override { return static_cast<int32>(sizeof(Block)); }
+  MCErr dialogDataChanged(int32, void*) noexcept override {
+    return mcsdk::guarded([&] {
+      for (size_t k = 0; k < kInputCount; ++k) {
+        const TMCCountedPtr<IHostShaderNode> node = fBlock.inputs[k].template query<IHostShaderNode>();
+        IHostShaderNode* raw = node.get();
+        setSubShaderNode(static_cast<int32>(k), &raw);
+      }
+      return mcerr::kNoErr;
+    });
   }
 
   // Stores the node interface of input `index`, without a reference of its

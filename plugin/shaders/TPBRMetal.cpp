@@ -45,19 +45,21 @@ TColor3 hslToRgb(const Hsl& hsl) {
 
 }  // namespace pbr
 
-MCErr TPBRMetal::sampleReflection(ReflectionSample& reflection, ShadingInput input) {
-  using namespace pbrmetal;
-  void* const nodeContext = &input;
-  const float roughness = 1.0f - inputValue(kGlossiness, kDefaultGlossiness, nodeContext);
-  const float metalness = inputValue(kMetalness, kDefaultMetalness, nodeContext);
-  const TColorRGBA base = inputColor(kBaseColor, kDefaultBaseColor, nodeContext);
+MCErr TPBRMetal::sampleReflection(ReflectionSample& reflection, ShadingInput input) noexcept {
+  return mcsdk::guarded([&] {
+    using namespace pbrmetal;
+    void* const nodeContext = &input;
+    const float roughness = 1.0f - inputValue(kGlossiness, kDefaultGlossiness, nodeContext);
+    const float metalness = inputValue(kMetalness, kDefaultMetalness, nodeContext);
+    const TColorRGBA base = inputColor(kBaseColor, kDefaultBaseColor, nodeContext);
 
-  // Keep hue and saturation, take the metalness as lightness.
-  pbr::Hsl hsl = pbr::rgbToHsl(base.r, base.g, base.b);
-  hsl.l = metalness;
-  reflection.reflectionColor = pbr::hslToRgb(hsl);
-  reflection.reflectionMode = kReflectionMode;
-  reflection.reflectionLevel = kReflectionLevel;
-  reflection.reflectionBlur = std::pow(roughness, kBlurExponent);
-  return mcerr::kNoErr;
+    // Keep hue and saturation, take the metalness as lightness.
+    pbr::Hsl hsl = pbr::rgbToHsl(base.r, base.g, base.b);
+    hsl.l = metalness;
+    reflection.reflectionColor = pbr::hslToRgb(hsl);
+    reflection.reflectionMode = kReflectionMode;
+    reflection.reflectionLevel = kReflectionLevel;
+    reflection.reflectionBlur = std::pow(roughness, kBlurExponent);
+    return mcerr::kNoErr;
+  });
 }

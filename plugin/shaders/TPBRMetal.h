@@ -41,6 +41,6 @@ class TPBRMetal : public TInputShader<MetalBlock, pbrmetal::kOwnShadingFlags> {
  public:
   static constexpr MCGUID kClassID = makeGUID("1103C3BE-C08A-449B-9D82-4C360350A352");
 
-  uint32 getImplementedOutputs() override { return pbrmetal::kImplementedOutputs; }
-  MCErr sampleReflection(ReflectionSample& reflection, ShadingInput input) override;
+  uint32 getImplementedOutputs() noexcept override { return pbrmetal::kImplementedOutputs; }
+  MCErr sampleReflection(ReflectionSample& reflection, ShadingInput input) noexcept override;
 };

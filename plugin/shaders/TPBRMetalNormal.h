@@ -28,6 +28,6 @@ class TPBRMetalNormal : public TInputShader<MetalNormalBlock, pbrmetalnormal::kO
  public:
   static constexpr MCGUID kClassID = makeGUID("4D8E1B22-F4EE-49DF-A20E-D3FAD30A2CA5");
 
-  uint32 getImplementedOutputs() override { return pbrmetalnormal::kImplementedOutputs; }
-  real32 sampleVector(TVector3& vector, ShadingInput input) override;
+  uint32 getImplementedOutputs() noexcept override { return pbrmetalnormal::kImplementedOutputs; }
+  real32 sampleVector(TVector3& vector, ShadingInput input) noexcept override;
 };

@@ -17,12 +17,9 @@ template <class T>
 void acquire(IMCUnknown* root, TMCCountedPtr<T>& slot) {
   root->QueryInterface(T::kIID, slot.putVoid());
 }
-}  // namespace
 
-extern "C" {
-
-PBR_EXPORT MCErr MCDllInit(IMCUnknown* root) {
-  gCleanedUp = false;
+// MCDllInit's steps; raises when the module cannot start.
+void startModule(IMCUnknown* root, bool& translatorInstalled) {
   HostServices& services = hostServices();
   if (root) {
     acquire(root, services.allocator);
@@ -33,24 +30,13 @@ PBR_EXPORT MCErr MCDllInit(IMCUnknown* root) {
   }
   mcsdk::setAllocator(services.allocator.get());
   mcsdk::installErrorTranslator();
-  const MCErr status = mcsdk::guarded([&]() -> MCErr {
-    if (!root) MC_THROW(mcerr::kMissingInterface);
-    acquire(root, services.scene);
-    if (!services.scene) MC_THROW(mcerr::kMissingInterface);
-    return mcerr::kNoErr;
-  });
-  if (status != mcerr::kNoErr) {
-    // A module that failed to start keeps no host references.
-    mcsdk::setAllocator(nullptr);
-    services = HostServices();
-    mcsdk::restoreErrorTranslator();
-    return mcerr::kInitFailed;
-  }
-  return mcerr::kNoErr;
+  translatorInstalled = true;
+  if (!root) MC_THROW(mcerr::kMissingInterface);
+  acquire(root, services.scene);
+  if (!services.scene) MC_THROW(mcerr::kMissingInterface);
 }
 
-PBR_EXPORT MCErr MCDllCleanUp() {
-  if (gCleanedUp) return mcerr::kNoErr;
+void releaseServices() {
   HostServices& services = hostServices();
   services.scene.reset();
   services.components.reset();
@@ -61,19 +47,48 @@ PBR_EXPORT MCErr MCDllCleanUp() {
   services.files.reset();
   services.fileDialogs.reset();
   services.ui.reset();
+}
+}  // namespace
+
+// Nothing an entry point meets leaves it as an exception: each that calls
+// the host or allocates runs under a boundary guard; the others raise
+// nothing.
+extern "C" {
+
+PBR_EXPORT MCErr MCDllInit(IMCUnknown* root) {
+  gCleanedUp = false;
+  bool translatorInstalled = false;
+  const MCErr status = mcsdk::guarded([&] {
+    startModule(root, translatorInstalled);
+    return mcerr::kNoErr;
+  });
+  if (status == mcerr::kNoErr) return mcerr::kNoErr;
+  // A module that failed to start keeps no host references.
+  mcsdk::guardedVoid([] { releaseServices(); });
+  if (translatorInstalled) mcsdk::restoreErrorTranslator();
+  return mcerr::kInitFailed;
+}
+
+PBR_EXPORT MCErr MCDllCleanUp() {
+  if (gCleanedUp) return mcerr::kNoErr;
+  mcsdk::guardedVoid([] { releaseServices(); });
   mcsdk::restoreErrorTranslator();
   gCleanedUp = true;
   return mcerr::kNoErr;
 }
 
 PBR_EXPORT MCErr MCDllGetClassObject(const MCGUID* classId, const MCGUID* iid, void** out) {
-  // Nothing is read through a null argument, and no factory is made for it.
-  if (!classId) return mcerr::kClassNotAvailable;
-  if (!iid || !out) return mcerr::kNoInterface;
-  TComponentFactory* factory = new TComponentFactory(*classId);
-  if (!factory) MC_THROW(mcerr::kOutOfMemory);
-  TMCCountedPtr<IMCClassFactory> creation = TMCCountedPtr<IMCClassFactory>::adopt(factory);
-  return factory->QueryInterface(*iid, out);
+  return mcsdk::guarded([&] {
+    // Nothing is read through a null argument, and no factory is made for it.
+    if (!classId) return mcerr::kClassNotAvailable;
+    if (!iid || !out) return mcerr::kNoInterface;
+    // Without memory for the factory (the host's kit raises here): no
+    // factory, the out slot as it was.
+    TComponentFactory* factory = new TComponentFactory(*classId);
+    if (!factory) return mcerr::kOutOfMemory;
+    TMCCountedPtr<IMCClassFactory> creation = TMCCountedPtr<IMCClassFactory>::adopt(factory);
+    return factory->QueryInterface(*iid, out);
+  });
 }
 
 PBR_EXPORT MCErr MCDllCanUnloadNow() { return mcsdk::liveObjectCount() <= 0 ? 0 : 1; }

@@ -136,15 +136,15 @@ TEST_F(FolderImportCommand, PreselectsOnlyWhenTheTopElementAnnouncesTheOpening) 
   EXPECT_EQ(run.dialog.popup(fourCC("Albe"))->selectedText(), "w_albedo.png");
 }
 
-TEST_F(FolderImportCommand, WithoutASceneInTheContextNothingIsMadeButPerformStillAnswersTrue) {
+TEST_F(FolderImportCommand, WithoutASceneInTheContextNothingIsMadeAndPerformSaysSo) {
   FixtureFolder folder({"w_albedo.png"});
   session.context().dropScene();
   ASSERT_EQ(run.start(folder.path()), mcerr::kNoErr);
-  EXPECT_TRUE(run.confirmAndPerform());
+  EXPECT_FALSE(run.confirmAndPerform());
   EXPECT_TRUE(session.scene().masterShaders.empty());
 }
 
-TEST(FolderImportDialogEvents, ElementWithoutTheDialogElementInterfaceRaisesTheHostException) {
+TEST(FolderImportDialogEvents, ElementWithoutTheDialogElementInterfaceAnswersMissingInterface) {
   host::Session session(testing_support::linkedModule());
   std::string error;
   ASSERT_TRUE(session.start(error)) << error;
@@ -152,14 +152,10 @@ TEST(FolderImportDialogEvents, ElementWithoutTheDialogElementInterfaceRaisesTheH
     auto command = session.create<IExDataExchanger>(host::classids::kImportDirectory);
     ASSERT_TRUE(command);
     auto notAnElement = host::makeHostObject<host::ValueNode>(1.0f);
-    try {
-      command->handleDialogEvent(host::dialogevents::kOpened, static_cast<IHostShaderNode*>(notAnElement.get()));
-      ADD_FAILURE() << "no exception";
-    } catch (const TMCException& e) {
-      EXPECT_EQ(static_cast<uint32>(e.code()), 0x80010005u);
-      EXPECT_STREQ(e.source(), "PBRImportDirectory");
-      EXPECT_EQ(e.line(), 163);
-    }
+    // The host's kit raises 0x80010005 here; the module answers it.
+    EXPECT_EQ(static_cast<uint32>(command->handleDialogEvent(host::dialogevents::kOpened,
+                                                             static_cast<IHostShaderNode*>(notAnElement.get()))),
+              0x80010005u);
   }
   std::vector<std::string> problems;
   EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);

@@ -195,25 +195,17 @@ TEST_F(ShaderBuilder, MakesTheMasterShaderFromTheWrapperAndNamesItAfterTheFolder
   EXPECT_EQ(occlusionMap->texture->path, folder.file("planks_ao.png"));
 }
 
-struct RefusalCase {
-  const char* name;
-  uint32 refused;  // a class code; 0 refuses the texture class
-  size_t masterShaders;
-  const char* normal;  // code of the surface's normal input, "" for none
-  bool colorTexture;
-  bool reflection;
-};
-
-TEST(ShaderBuilderRuns, BuildsWhatExistsWhenTheHostRefusesAComponent) {
-  const RefusalCase cases[] = {
-      {"lighting model builds nothing", fourCC("Crvl"), 0, "", false, false},
-      {"wrapper leaves no root", fourCC("stuv"), 0, "", false, false},
-      {"metal normal keeps the normal map", fourCC("PBRn"), 1, "nmap", true, true},
-      {"normal map leaves no normal", fourCC("nmap"), 1, "", true, true},
-      {"metal reflection", fourCC("PBRm"), 1, "PBRn", true, false},
-      {"textures leave their slots empty", 0, 1, "", false, false},
+// Whatever the host refuses of the tree, the folder import makes no master
+// shader and perform says so; the ledger balances.
+TEST(ShaderBuilderRuns, MakesNoMasterShaderWhenTheHostRefusesAPartOfTheTree) {
+  const struct {
+    const char* name;
+    uint32 refused;  // a class code; 0 refuses the texture class
+  } cases[] = {
+      {"lighting model", fourCC("Crvl")}, {"wrapper", fourCC("stuv")},   {"metal normal", fourCC("PBRn")},
+      {"normal map", fourCC("nmap")},     {"metal reflection", fourCC("PBRm")}, {"textures", 0},
   };
-  for (const RefusalCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     host::Session s(testing_support::modulePath());
     std::string error;
@@ -226,25 +218,8 @@ TEST(ShaderBuilderRuns, BuildsWhatExistsWhenTheHostRefusesAComponent) {
       FixtureFolder folder({"w_albedo.png", "w_normal.png", "w_metalness.png"});
       FolderImport r(s);
       ASSERT_EQ(r.start(folder.path()), mcerr::kNoErr);
-      EXPECT_TRUE(r.confirmAndPerform());
-      ASSERT_EQ(s.scene().masterShaders.size(), c.masterShaders);
-      EXPECT_FALSE(s.scene().masterShaders.size() == 1 && !s.scene().masterShaders[0]->name);
-      if (c.masterShaders) {
-        const host::SurfaceNode* surface = surfaceOf(s);
-        ASSERT_TRUE(surface);
-        const host::ComponentNode* normal = component(surface->inputs[3].get());
-        EXPECT_EQ(normal ? host::codeText(normal->code) : std::string(), c.normal);
-        if (c.refused == fourCC("PBRn")) {
-          const host::ComponentParam* map = normal ? normal->param(fourCC("TMap")) : nullptr;
-          ASSERT_TRUE(map && map->texture);
-          EXPECT_EQ(map->texture->path, folder.file("w_normal.png"));
-        }
-        EXPECT_EQ(dynamic_cast<const host::TextureMapNode*>(surface->inputs[0].get()) != nullptr, c.colorTexture);
-        if (c.refused == 0) {
-          EXPECT_EQ(surface->inputs[0].get(), nullptr);  // no fallback for a failed texture
-        }
-        EXPECT_EQ(component(surface->inputs[4].get()) != nullptr, c.reflection);
-      }
+      EXPECT_FALSE(r.confirmAndPerform());
+      EXPECT_TRUE(s.scene().masterShaders.empty());
       r.release();
     }
     std::vector<std::string> problems;

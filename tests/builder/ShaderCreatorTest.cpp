@@ -93,9 +93,10 @@ TEST_F(ShaderCreator, UnwrappedLightingShaderIsTheRootAndTheSlotsGoWithTheCreato
   const picojson::value surface = at(masterShaders(session), {"0", "root", "params", "Sh00", "surface"});
   EXPECT_EQ(at(surface, {"normalStrength"}).serialize(), "2");
   EXPECT_EQ(at(surface, {"color", "value"}).serialize(), "0.5");
-  // A target that is not the scene makes no master shader and names nothing.
+  // A target that is not the scene makes no master shader and names nothing:
+  // the host's refusal ends the build.
   creator->reset();
-  creator->buildShaderTree(1.0f, nullptr, TMCString("nowhere"), true);
+  EXPECT_THROW(creator->buildShaderTree(1.0f, nullptr, TMCString("nowhere"), true), TMCException);
   EXPECT_EQ(session.scene().masterShaders.size(), 1u);
   EXPECT_FALSE(creator->masterShader);
 }
@@ -108,7 +109,12 @@ TEST_F(ShaderCreator, WithoutALightingModelTheLightingAndMasterSlotsKeepWhatThey
   IHostShaderNode* const lighting = creator->lightingShader.get();
   IHostMasterShader* const master = creator->masterShader.get();
   session.components().refusedCodes.insert(fourCC("Crvl"));
-  creator->buildLightingShader(static_cast<IHostScene*>(&session.scene()), TMCString("second"), true);
+  try {
+    creator->buildLightingShader(static_cast<IHostScene*>(&session.scene()), TMCString("second"), true);
+    ADD_FAILURE() << "the refusal did not end the build";
+  } catch (const TMCException& e) {
+    EXPECT_EQ(e.code(), mcerr::kNotCarriedOut);
+  }
   EXPECT_EQ(creator->lightingShader.get(), lighting);
   EXPECT_EQ(creator->masterShader.get(), master);
   ASSERT_EQ(session.scene().masterShaders.size(), 1u);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SceneTestSupport.h"
+#include "files/HostMemoryFiles.h"
 
 namespace {
 
@@ -106,6 +107,32 @@ TEST_F(SceneImport, DamagedTextConvertsWhatPrecedesTheDamage) {
   }
 }
 
+// A stream that gives out in the middle of the file (a disk or a share that
+// fails) ends the import as a failure, whatever text the reads delivered
+// before: a document cut where it happens to be complete is no success.
+TEST_F(SceneImport, AReadThatFailsIsAFailure) {
+  const std::string two = R"({"scene": {"materials": [{"id": "A"}, {"id": "B"}]}}   )";
+  const size_t complete = two.find_last_of('}') + 1;
+  host::MemoryFileStore store;
+  ASSERT_TRUE(store.addFile("/m/failing.qmx", two));
+  session.files().useStore(store);
+  struct Case {
+    size_t failAt;
+    size_t readPiece;
+    MCErr status;
+  };
+  const Case cases[] = {{0, 0, mcerr::kNotCarriedOut},        {10, 0, mcerr::kNotCarriedOut},
+                        {complete, 0, mcerr::kNotCarriedOut}, {complete, 7, mcerr::kNotCarriedOut},
+                        {two.size() - 1, 3, mcerr::kNotCarriedOut}, {two.size(), 0, mcerr::kNoErr},
+                        {SIZE_MAX, 5, mcerr::kNoErr}};
+  for (const Case& c : cases) {
+    store.setFailAfter(c.failAt);
+    store.setReadLimit(c.readPiece);
+    EXPECT_EQ(creator->importSceneFile(TMCString("/m/failing.qmx")), c.status) << c.failAt << " " << c.readPiece;
+  }
+  session.files().useStore(host::FileStore::disk());
+}
+
 TEST_F(SceneImport, UnreadableFileLeavesTheCreatorUnchanged) {
   ASSERT_EQ(creator->importSceneFile(TMCString(scene_test::fixturePath("worked-example.qmx"))), mcerr::kNoErr);
   const std::string table = creator->table().serialize();
@@ -178,15 +205,17 @@ TEST_F(SceneImport, LookupChannel) {
 }
 
 TEST(ColorLevel, WeightsInSinglePrecision) {
-  // 0.6 g + 0.1 r first, then + 0.3 b, all in 32-bit floats; a missing or
-  // non-numeric element counts as 0.
-  const auto level = [](float r, float g, float b) { return static_cast<double>((g * 0.6f + r * 0.1f) + b * 0.3f); };
+  // 0.1 r + 0.6 g + 0.3 b, each product and each sum rounded to a 32-bit
+  // float; a missing or non-numeric element counts as 0. The expected values
+  // are the exact floats, written out: worked out in this file instead, a
+  // compiler that fuses a multiply and an add (clang does so by default when
+  // it folds constants) would expect something else than the module computes.
   const std::pair<const char*, double> cases[] = {
-      {"[1, 1, 1]", level(1, 1, 1)},
-      {"[0.5, 0.5, 0.5]", level(0.5f, 0.5f, 0.5f)},
-      {"[0.2, 0.7, 0.9]", level(0.2f, 0.7f, 0.9f)},
-      {"[0.1]", level(0.1f, 0, 0)},
-      {R"([1, "x", 1, 5])", level(1, 0, 1)},
+      {"[1, 1, 1]", 1.0},
+      {"[0.5, 0.5, 0.5]", 0.5},
+      {"[0.2, 0.7, 0.9]", 0x1.6b852p-1},  // fused: 0x1.6b851ep-1
+      {"[0.1]", 0x1.47ae16p-7},
+      {R"([1, "x", 1, 5])", 0x1.99999ap-2},
       {"[]", 0.0},
       {"0.5", 0.0},
   };

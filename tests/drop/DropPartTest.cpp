@@ -100,10 +100,11 @@ TEST_F(DropPart, DropSetsTheFilesFullPathOnce) {
 TEST_F(DropPart, DropsThatYieldNoFileLeaveTheValue) {
   openPart(nullptr);
   part->setValue(TMCString("kept"), kString);
-  // A package that offers a file but hands out none.
+  // A package that offers a file but hands out none: the host refused, and
+  // the drop says so.
   auto empty = host::makeHostObject<host::HostDragPackage>();
   empty->flavors = {fourCC("iFil")};
-  drop(empty.get());
+  EXPECT_EQ(dropArea()->receiveDrop(empty.get(), fourCC("iFil")), mcerr::kNotCarriedOut);
   EXPECT_EQ(empty->flavorDataCalls, 1);
   // A package without the file flavour, even when the area is asked anyway.
   auto text = host::HostDragPackage::forFile(writeFile("note.qmx", "{}"));
@@ -125,6 +126,21 @@ TEST_F(DropPart, AreaWithoutOwnerIgnoresADrop) {
   EXPECT_EQ(area->receiveDrop(package.get(), fourCC("iFil")), mcerr::kNoErr);
   EXPECT_EQ(package->flavorDataCalls, 1);
   EXPECT_EQ(package->file->count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A command unwound after it opened the part's dialog leaves it open; the
+// part then holds the dialog's element and the element the part. Teardown
+// closes it while the module is still loaded, and the ledger balances.
+TEST_F(DropPart, ADialogLeftOpenIsClosedBeforeTheModuleGoes) {
+  openComponent();
+  dialog.reset();
+  part.reset();
+  exchanger.reset();
+  component.reset();
 }
 
 }  // namespace

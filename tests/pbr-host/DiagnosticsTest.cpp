@@ -57,10 +57,12 @@ TEST(ImportSceneReasons, OneLineOnStderrForEachFailureTheHostCanTell) {
   const std::string huge = writeFile("huge.qmx", "{\"scene\": {\"materials\": [1e999]}}");
   const std::string array = writeFile("array.qmx", "[{\"id\": \"Torso\"}]");
   const std::string misshapen = writeFile("misshapen.qmx", "{\"scene\": {\"materials\": 5}}");
+  const std::string empty = writeFile("empty.qmx", "");
   const std::vector<Case> cases = {
       {"missing", {missing}, 1, missing + ": no such file"},
       {"folder", {folder}, 1, folder + ": is a folder, not a scene file"},
       {"text", {notes}, 1, notes + ": not JSON: syntax error at line 1, column 2"},
+      {"empty", {empty}, 1, empty + ": not JSON: syntax error at line 1, column 1"},
       {"syntax error", {line3}, 1, line3 + ": not JSON: syntax error at line 3, column 19"},
       {"100 levels", {deepest}, 0, ""},
       {"101 levels", {tooDeep}, 1, tooDeep + ": not JSON: arrays and objects nested more than 100 deep at line 1, column 106"},
@@ -72,7 +74,11 @@ TEST(ImportSceneReasons, OneLineOnStderrForEachFailureTheHostCanTell) {
       {"drop folder", {folder, "--domains", "Torso"}, 0,
        folder + ": is a folder, not a scene file; the drop imports nothing"},
       {"drop text", {notes, "--domains", "Torso"}, 0, notes + ": not a \".qmx\" file; the drop imports nothing"},
-      {"drop", {array, "--domains", "Torso"}, 0, ""},
+      // A file the drop imports not all of: the line import-scene gives.
+      {"drop empty", {empty, "--domains", "Torso"}, 0, empty + ": not JSON: syntax error at line 1, column 1"},
+      {"drop syntax error", {line3, "--domains", "Torso"}, 0, line3 + ": not JSON: syntax error at line 3, column 19"},
+      {"drop top level", {array, "--domains", "Torso"}, 0, array + ": the top level is not a JSON object"},
+      {"drop", {deepest, "--domains", "Torso"}, 0, ""},
       {"content folder", {deepest, "--content", tempPath("no-library")}, 0,
        "--content " + tempPath("no-library") + ": no such folder"},
   };

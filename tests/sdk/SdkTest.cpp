@@ -129,19 +129,17 @@ class Probe : public TBasicUnknown {
   void dropToZero() { fRefCount = 0; }
 };
 
-TEST_F(SdkTest, ReleaseBelowZeroRaisesMinusTwo) {
+TEST_F(SdkTest, ReleaseBelowZeroAnswersMinusTwoAndKeepsTheCountAtZero) {
   const int32 live = mcsdk::liveObjectCount();
   Probe* p = new Probe();
   EXPECT_EQ(mcsdk::liveObjectCount(), live + 1);
   p->AddRef();
   EXPECT_EQ(p->Release(), 1u);
   p->dropToZero();
-  try {
-    p->Release();
-    FAIL() << "no exception";
-  } catch (const TMCException& e) {
-    EXPECT_EQ(e.code(), -2);
-  }
+  // The host's kit raises -2 here; the answer is -2 instead, every time.
+  EXPECT_EQ(p->Release(), mcerr::kReleaseRefused);
+  EXPECT_EQ(p->Release(), static_cast<uint32>(-2));
+  EXPECT_EQ(p->refCount(), 0);
   delete p;
   EXPECT_EQ(mcsdk::liveObjectCount(), live);
   EXPECT_EQ(alloc.objects, 0);

@@ -17,6 +17,10 @@ enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 
 
 using Args = std::vector<std::string>;
 
+// The whole command line, as main hands it over, its arguments UTF-8 text;
+// answers the exit code.
+int runCommandLine(int argc, char** argv);
+
 // Each command runs on a started session and returns the exit code it wants
 // before teardown (0 or 1); output goes to stdout.
 int runShade(host::Session& session, const Args& args);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Commands.h"
+#include "core/FaultPlan.h"
 #include "files/HostFiles.h"
 #include "core/HostJson.h"
 #include "core/Utf8Paths.h"
@@ -17,6 +18,27 @@
 namespace pbrhost {
 
 void warn(const std::string& text) { std::cerr << host::validUtf8("pbr-host: " + text) << "\n"; }
+
+void reportRefusals(const std::string& command) {
+  const host::FaultPlan& plan = host::FaultPlan::instance();
+  const std::optional<host::FaultRule> rule = plan.rule();
+  if (!rule) return;
+  const std::string subject = command + ": --fail-call " + host::faultRuleText(*rule) + ": ";
+  const std::optional<host::Refusal> first = plan.firstRefusal();
+  if (!first) {
+    warn(subject + "no host call was refused (the run made " + std::to_string(plan.calls()) + ")");
+    return;
+  }
+  const std::string call = std::string(first->method) + " (" + host::callKindName(first->kind) + ")";
+  const uint64 refused = plan.refusedCount();
+  if (refused == 1)
+    warn(subject + "the host refused call " + std::to_string(first->call) + ", " + call);
+  else
+    warn(subject + "the host refused " + std::to_string(refused) + " calls from call " +
+         std::to_string(first->call) + " on, the first " + call);
+}
+
+void reportCallCount() { warn(std::to_string(host::FaultPlan::instance().calls()) + " fallible host calls"); }
 
 namespace {
 
@@ -51,7 +73,10 @@ std::string sceneTextProblem(const std::string& text) {
   return "";
 }
 
-std::string sceneFailureReason(const std::string& file, MCErr status) {
+namespace {
+// What the host can tell is wrong with the scene file FILE (a readable file
+// whose text is a JSON object is right): "" or the reason line.
+std::string sceneFileProblem(const std::string& file) {
   const std::string normal = host::normalPath(file);
   if (host::isFolder(normal)) return file + ": is a folder, not a scene file";
   std::error_code ec;
@@ -61,7 +86,13 @@ std::string sceneFailureReason(const std::string& file, MCErr status) {
   if (!host::isFile(normal) || !readFile(normal, text, why))
     return file + ": cannot be read" + (why.empty() ? std::string() : " (" + why + ")");
   const std::string problem = sceneTextProblem(text);
-  if (!problem.empty()) return file + ": " + problem;
+  return problem.empty() ? std::string() : file + ": " + problem;
+}
+}  // namespace
+
+std::string sceneFailureReason(const std::string& file, MCErr status) {
+  const std::string problem = sceneFileProblem(file);
+  if (!problem.empty()) return problem;
   return file + ": the module reported a failure (status " + statusText(status) + ")";
 }
 
@@ -74,7 +105,8 @@ std::string dropProblem(const std::string& file) {
   const size_t dot = name.find_last_of('.');
   if (dot == std::string::npos || dot == 0 || host::lowerAscii(name.substr(dot + 1)) != "qmx")
     return file + ": not a \".qmx\" file; the drop imports nothing";
-  return "";
+  // The drop answers no status: the host checks the file itself.
+  return sceneFileProblem(file);
 }
 
 }  // namespace pbrhost

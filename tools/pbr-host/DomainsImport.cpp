@@ -3,6 +3,7 @@
 // is dropped on the drop part of the component's dialog, which hands the
 // part's new value to the component.
 #include "Commands.h"
+#include "core/ModuleBoundary.h"
 #include "files/HostDrag.h"
 #include "ui/HostPartDialog.h"
 #include "scene/HostSceneObjects.h"
@@ -11,20 +12,6 @@ namespace pbrhost {
 
 namespace {
 constexpr int32 kObjectId = 1;
-
-// Drops `file` on the part's drop area as the host's drag and drop does.
-void dropFile(IMFExPart* part, const std::string& file) {
-  TMCCountedPtr<IMCUnknown> area;
-  bool handled = false;
-  part->getDropArea(0, 0, 0, area.put(), handled);
-  TMCCountedPtr<IMFExDropArea> dropArea = area.query<IMFExDropArea>();
-  if (!dropArea) return;
-  TMCCountedPtr<host::HostDragPackage> package = host::HostDragPackage::forFile(file);
-  TMCArray<DragFlavor> flavors;
-  package->listFlavors(flavors);
-  uint32 chosen = 0;
-  if (dropArea->acceptsFlavor(flavors, chosen)) dropArea->receiveDrop(package.get(), chosen);
-}
 }  // namespace
 
 std::vector<std::string> splitDomainNames(const std::string& list) {
@@ -52,12 +39,17 @@ MCErr runDomainsImport(host::Session& session, const std::string& file, const st
     TMCCountedPtr<IMFExPart> part = session.create<IMFExPart>(host::classids::kDropPart);
     if (component && part) {
       // An object that has shading domains takes the component.
-      if (component->acceptOwner(static_cast<IHostSceneObject*>(object.get()), 0, 0))
+      if (host::intoModule("acceptOwner",
+                           [&] { return component->acceptOwner(static_cast<IHostSceneObject*>(object.get()), 0, 0); }))
         object->dataComponents.emplace_back(component.get());
       auto dialog = host::makeHostObject<host::HostPartDialog>();
+      // Closed however the drop ends.
+      struct Closer {
+        host::HostPartDialog& dialog;
+        ~Closer() { dialog.close(); }
+      } closer{*dialog};
       dialog->open(part.get(), component.query<IExDataExchanger>().get());
-      dropFile(part.get(), file);
-      dialog->close();
+      host::dropFileOnPart(part.get(), file);
     }
   }
   extra.set("domains", domains->describe(session.scene()));

@@ -18,7 +18,16 @@ const char* kIntroduction =
 const char* kCommon =
     "  --module PATH   the module to load; default: pbrmat.so (pbrmat.dll on Windows)\n"
     "                  next to pbr-host\n"
-    "  --help          this text; after a command, that command's part of it\n";
+    "  --help          this text; after a command, that command's part of it\n"
+    "Testing options, before the command:\n"
+    "  --fail-call N[+][:KIND]\n"
+    "                  the Nth fallible host call the module makes fails, as when the\n"
+    "                  host runs out of memory; with \"+\", that call and every later one;\n"
+    "                  with KIND, only calls of that kind are counted: alloc, file,\n"
+    "                  directory, dialog, component, node, master, scene, domain, ui,\n"
+    "                  drag. pbr-host says on stderr which call was refused.\n"
+    "  --count-calls   prints \"pbr-host: N fallible host calls\" as the last line on\n"
+    "                  stderr (of KIND only, when --fail-call names one)\n";
 
 const char* kImportScene =
     "import-scene FILE [--content DIR]... [--domains NAME[,NAME...]] [--json]\n"

@@ -4,6 +4,7 @@
 
 #include "Commands.h"
 #include "Diagnostics.h"
+#include "core/ModuleBoundary.h"
 #include "ui/HostDialogElements.h"
 #include "files/HostFiles.h"
 
@@ -77,8 +78,9 @@ int runImportFolder(host::Session& session, const Args& args) {
     TMCCountedPtr<I3DExSceneCommand> command =
         session.create<I3DExSceneCommand>(host::classids::kImportDirectory);
     if (command) {
-      command->setContext(static_cast<IHostContext*>(&session.context()));
-      status = command->prepare();
+      host::intoModule("setContext",
+                       [&] { return command->setContext(static_cast<IHostContext*>(&session.context())); });
+      status = host::intoModule("prepare", [&] { return command->prepare(); });
       const TMCCountedPtr<IExDataExchanger> exchanger = command.query<IExDataExchanger>();
       if (status == mcerr::kNoErr && exchanger) {
         dialog.open(*exchanger);
@@ -93,7 +95,9 @@ int runImportFolder(host::Session& session, const Args& args) {
           if (host::CheckBoxElement* box = dialog.checkBox(fourCC("IsRo"))) box->checked = true;
         dialog.confirm(*exchanger);
         dialogJson = dialog.blockJson(*exchanger);
-        command->perform();
+        // A perform that fails after a prepare that succeeded is the
+        // command's failure.
+        if (!host::intoModule("perform", [&] { return command->perform(); })) status = mcerr::kNotCarriedOut;
       } else if (exchanger) {
         dialogJson = dialog.blockJson(*exchanger);
       }

@@ -1,6 +1,7 @@
 // import-scene: the scene-file import command as the host runs it.
 #include "Commands.h"
 #include "Diagnostics.h"
+#include "core/ModuleBoundary.h"
 #include "files/HostFiles.h"
 
 namespace pbrhost {
@@ -56,9 +57,9 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
   session.dialogs().openAnswer = file;
   TMCCountedPtr<I3DExSceneCommand> command = session.create<I3DExSceneCommand>(host::classids::kImportStudio);
   if (!command) return mcerr::kClassNotAvailable;
-  command->setContext(static_cast<IHostContext*>(&session.context()));
-  const MCErr status = command->prepare();
-  command->perform();
+  host::intoModule("setContext", [&] { return command->setContext(static_cast<IHostContext*>(&session.context())); });
+  const MCErr status = host::intoModule("prepare", [&] { return command->prepare(); });
+  host::intoModule("perform", [&] { return command->perform(); });
   return status;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "Diagnostics.h"
+#include "core/FaultPlan.h"
 #include "preview/Preview.h"
 
 namespace pbrhost {
@@ -99,6 +100,9 @@ int previewExit(int importExit, const PreviewResult& preview, const std::string&
 PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& title) {
   PreviewResult result;
   if (!options.previewFolder) return result;
+  // The preview is the host's own rendering: what the shaders ask of the
+  // host meanwhile is neither counted nor refused.
+  const host::OwnCalls own;
   host::MissingTextures& missing = *session.files().missingTextures;
   std::vector<pv::PreviewEntry> entries;
   size_t lookupsBefore = 0;

@@ -1,10 +1,13 @@
-// pbr-host: the headless host on the command line.
+// pbr-host: the headless host on the command line (runCommandLine; the
+// executable's main is in Entry.cpp, so that tests run it in-process).
 #include <iostream>
+#include <optional>
 
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "Help.h"
-#include "core/Utf8Paths.h"
+#include "core/FaultPlan.h"
+#include "core/ModuleBoundary.h"
 #include "ui/HostUIService.h"
 
 namespace {
@@ -21,16 +24,50 @@ bool asksForHelp(const pbrhost::Args& args) {
   return false;
 }
 
+// The testing options before the command: --fail-call N[+][:KIND] and
+// --count-calls. Answers whether args[i] is one of them (moving i past it);
+// `problem` then says what is wrong with its value, if anything.
+struct FaultOptions {
+  std::optional<host::FaultRule> rule;
+  bool countCalls = false;
+};
+bool readFaultOption(const pbrhost::Args& args, size_t& i, FaultOptions& options, std::string& problem) {
+  if (args[i] == "--count-calls") {
+    options.countCalls = true;
+    ++i;
+    return true;
+  }
+  if (args[i] != "--fail-call") return false;
+  if (i + 1 >= args.size()) {
+    problem = "--fail-call needs N[+][:KIND]";
+    return true;
+  }
+  options.rule = host::parseFaultRule(args[i + 1]);
+  if (!options.rule)
+    problem = "--fail-call: not N[+][:KIND] (N from 1; KIND alloc, file, directory, dialog, component, node, "
+              "master, scene, domain, ui or drag): " + args[i + 1];
+  i += 2;
+  return true;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-  const pbrhost::Args args = host::utf8Arguments(argc, argv);
+int pbrhost::runCommandLine(int argc, char** argv) {
+  pbrhost::Args args(argv + 1, argv + argc);
   std::string modulePath = host::defaultModulePath();
+  FaultOptions faults;
   size_t i = 0;
-  if (i < args.size() && args[i] == "--module") {
-    if (i + 1 >= args.size()) return usageError("--module needs a path");
-    modulePath = args[i + 1];
-    i += 2;
+  for (bool more = true; more && i < args.size();) {
+    std::string problem;
+    if (args[i] == "--module") {
+      if (i + 1 >= args.size()) return usageError("--module needs a path");
+      modulePath = args[i + 1];
+      i += 2;
+    } else if (readFaultOption(args, i, faults, problem)) {
+      if (!problem.empty()) return usageError(problem);
+    } else {
+      more = false;
+    }
   }
   if (i < args.size() && (args[i] == "--help" || args[i] == "-h")) {
     std::cout << pbrhost::helpText("");
@@ -52,32 +89,43 @@ int main(int argc, char** argv) {
   int code = pbrhost::kOk;
   std::string usageProblem;
   std::vector<std::string> problems;
+  // Counted from the module's initialisation to its clean-up.
+  if (faults.rule) host::FaultPlan::instance().arm(*faults.rule);
+  else if (faults.countCalls) host::FaultPlan::instance().count();
+  struct Disarm {
+    ~Disarm() { host::FaultPlan::instance().disarm(); }
+  } disarm;
   {
     host::Session session(modulePath);
     host::offerUIService(session);
     std::string error;
     if (!session.start(error)) {
       pbrhost::warn(error);
+      pbrhost::reportRefusals(command);
+      if (faults.countCalls) pbrhost::reportCallCount();
       return pbrhost::kModuleLoad;
     }
     try {
       code = run(session, rest);
     } catch (const pbrhost::UsageError& e) {
       usageProblem = e.message;
-    } catch (const TMCException& e) {
-      // Reported while the module (which owns the source text) is loaded.
-      pbrhost::warn("the module raised " + pbrhost::statusText(e.code()) + " (" + (e.source() ? e.source() : "?") + ", line " +
-                    std::to_string(e.line()) + ")");
+    } catch (...) {
+      // Reported while the module (which owns the source text) is loaded;
+      // an exception the calls into the module did not stop is the
+      // module's fault all the same.
+      host::exceptionFromModule(command.c_str());
       code = pbrhost::kFailureStatus;
     }
     std::cout.flush();
     if (session.teardown(problems) != host::Teardown::Clean) code = pbrhost::kLeaked;
   }
+  pbrhost::reportRefusals(command);
   // Every run reports a leak, a bad usage too.
   for (const std::string& line : problems) pbrhost::warn("teardown: " + line);
   if (!usageProblem.empty()) {
     const int usage = usageError(usageProblem);
-    return problems.empty() ? usage : pbrhost::kLeaked;
+    code = problems.empty() ? usage : pbrhost::kLeaked;
   }
+  if (faults.countCalls) pbrhost::reportCallCount();
   return code;
 }
