@@ -36,11 +36,12 @@
 // means "no format of that type", an answer and not a failure.
 //
 // Calls the host makes on its own behalf (setting up a drag package,
-// rendering a preview, the dialog naming the chosen file) run under
-// OwnCalls and are neither counted nor refused.
+// rendering a preview, the dialog naming the chosen file, confirming a
+// dialog, a host node asking the nodes below it) run under OwnCalls and are
+// neither counted nor refused.
 //
 // One plan per process (FaultPlan::instance()); it is idle until armed or
-// asked to count, and then costs one atomic load per call.
+// asked to count; idle, it costs one atomic load per call.
 #pragma once
 
 #include <atomic>

@@ -59,6 +59,7 @@ MCErr ComponentNode::recordParameter(uint32 key, const void* value, int32 flag) 
 }
 
 MCErr ComponentNode::sampleVector(TVector3& v, void*) {
+  if (refused(CallKind::Node, "sampleVector")) return mcerr::kOutOfMemory;
   v = {0, 0, 1};
   return mcerr::kNoErr;
 }
@@ -81,6 +82,7 @@ NodeRecord ComponentNode::record() const {
 // ---------------------------------------------------------------- nmap
 
 MCErr NormalMapNode::sampleVector(TVector3& v, void* context) {
+  if (refused(CallKind::Node, "sampleVector")) return mcerr::kOutOfMemory;
   v = {0, 0, 1};
   // The texture holds a tangent-space normal, each component from -1 to 1.
   const ComponentParam* map = param(fourCC("TMap"));
@@ -92,7 +94,10 @@ MCErr NormalMapNode::sampleVector(TVector3& v, void* context) {
 
 // ---------------------------------------------------------------- stuv
 
+// Asking the inner shader is the host's own call.
 MCErr UVShaderNode::doShade(ShadingResult& result, ShadingInput& input, void* extra) {
+  if (refused(CallKind::Node, "doShade")) return mcerr::kOutOfMemory;
+  const OwnCalls own;
   IHostShaderNode* shader = inner();
   return shader ? shader->doShade(result, input, extra) : mcerr::kNotImplemented;
 }
@@ -103,16 +108,22 @@ uint32 UVShaderNode::getOutputKinds() {
 }
 
 MCErr UVShaderNode::sampleValue(real32& v, bool& aux, void* context) {
+  if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
+  const OwnCalls own;
   IHostShaderNode* shader = inner();
   return shader ? shader->sampleValue(v, aux, context) : mcerr::kNotImplemented;
 }
 
 MCErr UVShaderNode::sampleColor(TColorRGBA& c, bool& aux, void* context) {
+  if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
+  const OwnCalls own;
   IHostShaderNode* shader = inner();
   return shader ? shader->sampleColor(c, aux, context) : mcerr::kNotImplemented;
 }
 
 MCErr UVShaderNode::sampleVector(TVector3& v, void* context) {
+  if (refused(CallKind::Node, "sampleVector")) return mcerr::kOutOfMemory;
+  const OwnCalls own;
   IHostShaderNode* shader = inner();
   return shader ? shader->sampleVector(v, context) : mcerr::kNotImplemented;
 }
@@ -120,11 +131,13 @@ MCErr UVShaderNode::sampleVector(TVector3& v, void* context) {
 // ---------------------------------------------------------------- tran
 
 MCErr TransparencyNode::sampleValue(real32& v, bool&, void* context) {
+  if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
   v = sampleNodeValue(paramNode(fourCC("Sh00")), 0.0f, context);
   return mcerr::kNoErr;
 }
 
 MCErr TransparencyNode::sampleColor(TColorRGBA& c, bool&, void* context) {
+  if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
   const ComponentParam* useAll = param(fourCC("useA"));
   const bool untinted = useAll && useAll->kind == ComponentParam::Kind::Number && useAll->number != 0;
   c = untinted ? TColorRGBA{1, 1, 1, 1} : sampleNodeColor(paramNode(fourCC("Sh01")), {1, 1, 1, 1}, context);
@@ -134,6 +147,7 @@ MCErr TransparencyNode::sampleColor(TColorRGBA& c, bool&, void* context) {
 // ---------------------------------------------------------------- IORS
 
 MCErr RefractionIndexNode::sampleValue(real32& v, bool&, void*) {
+  if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
   const ComponentParam* index = param(fourCC("IORV"));
   v = index && index->kind == ComponentParam::Kind::Number ? static_cast<real32>(index->number) : 1.0f;
   return mcerr::kNoErr;

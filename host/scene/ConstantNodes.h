@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/FaultPlan.h"
 #include "scene/HostNode.h"
 
 namespace host {
@@ -13,6 +14,7 @@ class ValueNode : public TNode<> {
   explicit ValueNode(real32 v) : TNode("value node"), value(v) {}
   uint32 getOutputKinds() override { return outputkind::kValue; }
   MCErr sampleValue(real32& v, bool&, void*) override {
+    if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
     v = value;
     return mcerr::kNoErr;
   }
@@ -25,6 +27,7 @@ class ColorNode : public TNode<> {
   ColorNode(real32 r, real32 g, real32 b) : TNode("colour node"), color{r, g, b} {}
   uint32 getOutputKinds() override { return outputkind::kColor; }
   MCErr sampleColor(TColorRGBA& c, bool&, void*) override {
+    if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
     c = {color.r, color.g, color.b, 1.0f};
     return mcerr::kNoErr;
   }

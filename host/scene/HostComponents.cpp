@@ -91,7 +91,28 @@ uint32 ModuleShaderNode::getOutputKinds() {
   return kinds;
 }
 
+MCErr ModuleShaderNode::getShadingFlags(ShadingFlags& flags) {
+  if (refused(CallKind::Node, "getShadingFlags")) return mcerr::kOutOfMemory;
+  return fShader->getShadingFlags(flags);
+}
+
+MCErr ModuleShaderNode::doShade(ShadingResult& r, ShadingInput& i, void* extra) {
+  if (refused(CallKind::Node, "doShade")) return mcerr::kOutOfMemory;
+  return fShader->doShade(r, i, extra);
+}
+
+MCErr ModuleShaderNode::sampleValue(real32& v, bool& aux, void* context) {
+  if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
+  return fShader->sampleValue(v, aux, context);
+}
+
+MCErr ModuleShaderNode::sampleColor(TColorRGBA& c, bool& aux, void* context) {
+  if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
+  return fShader->sampleColor(c, aux, context);
+}
+
 MCErr ModuleShaderNode::sampleVector(TVector3& v, void* context) {
+  if (refused(CallKind::Node, "sampleVector")) return mcerr::kOutOfMemory;
   ShadingInput input{};
   if (context) input = *static_cast<const ShadingInput*>(context);
   fShader->sampleVector(v, input);

@@ -49,13 +49,11 @@ class ModuleShaderNode : public ComponentNode, public ReflectionSource {
  public:
   ModuleShaderNode(const ShaderResource& resource, TMCCountedPtr<IMCUnknown> component);
   MCErr setParameter(uint32 key, const void* value, int32 flag) override;
-  MCErr getShadingFlags(ShadingFlags& flags) override { return fShader->getShadingFlags(flags); }
-  MCErr doShade(ShadingResult& r, ShadingInput& i, void* extra) override { return fShader->doShade(r, i, extra); }
+  MCErr getShadingFlags(ShadingFlags& flags) override;
+  MCErr doShade(ShadingResult& r, ShadingInput& i, void* extra) override;
   uint32 getOutputKinds() override;
-  MCErr sampleValue(real32& v, bool& aux, void* context) override { return fShader->sampleValue(v, aux, context); }
-  MCErr sampleColor(TColorRGBA& c, bool& aux, void* context) override {
-    return fShader->sampleColor(c, aux, context);
-  }
+  MCErr sampleValue(real32& v, bool& aux, void* context) override;
+  MCErr sampleColor(TColorRGBA& c, bool& aux, void* context) override;
   MCErr sampleVector(TVector3& v, void* context) override;
   // For a shader that implements a reflection (the metal shader).
   bool sampleReflection(ReflectionSample& reflection, const ShadingInput& input) override;

@@ -7,6 +7,7 @@ namespace host {
 real32 hostColorLevel(const TColorRGBA& c) { return 0.1f * c.r + 0.6f * c.g + 0.3f * c.b; }
 
 real32 sampleNodeValue(IHostShaderNode* node, real32 fallback, void* context) {
+  const OwnCalls own;
   if (!node) return fallback;
   const uint32 kinds = node->getOutputKinds();
   bool aux = false;
@@ -22,6 +23,7 @@ real32 sampleNodeValue(IHostShaderNode* node, real32 fallback, void* context) {
 }
 
 TColorRGBA sampleNodeColor(IHostShaderNode* node, const TColorRGBA& fallback, void* context) {
+  const OwnCalls own;
   if (!node) return fallback;
   const uint32 kinds = node->getOutputKinds();
   bool aux = false;
@@ -37,6 +39,7 @@ TColorRGBA sampleNodeColor(IHostShaderNode* node, const TColorRGBA& fallback, vo
 }
 
 bool sampleNodeVector(IHostShaderNode* node, TVector3& vector, void* context) {
+  const OwnCalls own;
   if (!node || !(node->getOutputKinds() & outputkind::kVector)) return false;
   TVector3 v = vector;
   if (node->sampleVector(v, context) != mcerr::kNoErr) return false;

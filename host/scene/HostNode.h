@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/FaultPlan.h"
 #include "core/HostJson.h"
 #include "core/HostObject.h"
 #include "scene/NodeRecord.h"
@@ -43,7 +44,8 @@ struct SurfaceFrame {
   real32 lengthOfV = 0;
 };
 
-// The host's readings of an input node, with the node context handed on: a
+// The host's readings of an input node (its own calls: neither counted nor
+// refused by the fault plan), with the node context handed on: a
 // value (a colour counts as 0.1 red + 0.6 green + 0.3 blue), a colour (a
 // value v as grey (v, v, v, 1)) or a vector. An empty node, or one that
 // yields none of these, gives `fallback`; sampleNodeVector then answers
@@ -61,7 +63,9 @@ template <class... Extra>
 class TNode : public THostObject<IHostShaderNode, Extra...>, public DescribedNode {
  public:
   explicit TNode(const char* kind) : THostObject<IHostShaderNode, Extra...>(kind) {}
-  MCErr getShadingFlags(ShadingFlags&) override { return mcerr::kNoErr; }
+  MCErr getShadingFlags(ShadingFlags&) override {
+    return refused(CallKind::Node, "getShadingFlags") ? mcerr::kOutOfMemory : mcerr::kNoErr;
+  }
   MCErr doShade(ShadingResult&, ShadingInput&, void*) override { return mcerr::kNotImplemented; }
   uint32 getOutputKinds() override { return 0; }
   MCErr sampleValue(real32&, bool&, void*) override { return mcerr::kNotImplemented; }
@@ -75,13 +79,20 @@ class DuplicateNode : public TNode<> {
  public:
   explicit DuplicateNode(IHostShaderNode* of) : TNode("duplicate node"), original(of) {}
   uint32 getOutputKinds() override { return original ? original->getOutputKinds() : 0; }
+  // Asking the original is the host's own call.
   MCErr sampleValue(real32& v, bool& aux, void* c) override {
+    if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
+    const OwnCalls own;
     return original ? original->sampleValue(v, aux, c) : mcerr::kNotImplemented;
   }
   MCErr sampleColor(TColorRGBA& v, bool& aux, void* c) override {
+    if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
+    const OwnCalls own;
     return original ? original->sampleColor(v, aux, c) : mcerr::kNotImplemented;
   }
   MCErr sampleVector(TVector3& v, void* c) override {
+    if (refused(CallKind::Node, "sampleVector")) return mcerr::kOutOfMemory;
+    const OwnCalls own;
     return original ? original->sampleVector(v, c) : mcerr::kNotImplemented;
   }
   NodeRecord record() const override;

@@ -1,5 +1,7 @@
 #include "scene/OperatorNode.h"
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 uint32 OperatorNode::getOutputKinds() {
@@ -9,6 +11,7 @@ uint32 OperatorNode::getOutputKinds() {
 }
 
 MCErr OperatorNode::sampleValue(real32& v, bool&, void* context) {
+  if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
   const bool difference = op == fourCC("smin");
   const real32 unit = difference ? 0.0f : 1.0f;
   const real32 a = sampleNodeValue(first.get(), unit, context);
@@ -18,6 +21,7 @@ MCErr OperatorNode::sampleValue(real32& v, bool&, void* context) {
 }
 
 MCErr OperatorNode::sampleColor(TColorRGBA& c, bool&, void* context) {
+  if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
   const bool difference = op == fourCC("smin");
   const real32 unit = difference ? 0.0f : 1.0f;
   const TColorRGBA a = sampleNodeColor(first.get(), {unit, unit, unit, 1.0f}, context);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/FaultPlan.h"
+
 namespace host {
 
 namespace {
@@ -49,6 +51,9 @@ void SurfaceNode::connect(IHostShaderNode* const (&nodes)[9]) {
 }
 
 MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
+  if (refused(CallKind::Node, "doShade")) return mcerr::kOutOfMemory;
+  // What the surface asks of its inputs is the host's own.
+  const OwnCalls own;
   void* const context = &input;
   SurfaceSample& s = result.surface;
   s = defaultSurface(input.normal);

@@ -51,6 +51,7 @@ uint32 TextureMapNode::getOutputKinds() {
 }
 
 MCErr TextureMapNode::sampleValue(real32& v, bool&, void* context) {
+  if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
   TColorRGBA c{};
   if (!sampleTextureAt(texture.get(), context, false, c)) return mcerr::kNotImplemented;
   v = hostColorLevel(c);
@@ -58,6 +59,7 @@ MCErr TextureMapNode::sampleValue(real32& v, bool&, void* context) {
 }
 
 MCErr TextureMapNode::sampleColor(TColorRGBA& c, bool&, void* context) {
+  if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
   return sampleTextureAt(texture.get(), context, true, c) ? mcerr::kNoErr : mcerr::kNotImplemented;
 }
 

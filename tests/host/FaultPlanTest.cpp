@@ -126,4 +126,30 @@ TEST_F(FaultPlanTest, ARefusedCallMakesNothingAndLeavesTheOutSlotAsItWas) {
   EXPECT_TRUE(problems.empty());
 }
 
+TEST_F(FaultPlanTest, ANodeAskingTheNodesBelowItCountsOnce) {
+  host::Session session;
+  TMCCountedPtr<IHostShaderNode> value;
+  ASSERT_EQ(session.sceneUtilities().newValueNode(0.5f, value.put()), mcerr::kNoErr);
+  TMCCountedPtr<IHostShaderNode> copy;
+  ASSERT_EQ(value->duplicate(copy.put(), 0), mcerr::kNoErr);
+  real32 v = 0;
+  bool aux = false;
+
+  plan.count();
+  EXPECT_EQ(copy->sampleValue(v, aux, nullptr), mcerr::kNoErr);
+  EXPECT_EQ(v, 0.5f);
+  EXPECT_EQ(plan.calls(), 1u);
+
+  plan.arm(*host::parseFaultRule("1"));
+  v = 0;
+  EXPECT_EQ(copy->sampleValue(v, aux, nullptr), mcerr::kOutOfMemory);
+  EXPECT_EQ(v, 0.0f);
+  EXPECT_EQ(value->sampleValue(v, aux, nullptr), mcerr::kNoErr);
+  plan.disarm();
+  copy.reset();
+  value.reset();
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean);
+}
+
 }  // namespace
