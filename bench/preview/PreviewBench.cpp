@@ -18,6 +18,7 @@
 
 #include "scene/HostComponents.h"
 #include "session/HostSession.h"
+#include "BallMiddle.h"
 #include "LinkedModule.h"
 #include "preview/BallRenderer.h"
 #include "preview/Studio.h"
@@ -62,12 +63,8 @@ void pixel(benchmark::State& state, const pv::BallShader shader) {
 
 void lighting(benchmark::State& state, const pv::BallShader shader) {
   // The middle of the ball, shaded as the renderer shades it.
-  host::SurfaceFrame frame{{1, 0, 0}, {0, 1, 0}};
-  ShadingInput input{};
-  input.position = {0, 0, 1};
-  input.normal = {0, 0, 1};
-  input.u = input.v = 0.5f;
-  input.hostData = &frame;
+  host::SurfaceFrame frame;
+  ShadingInput input = preview_test::middleOfBall(frame);
   ShadingResult shading = host::defaultShading(input.normal);
   if (shader.root) shader.root->doShade(shading, input, nullptr);
   const pv::Studio& studio = pv::Studio::standard();

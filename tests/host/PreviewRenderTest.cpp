@@ -12,6 +12,7 @@
 
 #include "HostCommand.h"
 #include "LinkedModule.h"
+#include "BallMiddle.h"
 #include "PreviewTestSupport.h"
 #include "SessionTest.h"
 #include "preview/Preview.h"
@@ -341,14 +342,10 @@ TEST_F(PreviewRender, BumpTiltsTheNormalAgainstTheSlopeOfItsHeight) {
     TreeMaker::Surface s;
     s.normal = c.bump;
     IHostShaderNode* surface = tree.surface(s);
-    host::SurfaceFrame frame{{1, 0, 0}, {0, 1, 0}};
+    host::SurfaceFrame frame;
+    ShadingInput input = preview_test::middleOfBall(frame);
     frame.lengthOfU = frame.lengthOfV = 3.14159265f;
     frame.footprintU = frame.footprintV = 1.0f / 256.0f;
-    ShadingInput input{};
-    input.position = {0, 0, 1};
-    input.normal = {0, 0, 1};
-    input.u = input.v = 0.5f;
-    input.hostData = &frame;
     ShadingResult shading = host::defaultShading(input.normal);
     surface->doShade(shading, input, nullptr);
     const TVector3 n = shading.surface.normal;
