@@ -13,8 +13,6 @@ namespace host::preview {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr int kBandRows = 16;
-// The outline's pixels take this many times the samples of the others.
-constexpr int kOutlineFactor = 8;
 
 // The module's lighting shader, also behind the host's "stuv" wrappers.
 I3DExShader* lightingShaderOf(IHostShaderNode* node) {
@@ -89,7 +87,7 @@ Vec3 composeLighting(const LightingResult& lit) {
   return toVec(lit.ambient) + toVec(lit.diffuse) + toVec(lit.specular);
 }
 
-int outlineSamples(int samples) { return std::min(kMaxSamples, kOutlineFactor * samples); }
+int outlineSamples(int samples) { return std::max(samples, kMaxSamples); }
 
 void samplePosition(int k, int count, float& x, float& y) {
   if (count <= 1) {

@@ -55,7 +55,9 @@ Vec3 shadeBallSample(const BallShader& shader, const Studio& studio, const Ray& 
 // single sample in the middle, more one in each column of `count`, their
 // rows spread by the radical inverse of k (Hammersley points).
 void samplePosition(int k, int count, float& x, float& y);
-// The samples of a pixel on the ball's outline, for `samples` elsewhere.
+// The samples of a pixel on the ball's outline, for `samples` elsewhere:
+// the most a pixel takes, so that the outline is blended however few the
+// samples inside are.
 int outlineSamples(int samples);
 
 // Every ball at `size` x `size` pixels in `studio` on `threads` threads (0:

@@ -11,10 +11,12 @@
 
 namespace host::preview {
 
-// Samples per pixel and lights per sample when nothing else is asked for:
-// the fewest with which a matte and a rough ball are smooth and the
-// silhouette is blended (the preview tests).
-constexpr int kDefaultSamples = 8;
+// Samples per pixel and lights per sample when nothing else is asked for.
+// With the outline's pixels taking the most samples, one sample a pixel
+// already keeps a matte and a rough ball smooth and the outline blended
+// (the preview tests); four smooth what those do not measure: light and
+// texture edges inside the ball and what is seen through glass.
+constexpr int kDefaultSamples = 4;
 constexpr int kMinSamples = 1;
 constexpr int kMaxSamples = 64;
 constexpr int kProbeLights = 12;  // drawn from the environment
