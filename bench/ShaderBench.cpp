@@ -1,14 +1,19 @@
 // computeLighting of the lighting model with every input connected to a
 // value node, for 1, 4 and 16 lights and one or two specular lobes; and the
 // module beside the plain anchor of PlainLighting.h on the same sample, at 0,
-// 16 and 64 lights, from which bench/lighting_table.py derives the fixed cost
-// per call and the cost per light and lobe of each.
+// 1, 2, 4, 16 and 64 lights, from which bench/lighting_table.py derives the
+// fixed cost per call and the cost per light and lobe of each. The module
+// runs the lane path it chose at load (BM_ModuleLighting) and each lane path
+// the processor supports, forced (BM_LanesLighting, lanes:4 and lanes:8).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <memory>
+#include <string>
 
+#include "MCErrorTranslator.h"
 #include "PlainLighting.h"
 #include "ShaderTestHost.h"
 #include "shaders/TCorvane.h"
@@ -48,6 +53,23 @@ TMCCountedPtr<IMCUnknown> plainShader() {
   return TMCCountedPtr<IMCUnknown>::adopt(static_cast<TBasicUnknown*>(new PlainCorvane()));
 }
 
+// The module's lighting model on one lane path, whatever it chose at load.
+class LanePathCorvane final : public TCorvane {
+ public:
+  explicit LanePathCorvane(pbr::LanePath path) : fPath(path) {}
+  // Guarded as the module's computeLighting is, so that both cost the same.
+  void computeLighting(LightingResult& result, const LightingContext& context) noexcept override {
+    mcsdk::guardedVoid([&] { computeLightingOn(fPath, result, context); }, [&] { unlit(result); });
+  }
+
+ private:
+  pbr::LanePath fPath;
+};
+TMCCountedPtr<IMCUnknown> lanePathShader(pbr::LanePath path) {
+  testAllocator();
+  return TMCCountedPtr<IMCUnknown>::adopt(static_cast<TBasicUnknown*>(new LanePathCorvane(path)));
+}
+
 bool near(const TColor3& a, const TColor3& b) {
   auto close = [](float x, float y) { return std::fabs(x - y) <= 1e-4f * std::fabs(y) + 1e-7f; };
   return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b);
@@ -77,14 +99,12 @@ BENCHMARK(BM_ComputeLighting)->ArgNames({"lights", "lobes"})->ArgsProduct({{1, 4
 
 // The anchor and the module on the same sample. The anchor is checked
 // against the module first, so that it cannot time less work than it should.
-template <bool kPlain>
-void BM_Lighting(benchmark::State& state) {
-  const int lightCount = static_cast<int>(state.range(0));
-  const int lobes = static_cast<int>(state.range(1));
-  LightingSetup setup(kPlain ? plainShader() : moduleShader(), lightCount, lobes);
-  LightingSetup other(kPlain ? moduleShader() : plainShader(), lightCount, lobes);
+void timeBeside(benchmark::State& state, TMCCountedPtr<IMCUnknown> timed, TMCCountedPtr<IMCUnknown> other,
+                int lightCount, int lobes) {
+  LightingSetup setup(std::move(timed), lightCount, lobes);
+  LightingSetup check(std::move(other), lightCount, lobes);
   const LightingResult a = setup.light();
-  const LightingResult b = other.light();
+  const LightingResult b = check.light();
   if (!near(a.ambient, b.ambient) || !near(a.diffuse, b.diffuse) || !near(a.specular, b.specular) ||
       a.lightFlags != b.lightFlags) {
     state.SkipWithError("the plain anchor and the module disagree");
@@ -92,10 +112,32 @@ void BM_Lighting(benchmark::State& state) {
   }
   timeLighting(state, setup, lightCount, lobes);
 }
+
+template <bool kPlain>
+void BM_Lighting(benchmark::State& state) {
+  const int lightCount = static_cast<int>(state.range(0));
+  const int lobes = static_cast<int>(state.range(1));
+  timeBeside(state, kPlain ? plainShader() : moduleShader(), kPlain ? moduleShader() : plainShader(), lightCount,
+             lobes);
+}
+
+void BM_LanesLighting(benchmark::State& state) {
+  const auto path = static_cast<pbr::LanePath>(state.range(0));
+  if (!pbr::laneSupported(path)) {
+    state.SkipWithError((std::string("this processor or system lacks ") + pbr::lanePathName(path)).c_str());
+    return;
+  }
+  timeBeside(state, lanePathShader(path), plainShader(), static_cast<int>(state.range(1)),
+             static_cast<int>(state.range(2)));
+}
+
+constexpr int64_t kLights[] = {0, 1, 2, 4, 16, 64};
 BENCHMARK_TEMPLATE(BM_Lighting, true)->Name("BM_PlainLighting")->ArgNames({"lights", "lobes"})
-    ->ArgsProduct({{0, 16, 64}, {1, 2}});
+    ->ArgsProduct({{std::begin(kLights), std::end(kLights)}, {1, 2}});
 BENCHMARK_TEMPLATE(BM_Lighting, false)->Name("BM_ModuleLighting")->ArgNames({"lights", "lobes"})
-    ->ArgsProduct({{0, 16, 64}, {1, 2}});
+    ->ArgsProduct({{std::begin(kLights), std::end(kLights)}, {1, 2}});
+BENCHMARK(BM_LanesLighting)->ArgNames({"lanes", "lights", "lobes"})
+    ->ArgsProduct({{4, 8}, {std::begin(kLights), std::end(kLights)}, {1, 2}});
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -15,6 +15,20 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   # overlapping memcpy (GCC bug 105329).
   target_compile_options(pbr_options INTERFACE -Wno-restrict)
 endif()
+# Release builds carry line information too; the module's is split off into
+# a debug file beside it (plugin/CMakeLists.txt). No path of this machine
+# goes into a binary: the source and build folders are named relatively in
+# file names of assertions and exceptions and in the debug information, so
+# the same source gives the same bytes wherever it is checked out and built.
+add_compile_options($<$<CONFIG:Release>:-g>)
+# (The later map wins where both apply: a build folder inside the sources.)
+target_compile_options(pbr_options INTERFACE "-ffile-prefix-map=${CMAKE_SOURCE_DIR}/="
+                       "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+if(WIN32)
+  # No link time in the PE header, so that two builds of one source match.
+  target_link_options(pbr_options INTERFACE -Wl,--no-insert-timestamp)
+endif()
+
 if(WIN32)
   # One file to install: the C and C++ runtimes are linked in. --exclude-libs
   # keeps symbols of the static runtime archives out of the export table.

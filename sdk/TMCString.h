@@ -56,6 +56,6 @@ class TMCString {
   char* fData = nullptr;
   size_t fLength = 0;
   size_t fCapacity = 0;  // bytes usable for text; the buffer holds one more
-  uint64 fReserved = 0;
+  [[maybe_unused]] uint64 fReserved = 0;  // the host's layout: never read here
 };
 static_assert(sizeof(TMCString) == 32, "the host's string object is 32 bytes");

@@ -164,10 +164,17 @@ bool Session::moduleObjectsLive() const {
 
 Json Session::masterShadersJson() const {
   Json list = Json::array();
+  size_t lookupsBefore = 0;
   for (const auto& master : fScene->scene->masterShaders) {
     Json entry = Json::object();
     entry.set("name", master->name ? Json::string(*master->name) : Json::null());
     entry.set("root", describeNode(master->root.get()));
+    // The lookups since the master shader before it were its build's.
+    Json missing = Json::array();
+    for (const std::string& path : fFiles->missingTextures->pathsLookedUp(lookupsBefore, master->lookupsBefore))
+      missing.push(Json::string(path));
+    lookupsBefore = master->lookupsBefore;
+    entry.set("missingTextures", std::move(missing));
     list.push(std::move(entry));
   }
   return list;

@@ -77,7 +77,8 @@ class Session {
   // Adds a service the root answers (beyond the built-in ones).
   void offerService(const MCGUID& iid, IMCUnknown* service);
 
-  // "masterShaders" of the output: every master shader made, in order.
+  // "masterShaders" of the output: every master shader made, in order, each
+  // with the textures its build looked for and did not find.
   Json masterShadersJson() const;
 
  private:

@@ -38,6 +38,7 @@ struct mask4 {
 };
 
 struct f32x4 {
+  static constexpr int kLanes = 4;
   __m128 v;
   f32x4() : v(_mm_setzero_ps()) {}
   explicit f32x4(__m128 x) : v(x) {}
@@ -76,6 +77,7 @@ struct mask4 {
 };
 
 struct f32x4 {
+  static constexpr int kLanes = 4;
   float v[4];
   f32x4() : v{} {}
   f32x4(float x) : v{x, x, x, x} {}

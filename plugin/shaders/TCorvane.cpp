@@ -1,32 +1,20 @@
 #include "shaders/TCorvane.h"
 
-#include "shaders/BrdfTerms.h"
+#include "shaders/CorvaneLights.h"
 
+using corvane::LightingConstants;
+using corvane::LightResponses;
 using pbr::f32x4;
 using pbr::float3;
+using pbr::LanePath;
 using pbr::vec3;
 namespace brdf = pbr::brdf;
 
 namespace {
-constexpr float kMinLightLength = 1.1920929e-7f;
-
 float3 toFloat3(const TVector3& v) { return {v.x, v.y, v.z}; }
 float3 toFloat3(const TColor3& c) { return {c.r, c.g, c.b}; }
 float3 rgbOf(const TColorRGBA& c) { return {c.r, c.g, c.b}; }
 TColor3 toColor(float3 v) { return {v.x, v.y, v.z}; }
-
-// What every light of one call shares.
-struct LightingConstants {
-  float3 normal, tangent, bitangent, view;
-  float diffuseFactor;
-  float topCoatScale;          // 0.25 x top-coat weight
-  float topCoatViewShadowing;  // the view's factor of Gr
-  brdf::Gtr1Shape topCoatShape;
-  float nonMetal;  // 1 - metalness
-  brdf::LobeConstants lobes[2];
-  int lobeCount;
-  bool altLight;
-};
 
 // The inputs the lights need, as sampled.
 struct LightingInputs {
@@ -40,17 +28,27 @@ struct LightingInputs {
   bool altLight;
 };
 
-// The view, the tangent frame from the shading normal and the light-independent
-// parts of the terms. Worked out when the first light is accepted, so that a
-// sample without light does not pay for them.
-LightingConstants lightingConstants(const SurfaceSample& surface, const TVector3& rayDirection,
-                                    const LightingInputs& in) {
+// The view and the tangent frame from the shading normal.
+struct ViewFrame {
+  float3 normal, view, tangent, bitangent;
+};
+ViewFrame viewFrame(const SurfaceSample& surface, const TVector3& rayDirection) {
+  ViewFrame f;
+  f.normal = toFloat3(surface.normal);
+  f.view = pbr::normalizedAbove(-toFloat3(rayDirection));
+  const float3 axis = std::fabs(f.normal.x) < 0.999f ? float3{1.0f, 0.0f, 0.0f} : float3{0.0f, 1.0f, 0.0f};
+  f.tangent = pbr::normalizedAbove(pbr::cross(f.normal, axis));
+  f.bitangent = pbr::normalizedAbove(pbr::cross(f.normal, f.tangent));
+  return f;
+}
+
+// The light-independent parts of the terms.
+LightingConstants lightingConstants(const ViewFrame& frame, const SurfaceSample& surface, const LightingInputs& in) {
   LightingConstants k;
-  k.normal = toFloat3(surface.normal);
-  k.view = pbr::normalizedAbove(-toFloat3(rayDirection));
-  const float3 axis = std::fabs(k.normal.x) < 0.999f ? float3{1.0f, 0.0f, 0.0f} : float3{0.0f, 1.0f, 0.0f};
-  k.tangent = pbr::normalizedAbove(pbr::cross(k.normal, axis));
-  k.bitangent = pbr::normalizedAbove(pbr::cross(k.normal, k.tangent));
+  k.normal = frame.normal;
+  k.view = frame.view;
+  k.tangent = frame.tangent;
+  k.bitangent = frame.bitangent;
 
   const float nDotV = pbr::dot(k.normal, k.view);
   const float vDotT = pbr::dot(k.view, k.tangent);
@@ -75,139 +73,93 @@ LightingConstants lightingConstants(const SurfaceSample& surface, const TVector3
   return k;
 }
 
-// v in every lane.
-template <class F>
-vec3<F> splat(float3 v) {
-  return {F(v.x), F(v.y), F(v.z)};
-}
-
-// The terms of the light towards `toLight` (as delivered) that every lobe shares.
-template <class F>
-brdf::LightTerms<F> lightTerms(vec3<F> toLight, const LightingConstants& k) {
-  const vec3<F> normal = splat<F>(k.normal);
-  const vec3<F> tangent = splat<F>(k.tangent);
-  const vec3<F> bitangent = splat<F>(k.bitangent);
-  const vec3<F> l = pbr::normalizedAbove(toLight, kMinLightLength);
-  const vec3<F> half = pbr::normalizedAbove(l + splat<F>(k.view));
-  brdf::LightTerms<F> t;
-  t.nDotL = pbr::dot(normal, l);
-  t.nDotH = pbr::dot(normal, half);
-  t.lDotH = pbr::dot(l, half);
-  t.hDotT = pbr::dot(half, tangent);
-  t.hDotB = pbr::dot(half, bitangent);
-  t.lDotT = pbr::dot(l, tangent);
-  t.lDotB = pbr::dot(l, bitangent);
-  t.fresnelLight = brdf::schlickWeight(t.nDotL);
-  t.fresnelHalf = brdf::schlickWeight(t.lDotH);
-  t.diffuseCosine = pbr::dot(toLight, normal) * k.diffuseFactor;
-  t.topCoat = k.topCoatScale * brdf::topCoatShadowingFactor(t.nDotL) * k.topCoatViewShadowing *
-              brdf::gtr1(t.nDotH, k.topCoatShape);
-  return t;
-}
-
-// The colours of one accepted light, as delivered (left uninitialised in a
-// batch until a light fills them).
-struct LightColors {
-  TColor3 color;
-  TColor3 altColor;
-};
-
 // The colour sums of the light loop.
 struct LightSums {
   float3 diffuse, subsurface, specular;
   float3 primaryDiffuse, primarySubsurface, primarySpecular;  // alternate-light mode only
 };
 
-template <class F>
-constexpr int kLaneCount = 1;
-template <>
-constexpr int kLaneCount<f32x4> = 4;
-void storeLanes(float v, float* out) { *out = v; }
-void storeLanes(f32x4 v, float* out) { v.store(out); }
-
-// One light's weights per lobe, before its colour.
-struct LightResponse {
-  float kd[2], ks[2], kr[2];
-};
-
-// Evaluates the lights in the lanes of F, towards `toLight`, and writes the
-// responses of the first `count` of them to `out`.
-template <class F>
-void evaluateLights(vec3<F> toLight, const LightingConstants& k, LightResponse* out, int count) {
-  const brdf::LightTerms<F> terms = lightTerms(toLight, k);
-  for (int j = 0; j < k.lobeCount; ++j) {
-    const brdf::LobeResponse<F> r = brdf::lobeResponse(terms, k.lobes[j], k.nonMetal);
-    alignas(16) float kd[kLaneCount<F>];
-    alignas(16) float ks[kLaneCount<F>];
-    alignas(16) float kr[kLaneCount<F>];
-    storeLanes(r.diffuse, kd);
-    storeLanes(r.subsurface, ks);
-    storeLanes(r.specular, kr);
-    for (int i = 0; i < count; ++i) {
-      out[i].kd[j] = kd[i];
-      out[i].ks[j] = ks[i];
-      out[i].kr[j] = kr[i];
-    }
-  }
-}
-
 // Accepted lights waiting to be evaluated and added into the sums, in the
-// order they came. Holding several groups of four lets the processor overlap
-// their evaluation.
+// order they came. Holding several groups lets the processor overlap their
+// evaluation.
 class LightBatch {
  public:
   static constexpr int kGroup = 4;
-  static constexpr int kCapacity = 4 * kGroup;
+  static constexpr int kCapacity = corvane::kBatchCapacity;
 
+  // Each field is read on its own: the light list has just written them,
+  // and one wider read spanning several of its writes cannot be served from
+  // the pending writes; it stalls until they are done.
   void add(const LightSample& light) {
     fX[fCount] = light.direction.x;
     fY[fCount] = light.direction.y;
     fZ[fCount] = light.direction.z;
-    fColors[fCount] = {light.color, light.altColor};
+    fColor[0][fCount] = light.color.r;
+    fColor[1][fCount] = light.color.g;
+    fColor[2][fCount] = light.color.b;
+    fAltColor[0][fCount] = light.altColor.r;
+    fAltColor[1][fCount] = light.altColor.g;
+    fAltColor[2][fCount] = light.altColor.b;
     ++fCount;
   }
   bool full() const { return fCount == kCapacity; }
 
-  // Evaluates the waiting lights, four at a time or one by one, adds them
-  // into the sums in order and empties the batch. Four at a time, a last
-  // single light goes alone, and the spare lanes of a last group of two or
-  // three repeat its first light (their results are dropped).
-  void flush(LightSums& sums, const LightingConstants& k, bool fourAtATime) {
-    LightResponse responses[kCapacity];
+  // Evaluates the waiting lights on `path`, adds them into the sums in order
+  // and empties the batch. Eight at a time, what is left after the groups of
+  // eight goes on as four at a time when it is four lights or fewer. Four at
+  // a time, a last single light goes alone, and the spare lanes of a last
+  // group of two or three repeat its first light (their results are dropped).
+  void flush(LightSums& sums, const LightingConstants& k, LanePath path) {
+    LightResponses responses;
     int i = 0;
-    if (fourAtATime) {
+#if PBR_LANES8
+    if (path == LanePath::avx2 && fCount > kGroup)
+      i = corvane::evaluateEightAtATime(fX, fY, fZ, fCount, k, responses);
+#endif
+    if (path != LanePath::one) {
       for (; i + kGroup <= fCount; i += kGroup) evaluateGroup(i, kGroup, k, responses);
       if (fCount - i > 1) {
         evaluateGroup(i, fCount - i, k, responses);
         i = fCount;
       }
     }
-    for (; i < fCount; ++i) evaluateLights<float>({fX[i], fY[i], fZ[i]}, k, &responses[i], 1);
+    for (; i < fCount; ++i) corvane::evaluateLights<float>({fX[i], fY[i], fZ[i]}, k, responses, i);
 
-    for (i = 0; i < fCount; ++i) {
-      const LightResponse& r = responses[i];
-      const float3 lightColor = toFloat3(fColors[i].color);
-      const float3 sumColor = k.altLight ? toFloat3(fColors[i].altColor) : lightColor;
-      for (int j = 0; j < k.lobeCount; ++j) {
-        sums.diffuse += sumColor * r.kd[j];
-        sums.subsurface += sumColor * r.ks[j];
-        sums.specular += sumColor * r.kr[j];
-        if (k.altLight) {
-          sums.primaryDiffuse += lightColor * r.kd[j];
-          sums.primarySubsurface += lightColor * r.ks[j];
-          sums.primarySpecular += lightColor * r.kr[j];
-        }
-      }
-    }
+    if (k.altLight)
+      addUp<true>(sums, k, responses);
+    else
+      addUp<false>(sums, k, responses);
     fCount = 0;
   }
 
  private:
+  // Adds the responses into the sums, light by light and lobe by lobe. The
+  // sums are carried in registers through the batch, not in memory.
+  template <bool kAltLight>
+  void addUp(LightSums& sums, const LightingConstants& k, const LightResponses& r) const {
+    LightSums s = sums;
+    for (int i = 0; i < fCount; ++i) {
+      const float3 lightColor{fColor[0][i], fColor[1][i], fColor[2][i]};
+      const float3 sumColor = kAltLight ? float3{fAltColor[0][i], fAltColor[1][i], fAltColor[2][i]} : lightColor;
+      for (int j = 0; j < k.lobeCount; ++j) {
+        s.diffuse += sumColor * r.kd[j][i];
+        s.subsurface += sumColor * r.ks[j][i];
+        s.specular += sumColor * r.kr[j][i];
+        if constexpr (kAltLight) {
+          s.primaryDiffuse += lightColor * r.kd[j][i];
+          s.primarySubsurface += lightColor * r.ks[j][i];
+          s.primarySpecular += lightColor * r.kr[j][i];
+        }
+      }
+    }
+    sums = s;
+  }
+
   // Lights first to first + count - 1, count at most four.
-  void evaluateGroup(int first, int count, const LightingConstants& k, LightResponse* out) const {
+  void evaluateGroup(int first, int count, const LightingConstants& k, LightResponses& out) const {
     if (count == kGroup) {
-      evaluateLights<f32x4>({f32x4::load(fX + first), f32x4::load(fY + first), f32x4::load(fZ + first)}, k, out + first,
-                     kGroup);
+      corvane::evaluateLights<f32x4>({f32x4::load(fX + first), f32x4::load(fY + first), f32x4::load(fZ + first)}, k,
+                                     out, first);
       return;
     }
     alignas(16) float x[kGroup], y[kGroup], z[kGroup];
@@ -217,13 +169,15 @@ class LightBatch {
       y[lane] = fY[from];
       z[lane] = fZ[from];
     }
-    evaluateLights<f32x4>({f32x4::load(x), f32x4::load(y), f32x4::load(z)}, k, out + first, count);
+    corvane::evaluateLights<f32x4>({f32x4::load(x), f32x4::load(y), f32x4::load(z)}, k, out, first);
   }
 
   alignas(16) float fX[kCapacity];
   alignas(16) float fY[kCapacity];
   alignas(16) float fZ[kCapacity];
-  LightColors fColors[kCapacity];
+  // The colours as delivered, red, green and blue apart.
+  float fColor[3][kCapacity];
+  float fAltColor[3][kCapacity];
   int fCount = 0;
 };
 }  // namespace
@@ -239,18 +193,18 @@ MCErr TCorvane::doShade(ShadingResult& result, ShadingInput& input, void* extra)
 }
 
 void TCorvane::computeLighting(LightingResult& result, const LightingContext& context) noexcept {
-  mcsdk::guardedVoid([&] { computeLightingWith(result, context, true); }, [&] { unlit(result); });
+  mcsdk::guardedVoid([&] { computeLightingWith(result, context, pbr::chosenLanePath()); }, [&] { unlit(result); });
 }
 
 void TCorvane::unlit(LightingResult& result) noexcept {
   result.ambient = result.diffuse = result.specular = result.lightRatio = result.glow = TColor3{};
 }
 
-void TCorvane::computeLightingOneByOne(LightingResult& result, const LightingContext& context) const {
-  computeLightingWith(result, context, false);
+void TCorvane::computeLightingOn(LanePath path, LightingResult& result, const LightingContext& context) const {
+  computeLightingWith(result, context, pbr::laneSupported(path) ? path : pbr::chooseLanePath(nullptr));
 }
 
-void TCorvane::computeLightingWith(LightingResult& result, const LightingContext& context, bool fourAtATime) const {
+void TCorvane::computeLightingWith(LightingResult& result, const LightingContext& context, LanePath path) const {
   using namespace corvane;
   if ((context.requestFlags & 1u) == 0) return;
 
@@ -270,6 +224,11 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   result.glow = surface.glow;
 
   const int32 lightCount = context.lights->count();
+  // With lights to come, the frame is worked out now: it needs no input, so
+  // the processor works on it while the inputs are sampled. A call without
+  // lights does not pay for it.
+  ViewFrame frame{};
+  if (lightCount > 0) frame = viewFrame(surface, context.ray->direction);
 
   // Inputs, each sampled once.
   in.secondGloss = inputValue(kSecondLobeGloss, kLobeOff, nodeContext);
@@ -287,24 +246,28 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   // accepted ones are gathered, evaluated and added into the sums in the
   // same order.
   LightSums sums{};
-  LightingConstants k;
-  bool prepared = false;
-  LightBatch batch;
   LightSample light{};
   light.flag = 1;
   const uint8 queryFlag = context.options->lightQueryFlag;
-  for (int32 i = 0; i < lightCount; ++i) {
+  auto sampleLight = [&](int32 i) {
     const bool accepted = context.lights->sample(light, i, context, queryFlag, false);
     result.lightFlags = static_cast<uint8>(result.lightFlags | light.flag);
-    if (!accepted) continue;
-    if (!prepared) {
-      k = lightingConstants(surface, context.ray->direction, in);
-      prepared = true;
-    }
+    return accepted;
+  };
+  int32 i = 0;
+  while (i < lightCount && !sampleLight(i)) ++i;
+  if (i < lightCount) {
+    // The first accepted light: what the lights share is worked out now, once.
+    const LightingConstants k = lightingConstants(frame, surface, in);
+    LightBatch batch;
     batch.add(light);
-    if (batch.full()) batch.flush(sums, k, fourAtATime);
+    for (++i; i < lightCount; ++i) {
+      if (!sampleLight(i)) continue;
+      batch.add(light);
+      if (batch.full()) batch.flush(sums, k, path);
+    }
+    batch.flush(sums, k, path);
   }
-  if (prepared) batch.flush(sums, k, fourAtATime);
 
   float3 diffuse = sums.diffuse;
   float3 specular = sums.specular;

@@ -14,6 +14,7 @@
 // | 9     | "Sh09" | weight of the first lobe against the second (value)| second lobe off   |
 #pragma once
 
+#include "shaders/LanePaths.h"
 #include "shaders/TInputShader.h"
 
 namespace corvane {
@@ -71,15 +72,20 @@ class TCorvane : public TInputShader<CorvaneBlock, corvane::kOwnShadingFlags> {
   uint32 getImplementedOutputs() noexcept override { return corvane::kImplementedOutputs; }
   bool capabilityQuery2() noexcept override { return true; }
   MCErr doShade(ShadingResult& result, ShadingInput& input, void* extra) noexcept override;
-  // Evaluates the accepted lights four at a time. When an input node throws,
-  // the sample is unlit (unlit).
+  // Evaluates the accepted lights on the lane path chosen when the module
+  // was loaded (pbr::chosenLanePath). When an input node throws, the sample
+  // is unlit (unlit).
   void computeLighting(LightingResult& result, const LightingContext& context) noexcept override;
   // Every colour of the result black.
   static void unlit(LightingResult& result) noexcept;
-  // The same, one light at a time: the same operations in the same order, so
-  // the same bits; the four-at-a-time path is checked against it.
-  void computeLightingOneByOne(LightingResult& result, const LightingContext& context) const;
+  // The same on `path` (on the widest supported path below it when the
+  // processor lacks it): the same operations in the same order, so the same
+  // bits on every path; each path is checked against the one-light path.
+  void computeLightingOn(pbr::LanePath path, LightingResult& result, const LightingContext& context) const;
+  void computeLightingOneByOne(LightingResult& result, const LightingContext& context) const {
+    computeLightingOn(pbr::LanePath::one, result, context);
+  }
 
  private:
-  void computeLightingWith(LightingResult& result, const LightingContext& context, bool fourAtATime) const;
+  void computeLightingWith(LightingResult& result, const LightingContext& context, pbr::LanePath path) const;
 };

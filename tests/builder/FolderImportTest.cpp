@@ -220,7 +220,7 @@ TEST(ImportFolderCommandLine, SetAndRoughnessChangeTheDialogAndUnknownItemsAreUs
 
   const testing_support::HostRun readable = runHost({kBrickWall});
   EXPECT_EQ(readable.exitCode, 0);
-  EXPECT_NE(readable.out.find("master shader \"brick_wall\""), std::string::npos) << readable.out;
+  EXPECT_NE(readable.out.find("[0] brick_wall\n"), std::string::npos) << readable.out;
   EXPECT_NE(readable.out.find("status 0x00000000"), std::string::npos);
 }
 

@@ -60,7 +60,7 @@ TEST_F(DomainsCommand, ReportsTheShaderOfEveryDomain) {
 TEST_F(DomainsCommand, ReadableOutputListsTheDomains) {
   const HostRun r = run({scene(R"({"scene": {"materials": [{"id": "Torso"}]}})"), "--domains", "Torso"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("master shader \"Torso PBR\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[0] Torso PBR\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(R"(domains: [{"id": 1, "name": "Torso", "shader": 0}])"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("status 0x00000000"), std::string::npos) << r.out;
 }
@@ -82,7 +82,7 @@ TEST_F(DomainsCommand, BadListsAreUsageErrors) {
     arguments.insert(arguments.end(), list.begin(), list.end());
     const HostRun r = run(arguments);
     EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(list);
-    EXPECT_NE(r.err.find("usage"), std::string::npos) << ::testing::PrintToString(list);
+    EXPECT_NE(r.err.find("\ntry 'pbr-host import-scene --help'\n"), std::string::npos) << ::testing::PrintToString(list);
   }
 }
 

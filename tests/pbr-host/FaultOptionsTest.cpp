@@ -40,7 +40,7 @@ TEST(FaultOptions, NameTheRefusedCallAndCountTheCalls) {
       {{"--count-calls", "import-folder", source("no-such-folder")}, 2, "", "", ": 0 fallible host calls"},
       {{"--fail-call", "0", "import-folder", folder}, 2, "", "", ""},
       {{"--fail-call", "3:nodes", "import-folder", folder}, 2, "", "", ""},
-      {{"--fail-call"}, 2, "", "--fail-call needs N[+][:KIND]", ""},
+      {{"--fail-call"}, 2, "", "--fail-call: N[+][:KIND] is missing after it", ""},
   };
   for (const Case& c : cases) {
     std::string what;

@@ -25,7 +25,7 @@ TEST(Help, ExplainsEveryCommandOptionRoleExitCodeAndNodeCode) {
   const std::vector<std::string> words = {
       // commands and options
       "import-scene FILE", "import-folder DIR", "shade [FILE | -]", "--module PATH", "--content DIR", "--domains",
-      "--json", "--set ROLE=NAME", "--roughness", "COMMAND --help", "--fail-call N[+][:KIND]", "--count-calls",
+      "--json", "--set ROLE=NAME", "--roughness", "COMMAND --help", "--version", "--fail-call N[+][:KIND]", "--count-calls",
       // roles of --set
       " albedo ", " gloss ", " normal ", " metal ", " occlusion ", " displacement ",
       // exit codes

@@ -59,9 +59,9 @@ TEST_F(ImportOutput, ListsEachTextureNotFoundOnceAndWarnsOnce) {
   EXPECT_NE(run.out.find("/Runtime/Textures/found.png\""), std::string::npos);  // resolved in the library
   // The new key comes last.
   EXPECT_GT(run.out.find("\n  \"missingTextures\":"), run.out.find("\n  \"masterShaders\":"));
-  EXPECT_EQ(run.err,
-            "pbr-host: 1 texture file was not found (listed under \"missingTextures\"); "
-            "none of the --content folders holds them\n");
+  EXPECT_EQ(run.err, "pbr-host: import-scene: " + scene +
+                        ": 1 texture file was not found (listed under \"missingTextures\"); "
+                        "none of the --content folders holds them\n");
 
   // Without the library neither is found: in the order first looked for.
   const HostRun readable = runPbrHost({"import-scene", scene});
@@ -85,6 +85,38 @@ TEST_F(ImportOutput, TheFolderImportListsNoRoleLeftAtNone) {
   EXPECT_EQ(run.err, "");
 }
 
+// Each master shader lists the textures its own build missed: its share of
+// the top-level list, a path missed by two materials in both shares. The
+// readable tree numbers the master shaders and lists the share under each.
+TEST_F(ImportOutput, EachMasterShaderListsTheTexturesItsBuildMissed) {
+  const std::string two = R"({"scene": {"materials": [)"
+                          R"({"id": "Skin", "extra": [{"type": "studio/material/uber_iray", "channels": [)"
+                          R"({"channel": {"id": "diffuse", "current_value": [1, 1, 1], "image": "/T/shared.png"}}]}]},)"
+                          R"({"id": "Plain"},)"
+                          R"({"id": "Cloth", "extra": [{"type": "studio/material/uber_iray", "channels": [)"
+                          R"({"channel": {"id": "diffuse", "current_value": [1, 1, 1], "image": "/T/shared.png"}},)"
+                          R"({"channel": {"id": "Normal Map", "current_value": 1, "image": "/T/own.png"}}]}]}]}})";
+  const std::string file = writeFile(fs::temp_directory_path() / "two.qmx", two);
+  const HostRun json = runPbrHost({"import-scene", file, "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const picojson::value doc = parse(json.out);
+  EXPECT_EQ(strings(doc.get("missingTextures")), (std::vector<std::string>{"/T/shared.png", "/T/own.png"}));
+  const picojson::array& masters = doc.get("masterShaders").get<picojson::array>();
+  ASSERT_EQ(masters.size(), 3u);
+  EXPECT_EQ(strings(masters[0].get("missingTextures")), std::vector<std::string>{"/T/shared.png"});
+  EXPECT_EQ(strings(masters[1].get("missingTextures")), std::vector<std::string>{});
+  EXPECT_EQ(strings(masters[2].get("missingTextures")), (std::vector<std::string>{"/T/shared.png", "/T/own.png"}));
+  // After "root".
+  EXPECT_GT(json.out.find("\"missingTextures\": [\n        \"/T/shared.png\""), json.out.find("\"root\""));
+
+  const HostRun readable = runPbrHost({"import-scene", file});
+  const std::string stands = "  not found, so the scene's number or colour stands in for them:\n";
+  EXPECT_NE(readable.out.find("[0] Skin PBR\n" + stands + "    /T/shared.png\n  component Crvl"), std::string::npos)
+      << readable.out;
+  EXPECT_NE(readable.out.find("[1] Plain PBR\n  component Crvl"), std::string::npos);
+  EXPECT_NE(readable.out.find("[2] Cloth PBR\n" + stands + "    /T/shared.png\n    /T/own.png\n"), std::string::npos);
+}
+
 TEST_F(ImportOutput, NamesThatAreNotUtf8ReadBackWithReplacementCharacters) {
   const std::string r = "\xEF\xBF\xBD";
   const std::string file = writeFile(fs::temp_directory_path() / "names.qmx",
@@ -98,7 +130,7 @@ TEST_F(ImportOutput, NamesThatAreNotUtf8ReadBackWithReplacementCharacters) {
             (std::vector<std::string>{"/Runtime/Textures/" + r + ".png", "/Runtime/Textures/n.png"}));
 
   const HostRun readable = runPbrHost({"import-scene", file});
-  EXPECT_NE(readable.out.find("master shader \"Bad" + r + "Name" + r + " Zo\xC3\xAB PBR\"\n"), std::string::npos);
+  EXPECT_NE(readable.out.find("[0] Bad" + r + "Name" + r + " Zo\xC3\xAB PBR\n"), std::string::npos);
   EXPECT_NE(readable.out.find("  /Runtime/Textures/" + r + ".png\n"), std::string::npos);
   EXPECT_EQ(readable.out.find('\xFF'), std::string::npos);
   EXPECT_EQ(readable.out.find('\xFE'), std::string::npos);

@@ -115,7 +115,7 @@ TEST(PreviewCommand, ListsTexturesNotFoundAndNotDecodable) {
   ASSERT_EQ(missing.size(), 2u);
   EXPECT_EQ(missing[0], "/Runtime/Textures/missing.png");
   EXPECT_EQ(fs::path(missing[1]).filename().string(), "found.png");
-  EXPECT_NE(run.err.find("cannot decode"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("found.png: cannot be decoded: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("1 texture file was not found"), std::string::npos) << run.err;
   EXPECT_TRUE(host::decodeImageFile(strings(doc.get("preview").get("images"))[0]).image);
   std::string page = readFile(doc.get("preview").get("page").get<std::string>());

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <string>
 #include <utility>
 
 #include "ShaderTestHost.h"
@@ -291,7 +292,7 @@ TEST_F(CorvaneTest, DoShadeHandsTheRequestToTheSurfaceShader) {
   EXPECT_EQ(result.surface.glossiness, 0.125f);
 }
 
-// ------------------------------------------------------------ four lights at once
+// ------------------------------------------------------------ lights side by side
 
 // Same bits, or both NaN (whose payload no path promises).
 bool sameReal(float a, float b) {
@@ -301,11 +302,19 @@ bool sameColor(const TColor3& a, const TColor3& b) {
   return sameReal(a.r, b.r) && sameReal(a.g, b.g) && sameReal(a.b, b.b);
 }
 
-// Lights in groups of four give exactly what one light at a time gives:
-// full and partial groups, a batch boundary (16), declined lights between
-// accepted ones, zero-length and tiny directions, lights behind the surface
-// and one along the ray (its half vector is zero).
-TEST_F(CorvaneTest, FourLightsAtOnceGiveTheBitsOfOneAtATime) {
+// Each lane path of the module, forced whatever it chose at load.
+class CorvaneLanesTest : public CorvaneTest, public ::testing::WithParamInterface<pbr::LanePath> {};
+
+// Lights in groups of four or eight give exactly what one light at a time
+// gives: full and partial groups (of eight: what is left goes on in fours
+// when it is four or fewer), batch boundaries (16, 32), declined lights
+// between accepted ones, zero-length and tiny directions, lights behind the
+// surface and one along the ray (its half vector is zero). A path the
+// processor lacks is skipped, and says so.
+TEST_P(CorvaneLanesTest, LightsSideBySideGiveTheBitsOfOneAtATime) {
+  const pbr::LanePath path = GetParam();
+  if (!pbr::laneSupported(path))
+    GTEST_SKIP() << "this processor or system lacks " << pbr::lanePathName(path) << ": path not tested";
   for (const auto& [k, v] : kAllValues) connectValue(k, v);
   connectColor(kSubsurfaceColorInput, 0.9f, 0.3f, 0.2f);
   const TVector3 directions[] = {{2.0f, 3.0f, 6.0f},  {-1.0f, 0.5f, 2.0f}, {0.0f, 0.0f, 0.0f},
@@ -323,7 +332,8 @@ TEST_F(CorvaneTest, FourLightsAtOnceGiveTheBitsOfOneAtATime) {
     for (const uint8 altLight : {0, 1}) {
       records.options.useAltLight = altLight;
       for (const bool someDeclined : {false, true}) {
-        for (const int count : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 23}) {
+        for (const int count :
+             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 21, 23, 24, 29, 31, 33, 40}) {
           records.lightList.lights.clear();
           for (int i = 0; i < count; ++i) {
             const float f = static_cast<float>(i);
@@ -333,7 +343,8 @@ TEST_F(CorvaneTest, FourLightsAtOnceGiveTheBitsOfOneAtATime) {
                                                 static_cast<uint8>(1u << (i % 8)),
                                                 !(someDeclined && i % 3 == 1)});
           }
-          const LightingResult grouped = light();
+          LightingResult grouped = records.freshResult();
+          corvane.computeLightingOn(path, grouped, records.context);
           LightingResult oneByOne = records.freshResult();
           corvane.computeLightingOneByOne(oneByOne, records.context);
           SCOPED_TRACE(testing::Message() << count << " lights" << (someDeclined ? ", some declined" : "")
@@ -349,6 +360,24 @@ TEST_F(CorvaneTest, FourLightsAtOnceGiveTheBitsOfOneAtATime) {
       }
     }
   }
+}
+INSTANTIATE_TEST_SUITE_P(Paths, CorvaneLanesTest, ::testing::Values(pbr::LanePath::sse2, pbr::LanePath::avx2),
+                         [](const auto& test) { return std::string(pbr::lanePathName(test.param)); });
+
+// What the module runs by default gives the same bits as well.
+TEST_F(CorvaneTest, TheChosenPathGivesTheBitsOfOneAtATime) {
+  for (const auto& [k, v] : kAllValues) connectValue(k, v);
+  records.lightList.lights.clear();
+  for (int i = 0; i < 29; ++i) {
+    const float f = static_cast<float>(i);
+    records.lightList.lights.push_back({{1.0f, 0.9f - 0.01f * f, 0.2f}, {0.5f, 0.1f, 0.7f},
+                                        {0.3f * f - 2.0f, 1.0f - 0.1f * f, 0.5f + 0.05f * f}, 1, true});
+  }
+  const LightingResult chosen = light();
+  LightingResult oneByOne = records.freshResult();
+  static_cast<const TCorvane&>(*shader.shader.get()).computeLightingOneByOne(oneByOne, records.context);
+  EXPECT_TRUE(sameColor(chosen.diffuse, oneByOne.diffuse));
+  EXPECT_TRUE(sameColor(chosen.specular, oneByOne.specular));
 }
 
 }  // namespace

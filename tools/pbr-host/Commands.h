@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
 #include "core/HostJson.h"
 #include "preview/Environment.h"
 #include "session/HostSession.h"
@@ -14,8 +15,6 @@ namespace pbrhost {
 
 // Exit codes of the command line.
 enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 4, kPreviewNotWritten = 5 };
-
-using Args = std::vector<std::string>;
 
 // The whole command line, as main hands it over, its arguments UTF-8 text;
 // answers the exit code.
@@ -50,13 +49,12 @@ struct OutputOptions {
   // Read by preparePreview from environmentFile.
   std::shared_ptr<const host::preview::Environment> environment;
 };
-// Reads the output option at args[i] (and its value, moving i past it);
-// false when args[i] is not an output option.
-bool readOutputOption(const Args& args, size_t& i, OutputOptions& options);
-
-// --preview DIR [--size PX] [--environment FILE] [--exposure EV]
-// [--samples N]: read by readOutputOption.
-bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options);
+// Takes the output option `name` (one of the table's --json, --preview,
+// --size, --environment, --exposure, --samples) with its value; false when
+// `name` is not an output option.
+bool takeOutputOption(const std::string& name, const std::string& value, OutputOptions& options);
+// The same for the preview options.
+bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options);
 // Before the import: a preview option without --preview, a folder that
 // cannot be made or written, or a light probe that cannot be read, is a
 // usage error.
@@ -69,7 +67,8 @@ struct PreviewResult {
   size_t undecodable = 0;
   std::string problem;  // why the preview's files could not be written ("" when they were)
 };
-PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& title);
+PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
+                           const std::string& title);
 // The exit code once the import's output is printed: `importExit`, or 5 when
 // the import succeeded but its preview could not be written (one line on
 // stderr from COMMAND says why).
@@ -80,10 +79,11 @@ int previewExit(int importExit, const PreviewResult& preview, const std::string&
 // their order, then "missingTextures".
 host::Json importDocument(MCErr status, host::Session& session, const host::Json& extra);
 // Prints `document` (as JSON or as the readable tree), warns on stderr when
-// textures were not found (`missingHint` says what to do about them; the
-// last `undecodable` missing textures were found but could not be decoded
-// and have warned already), and answers the exit code of `status`.
-int finishImport(MCErr status, const host::Json& document, const OutputOptions& options,
+// textures were not found (`subject`, "COMMAND: PATH", opens the line;
+// `missingHint` says what to do about them; the last `undecodable` missing
+// textures were found but could not be decoded and have warned already),
+// and answers the exit code of `status`.
+int finishImport(MCErr status, const host::Json& document, const OutputOptions& options, const std::string& subject,
                  const std::string& missingHint, size_t undecodable = 0);
 
 // The document of an import with the result of its preview: the import

@@ -1,8 +1,10 @@
-// What pbr-host says on stderr: one line each, "pbr-host: " first, as valid
-// UTF-8. And what the host can tell about a scene file the module could not
-// import.
+// What pbr-host says on stderr: one line each, in the form
+// "pbr-host: COMMAND: SUBJECT: what is wrong", as valid UTF-8; the same
+// mistake in the same words in every command. And what the host can tell
+// about a scene file the module imported nothing from.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "MCCore.h"
@@ -18,17 +20,42 @@ void reportRefusals(const std::string& command);
 // Under --count-calls: "N fallible host calls", the last line of a run.
 void reportCallCount();
 
-// Why the scene import of FILE answered `status`, as far as the host can
-// tell from the file: it does not exist, is a folder, cannot be read, is not
-// JSON (with the line and column of the first error, under the module's
-// reading rules), or its top level is not an object; otherwise that the
-// module reported a failure.
-std::string sceneFailureReason(const std::string& file, MCErr status);
+enum class PathWanted { File, Folder };
+
+// What is wrong with `path` where a file (or a folder) is wanted: "no such
+// file", "no such folder", "is a folder, not a file", "is a file, not a
+// folder", "is not a regular file", or "cannot be read: " and the system's
+// reason; "" when nothing is.
+std::string pathProblem(const std::string& path, PathWanted wanted);
+
+// Reads the whole file at `path` into `text`; on failure answers what
+// pathProblem says, or the system's reason.
+std::string readTextFile(const std::string& path, std::string& text);
+
+// What the host finds wrong with a scene file, under the module's reading
+// rules. `what` follows "FILE: " on the reason line.
+struct SceneFinding {
+  enum class Kind { None, Unreadable, NotJson, NotAnObject, BadShape, NoMaterials, ImportFailed };
+  Kind kind = Kind::None;
+  std::string what;
+  std::optional<std::string> material;  // BadShape: the material concerned, when one is
+  std::optional<int> line, column;      // NotJson: where the reading stopped
+};
+
+// What the host can tell about the scene file FILE after an import that
+// answered `status` and made `masterShaders` master shaders: for a failure,
+// why (the file is missing, a folder or unreadable, is not JSON, its top
+// level is not an object, or a member the import walks has the wrong
+// shape; otherwise that the module reported the failure); for a success
+// that made nothing, that the file holds no material the import reads.
+// Kind::None for a success that made master shaders.
+SceneFinding diagnoseSceneFile(const std::string& file, MCErr status, size_t masterShaders);
+
+// The reason line of a finding, without "pbr-host: ": "COMMAND: FILE: what".
+std::string reasonLine(const std::string& command, const std::string& file, const SceneFinding& finding);
 
 // Why a drop of FILE on the data component imports nothing (it does not
-// exist, is a folder, or is not a ".qmx" file) or not all of it (the line
-// sceneFailureReason gives for a file that cannot be read, is not JSON or
-// is no JSON object), or "" when the host sees nothing wrong.
+// exist, is a folder, is not a ".qmx" file), or "" when it is imported.
 std::string dropProblem(const std::string& file);
 
 // Where `text` stops being a scene document under the module's reading

@@ -19,6 +19,10 @@ const char* kCommon =
     "  --module PATH   the module to load; default: pbrmat.so (pbrmat.dll on Windows)\n"
     "                  next to pbr-host\n"
     "  --help          this text; after a command, that command's part of it\n"
+    "  --version       the version of pbr-host and the path of the module it loads\n"
+    "  An option's value follows it as the next argument, or after \"=\" (--content=DIR).\n"
+    "  Options before the command are these; the others follow the command.\n"
+    "\n"
     "Testing options, before the command:\n"
     "  --fail-call N[+][:KIND]\n"
     "                  the Nth fallible host call the module makes fails, as when the\n"
@@ -34,7 +38,8 @@ const char* kImportScene =
     "             [--preview DIR [--size PX]]\n"
     "  Imports the materials of the scene file FILE (.qmx) with the module's scene-file\n"
     "  import command: one master shader per material, named after the material's id\n"
-    "  followed by \" PBR\".\n"
+    "  followed by \" PBR\". A file that holds no material the import reads imports\n"
+    "  nothing and succeeds; stderr says so.\n"
     "  --content DIR   a content library against which the file's image references\n"
     "                  (\"/Runtime/...\") are resolved: the folder that holds Runtime/,\n"
     "                  or Runtime/ itself. Repeat it for several libraries; they are\n"
@@ -102,23 +107,31 @@ const char* kShade =
     "  \"sqrt\" square root) and its \"inputs\" by index (\"0\" to \"9\"), each with any of\n"
     "  {\"value\": X, \"color\": [R, G, B], \"vector\": [X, Y, Z]}. For \"Crvl\" it may give\n"
     "  \"surface\", \"ambient\", \"ray\", \"lights\", \"requestFlags\", \"useAltLight\" and\n"
-    "  \"lightFlags\"; for \"PBRn\" the number of \"draws\". Results:\n"
+    "  \"lightFlags\"; for \"PBRn\" the number of \"draws\". A case may carry a \"name\".\n"
+    "  Each result starts with \"case\", the index of its case, and the case's \"name\";\n"
+    "  then, by shader:\n"
     "    Crvl  {\"ambient\", \"diffuse\", \"specular\", \"lightRatio\", \"glow\", \"lightFlags\"};\n"
-    "          a colour the shader left untouched shows -1\n"
+    "          every colour starts at [-1, -1, -1], so -1 shows a colour the shader\n"
+    "          left untouched\n"
     "    PBRm  {\"reflectionColor\", \"reflectionMode\", \"reflectionLevel\", \"reflectionBlur\"}\n"
     "    PBRn  {\"vectors\": one [X, Y, Z] per draw}\n"
     "    sqrt  {\"value\"}\n"
-    "  Every case is checked before any shader is made; an invalid one is a usage\n"
-    "  error. Example: examples/shade/cases.json.\n";
+    "  Numbers are the shortest decimals that read back as the same 32-bit float; a\n"
+    "  result that is not a number (the square root of a negative value, say) is the\n"
+    "  string \"nan\", and infinities are \"inf\" and \"-inf\". Every case is checked\n"
+    "  before any shader is made; an invalid one is a usage error. Example:\n"
+    "  examples/shade/cases.json.\n";
 
 const char* kOutputHead =
     "Output of import-scene and import-folder\n"
-    "  The readable tree prints each master shader with its nodes below it, one a line,\n"
-    "  the words for each code beside it, then \"missing textures\" and the status. With\n"
+    "  The readable tree prints each master shader, numbered by its index in\n"
+    "  \"masterShaders\" ([0] NAME), the textures not found while it was built (the\n"
+    "  scene's number or colour stands in for each), then its nodes, one a line, the\n"
+    "  words for each code beside it; then \"missing textures\" and the status. With\n"
     "  --json one document holds the same: \"status\", \"masterShaders\" (each with its\n"
-    "  \"name\" and \"root\" node), \"domains\" (--domains), \"files\" and \"dialog\"\n"
-    "  (import-folder), and \"missingTextures\": every image the module looked for and\n"
-    "  did not find. Numbers are the shortest decimals that read back as the same\n"
+    "  \"name\", \"root\" node and \"missingTextures\"), \"domains\" (--domains), \"files\"\n"
+    "  and \"dialog\" (import-folder), and \"missingTextures\": every image the module\n"
+    "  looked for and did not find. Numbers are the shortest decimals that read back as the same\n"
     "  32-bit float; \"nan\", \"inf\" and \"-inf\" are strings.\n"
     "  Nodes:\n"
     "    null                         no node: the input is empty\n"
@@ -142,7 +155,9 @@ const char* kExitCodes =
     "  0  the command succeeded (status 0)\n"
     "  1  the command answered a failure status; the output is still printed and the\n"
     "     reason is on stderr\n"
-    "  2  bad usage, or shade input that is not valid: one line on stderr, then the usage\n"
+    "  2  bad usage (a content library that is not a folder among it), or shade input\n"
+    "     that is not valid: one line on stderr saying what is wrong, then where to\n"
+    "     find help\n"
     "  3  at teardown a host object was still referenced or was released once too often,\n"
     "     or the module still reported live objects (a report on stderr)\n"
     "  4  the module could not be loaded, or its MCDllInit failed\n"
@@ -171,12 +186,8 @@ const char* usageText() {
          "  pbr-host [--module PATH] import-folder DIR [--set ROLE=NAME]... [--roughness] [--json]\n"
          "                                    [--preview DIR [--size PX]]\n"
          "  pbr-host [--module PATH] shade [FILE | -]\n"
-         "  pbr-host --help\n"
+         "  pbr-host --help | --version\n"
          "  pbr-host COMMAND --help\n";
-}
-
-bool isCommand(const std::string& name) {
-  return name == "import-scene" || name == "import-folder" || name == "shade";
 }
 
 std::string helpText(const std::string& command) {

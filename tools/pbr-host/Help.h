@@ -6,7 +6,6 @@
 namespace pbrhost {
 
 const char* usageText();
-bool isCommand(const std::string& name);
 // The whole help for "", or the part of one command.
 std::string helpText(const std::string& command);
 

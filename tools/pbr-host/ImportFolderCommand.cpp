@@ -11,52 +11,69 @@
 namespace pbrhost {
 
 namespace {
+struct Choice {
+  std::string option;  // "--set ROLE=NAME" as given, for messages
+  std::string role;
+  uint32 popup;
+  std::string item;
+};
+
 struct FolderOptions {
   std::string folder;
-  std::vector<std::pair<uint32, std::string>> choices;  // pop-up, item text
+  std::vector<Choice> choices;
   bool roughness = false;
   OutputOptions output;
 };
 
-uint32 popupForRole(const std::string& role) {
-  static const std::pair<const char*, uint32> kRoles[] = {
+struct Role {
+  const char* name;
+  uint32 popup;
+};
+const std::vector<Role>& roles() {
+  static const std::vector<Role> table = {
       {"albedo", fourCC("Albe")}, {"gloss", fourCC("Glos")},     {"normal", fourCC("Norm")},
       {"metal", fourCC("Meta")},  {"occlusion", fourCC("Ambi")}, {"displacement", fourCC("Disp")},
   };
-  for (const auto& [name, id] : kRoles)
-    if (role == name) return id;
-  return 0;
+  return table;
+}
+
+Choice readChoice(const std::string& text) {
+  const std::string option = "--set " + text;
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos) throw UsageError{option + ": ROLE=NAME is expected"};
+  const std::string role = text.substr(0, eq);
+  std::vector<std::string> names;
+  for (const Role& r : roles()) {
+    if (role == r.name) return Choice{option, role, r.popup, text.substr(eq + 1)};
+    names.emplace_back(r.name);
+  }
+  const std::string guess = nearestName(role, names);
+  std::string all;
+  for (const std::string& n : names) all += (all.empty() ? "" : ", ") + n;
+  throw UsageError{option + ": unknown role \"" + role + "\"; " +
+                   (guess.empty() ? "the roles are " + all : "did you mean " + guess + "?")};
+}
+
+// "a, b, c" of at most ten items, and how many more there are.
+std::string someItems(const std::vector<std::string>& items) {
+  constexpr size_t kShown = 10;
+  std::string text;
+  for (size_t i = 0; i < items.size() && i < kShown; ++i) text += (i == 0 ? "" : ", ") + items[i];
+  if (items.size() > kShown) text += " and " + std::to_string(items.size() - kShown) + " more";
+  return text;
 }
 
 FolderOptions parseOptions(const Args& args) {
+  const ParsedArgs parsed = parseArguments(*findCommand("import-folder"), args);
   FolderOptions o;
-  bool haveFolder = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (readOutputOption(args, i, o.output)) {
-      continue;
-    } else if (a == "--roughness") {
-      o.roughness = true;
-    } else if (a == "--set") {
-      if (i + 1 >= args.size()) throw UsageError{"--set needs ROLE=NAME"};
-      const std::string& choice = args[++i];
-      const size_t eq = choice.find('=');
-      if (eq == std::string::npos) throw UsageError{"--set needs ROLE=NAME, got: " + choice};
-      const uint32 popup = popupForRole(choice.substr(0, eq));
-      if (popup == 0)
-        throw UsageError{"unknown role: " + choice.substr(0, eq) +
-                         " (albedo, gloss, normal, metal, occlusion, displacement)"};
-      o.choices.emplace_back(popup, choice.substr(eq + 1));
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      throw UsageError{"unknown option for import-folder: " + a};
-    } else if (!haveFolder) {
-      o.folder = a;
-      haveFolder = true;
-    } else {
-      throw UsageError{"import-folder takes one folder, got a second: " + a};
-    }
+  for (const auto& [name, value] : parsed.options) {
+    if (takeOutputOption(name, value, o.output)) continue;
+    if (name == "--roughness") o.roughness = true;
+    else if (name == "--set") o.choices.push_back(readChoice(value));
   }
-  if (!haveFolder) throw UsageError{"import-folder needs a folder"};
+  if (parsed.operands.empty()) throw UsageError{"DIR is missing (pbr-host import-folder DIR ...)"};
+  if (parsed.operands.size() > 1) throw UsageError{parsed.operands[1] + ": a second DIR; import-folder takes one"};
+  o.folder = parsed.operands[0];
   return o;
 }
 }  // namespace
@@ -64,7 +81,8 @@ FolderOptions parseOptions(const Args& args) {
 int runImportFolder(host::Session& session, const Args& args) {
   FolderOptions options = parseOptions(args);
   // The host's folder dialog offers only folders that exist.
-  if (!host::isFolder(host::normalPath(options.folder))) throw UsageError{"not a folder: " + options.folder};
+  const std::string problem = pathProblem(options.folder, PathWanted::Folder);
+  if (!problem.empty()) throw UsageError{options.folder + ": " + problem};
   preparePreview(options.output);
   session.dialogs().folderAnswer = options.folder;
   // A role left at "<None>" is looked up in the folder as that name.
@@ -86,10 +104,12 @@ int runImportFolder(host::Session& session, const Args& args) {
         dialog.open(*exchanger);
         if (const host::PopupMenuElement* albedo = dialog.popup(fourCC("Albe")))
           for (const std::string& item : albedo->items) files.push(host::Json::string(item));
-        for (const auto& [popupId, text] : options.choices) {
-          host::PopupMenuElement* menu = dialog.popup(popupId);
-          if (!menu || !menu->selectText(text))
-            throw UsageError{"not an item of the " + host::codeText(popupId) + " pop-up: " + text};
+        for (const Choice& choice : options.choices) {
+          host::PopupMenuElement* menu = dialog.popup(choice.popup);
+          if (!menu) throw UsageError{choice.option + ": the dialog offers no choice for " + choice.role};
+          if (!menu->selectText(choice.item))
+            throw UsageError{choice.option + ": \"" + choice.item + "\" is not offered for " + choice.role +
+                             "; the choices are " + someItems(menu->items)};
         }
         if (options.roughness)
           if (host::CheckBoxElement* box = dialog.checkBox(fourCC("IsRo"))) box->checked = true;
@@ -104,14 +124,14 @@ int runImportFolder(host::Session& session, const Args& args) {
     }
   }
 
-  if (status != mcerr::kNoErr)
-    warn(options.folder + ": the module reported a failure (status " + statusText(status) + ")");
+  const std::string subject = "import-folder: " + options.folder;
+  if (status != mcerr::kNoErr) warn(subject + ": the module reported a failure (status " + statusText(status) + ")");
   host::Json extra = host::Json::object();
   extra.set("files", std::move(files));
   extra.set("dialog", std::move(dialogJson));
-  const PreviewResult preview = writePreview(session, options.output, "Previews of " + options.folder);
-  const int code = finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output,
-                                "", preview.undecodable);
+  const PreviewResult preview = writePreview(session, options.output, "import-folder", "Previews of " + options.folder);
+  const int code = finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output, subject, "",
+                      preview.undecodable);
   return previewExit(code, preview, "import-folder", options.output);
 }
 

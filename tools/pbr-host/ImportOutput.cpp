@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -15,12 +16,12 @@ std::string statusText(MCErr status) {
   return buffer;
 }
 
-bool readOutputOption(const Args& args, size_t& i, OutputOptions& options) {
-  if (args[i] == "--json") {
+bool takeOutputOption(const std::string& name, const std::string& value, OutputOptions& options) {
+  if (name == "--json") {
     options.json = true;
     return true;
   }
-  return readPreviewOption(args, i, options);
+  return takePreviewOption(name, value, options);
 }
 
 namespace {
@@ -67,6 +68,23 @@ void printTree(std::ostream& out, const host::NodeRecord& node, const std::strin
   out << prefix << host::nodeJson(node).compact() << "\n";
 }
 
+const host::Json& member(const host::Json& object, const std::string& key) {
+  static const host::Json none = host::Json::null();
+  for (const auto& [k, value] : object.members())
+    if (k == key) return value;
+  return none;
+}
+
+// A master shader's name as it reads, or in JSON quotes when it would not
+// read as one line (empty, or holding control characters).
+std::string displayName(const host::Json& name) {
+  if (name.kind() == host::Json::Kind::Null) return "(unnamed)";
+  const std::string& text = name.text();
+  const bool plain =
+      !text.empty() && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return plain ? text : name.compact();
+}
+
 void printReadable(const host::Json& document) {
   std::ostringstream out;
   std::string status;
@@ -74,10 +92,15 @@ void printReadable(const host::Json& document) {
     if (key == "status") {
       status = value.text();
     } else if (key == "masterShaders") {
+      size_t index = 0;
       for (const host::Json& master : value.elements()) {
-        const host::Json& name = master.members()[0].second;
-        out << "master shader " << (name.kind() == host::Json::Kind::Null ? "(unnamed)" : name.compact()) << "\n";
-        printTree(out, host::readPrintedNode(master.members()[1].second), "", 1);
+        out << "[" << index++ << "] " << displayName(member(master, "name")) << "\n";
+        const host::Json& missing = member(master, "missingTextures");
+        if (missing.kind() == host::Json::Kind::Array && !missing.elements().empty()) {
+          out << "  not found, so the scene's number or colour stands in for them:\n";
+          for (const host::Json& path : missing.elements()) out << "    " << path.text() << "\n";
+        }
+        printTree(out, host::readPrintedNode(member(master, "root")), "", 1);
       }
     } else if (key == "missingTextures") {
       if (value.elements().empty()) {
@@ -110,7 +133,7 @@ host::Json withPreview(host::Json document, const PreviewResult& preview) {
   return document;
 }
 
-int finishImport(MCErr status, const host::Json& document, const OutputOptions& options,
+int finishImport(MCErr status, const host::Json& document, const OutputOptions& options, const std::string& subject,
                  const std::string& missingHint, size_t undecodable) {
   if (options.json)
     std::cout << document.pretty() << "\n";
@@ -120,7 +143,7 @@ int finishImport(MCErr status, const host::Json& document, const OutputOptions& 
     const size_t listed = key == "missingTextures" ? value.elements().size() : 0;
     const size_t missing = listed > undecodable ? listed - undecodable : 0;
     if (missing == 0) continue;
-    warn(std::to_string(missing) + (missing == 1 ? " texture file was" : " texture files were") +
+    warn(subject + ": " + std::to_string(missing) + (missing == 1 ? " texture file was" : " texture files were") +
          " not found (listed under " + (options.json ? "\"missingTextures\"" : "\"missing textures\"") + ")" +
          (missingHint.empty() ? "" : "; " + missingHint));
   }

@@ -16,36 +16,28 @@ struct SceneOptions {
 };
 
 SceneOptions parseOptions(const Args& args) {
+  const ParsedArgs parsed = parseArguments(*findCommand("import-scene"), args);
   SceneOptions options;
-  bool haveFile = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (readOutputOption(args, i, options.output)) {
-      continue;
-    } else if (a == "--content") {
-      if (i + 1 >= args.size()) throw UsageError{"--content needs a folder"};
-      options.contentFolders.push_back(args[++i]);
-    } else if (a == "--domains") {
-      if (i + 1 >= args.size()) throw UsageError{"--domains needs a list of names"};
-      options.domains = splitDomainNames(args[++i]);
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      throw UsageError{"import-scene: unknown option " + a};
-    } else if (haveFile) {
-      throw UsageError{"import-scene takes one FILE"};
-    } else {
-      options.file = a;
-      haveFile = true;
+  for (const auto& [name, value] : parsed.options) {
+    if (takeOutputOption(name, value, options.output)) continue;
+    if (name == "--content") {
+      // A typo here would otherwise pass in a script, every image missing.
+      const std::string problem = pathProblem(value, PathWanted::Folder);
+      if (!problem.empty()) throw UsageError{"--content " + value + ": " + problem};
+      options.contentFolders.push_back(value);
+    } else if (name == "--domains") {
+      options.domains = splitDomainNames(value);
     }
   }
-  if (!haveFile) throw UsageError{"import-scene needs a FILE"};
+  if (parsed.operands.empty()) throw UsageError{"FILE is missing (pbr-host import-scene FILE ...)"};
+  if (parsed.operands.size() > 1) throw UsageError{parsed.operands[1] + ": a second FILE; import-scene takes one"};
+  options.file = parsed.operands[0];
   return options;
 }
 
 // The content folders as contentFolders lists them: each ends in a separator.
-// A folder that does not exist is offered all the same, with a warning.
 void offerContentFolders(host::Session& session, const std::vector<std::string>& folders) {
   for (std::string folder : folders) {
-    if (!host::isFolder(host::normalPath(folder))) warn("--content " + folder + ": no such folder");
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
     session.sceneUtilities().folders.push_back(folder);
   }
@@ -75,18 +67,27 @@ int runImportScene(host::Session& session, const Args& args) {
   MCErr status = mcerr::kNoErr;
   if (options.domains.empty()) {
     status = runSceneCommand(session, options.file);
-    if (status != mcerr::kNoErr) warn(sceneFailureReason(options.file, status));
+    const SceneFinding finding = diagnoseSceneFile(options.file, status, session.scene().masterShaders.size());
+    if (finding.kind != SceneFinding::Kind::None) warn(reasonLine("import-scene", options.file, finding));
   } else {
     status = runDomainsImport(session, options.file, options.domains, extra);
-    const std::string problem = dropProblem(options.file);
-    if (!problem.empty()) warn(problem);
+    // The drop answers no status: the host checks the file itself.
+    std::string problem = dropProblem(options.file);
+    if (problem.empty()) {
+      const SceneFinding finding = diagnoseSceneFile(options.file, status, 0);
+      if (finding.kind != SceneFinding::Kind::None)
+        problem = options.file + ": " + finding.what +
+                  (session.scene().masterShaders.empty() ? "; the drop imports nothing"
+                                                         : "; the drop imports only what comes before it");
+    }
+    if (!problem.empty()) warn("import-scene: " + problem);
   }
   const std::string hint = options.contentFolders.empty()
                                ? "name the content library that holds them with --content DIR"
                                : "none of the --content folders holds them";
-  const PreviewResult preview = writePreview(session, options.output, "Previews of " + options.file);
+  const PreviewResult preview = writePreview(session, options.output, "import-scene", "Previews of " + options.file);
   const int code = finishImport(status, withPreview(importDocument(status, session, extra), preview), options.output,
-                                hint, preview.undecodable);
+                      "import-scene: " + options.file, hint, preview.undecodable);
   return previewExit(code, preview, "import-scene", options.output);
 }
 

@@ -45,18 +45,22 @@ JsonProblem readJsonText(const char* first, const char* last, picojson::value* o
   return problem;
 }
 
-std::string lineAndColumn(const std::string& text, size_t offset) {
-  int line = 1;
-  int column = 1;
+TextPosition textPosition(const std::string& text, size_t offset) {
+  TextPosition at;
   for (size_t i = 0; i < offset && i < text.size(); ++i) {
     if (text[i] == '\n') {
-      ++line;
-      column = 1;
+      ++at.line;
+      at.column = 1;
     } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++column;
+      ++at.column;
     }
   }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  return at;
+}
+
+std::string lineAndColumn(const std::string& text, size_t offset) {
+  const TextPosition at = textPosition(text, offset);
+  return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column);
 }
 
 }  // namespace pbrhost

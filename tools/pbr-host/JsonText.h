@@ -28,6 +28,13 @@ struct JsonProblem {
 // null).
 JsonProblem readJsonText(const char* first, const char* last, picojson::value* out);
 
+// Line and column of byte `offset` of `text`, from 1; columns count characters.
+struct TextPosition {
+  int line = 1;
+  int column = 1;
+};
+TextPosition textPosition(const std::string& text, size_t offset);
+
 // "line L, column C" of byte `offset` of `text`; columns count characters.
 std::string lineAndColumn(const std::string& text, size_t offset);
 

@@ -19,8 +19,8 @@ int parseSize(const std::string& text) {
   for (char c : text) digits = digits && c >= '0' && c <= '9';
   const long size = digits ? std::strtol(text.c_str(), nullptr, 10) : 0;
   if (!digits || size < pv::kMinPreviewSize || size > pv::kMaxPreviewSize)
-    throw UsageError{"--size: a whole number of pixels from " + std::to_string(pv::kMinPreviewSize) + " to " +
-                     std::to_string(pv::kMaxPreviewSize) + " is expected, got \"" + text + "\""};
+    throw UsageError{"--size " + text + ": a whole number of pixels from " + std::to_string(pv::kMinPreviewSize) + " to " +
+                     std::to_string(pv::kMaxPreviewSize) + " is expected"};
   return static_cast<int>(size);
 }
 
@@ -29,8 +29,8 @@ int parseSamples(const std::string& text) {
   for (char c : text) digits = digits && c >= '0' && c <= '9';
   const long n = digits ? std::strtol(text.c_str(), nullptr, 10) : 0;
   if (!digits || n < pv::kMinSamples || n > pv::kMaxSamples)
-    throw UsageError{"--samples: a whole number from " + std::to_string(pv::kMinSamples) + " to " +
-                     std::to_string(pv::kMaxSamples) + " is expected, got \"" + text + "\""};
+    throw UsageError{"--samples " + text + ": a whole number from " + std::to_string(pv::kMinSamples) + " to " +
+                     std::to_string(pv::kMaxSamples) + " is expected"};
   return static_cast<int>(n);
 }
 
@@ -38,37 +38,32 @@ float parseExposure(const std::string& text) {
   char* end = nullptr;
   const float ev = text.empty() ? NAN : std::strtof(text.c_str(), &end);
   if (text.empty() || !end || *end != '\0' || !std::isfinite(ev) || std::fabs(ev) > 30.0f)
-    throw UsageError{"--exposure: a number of stops from -30 to 30 is expected, got \"" + text + "\""};
+    throw UsageError{"--exposure " + text + ": a number of stops from -30 to 30 is expected"};
   return ev;
 }
 }  // namespace
 
-bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options) {
-  if (args[i] == "--preview") {
-    if (i + 1 >= args.size()) throw UsageError{"--preview needs a folder"};
-    options.previewFolder = args[++i];
+bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options) {
+  if (name == "--preview") {
+    options.previewFolder = value;
     return true;
   }
-  if (args[i] == "--size") {
-    if (i + 1 >= args.size()) throw UsageError{"--size needs a number of pixels"};
-    options.previewSize = parseSize(args[++i]);
+  if (name == "--size") {
+    options.previewSize = parseSize(value);
     options.previewSizeGiven = true;
     return true;
   }
-  if (args[i] == "--environment") {
-    if (i + 1 >= args.size()) throw UsageError{"--environment needs an image file"};
-    options.environmentFile = args[++i];
+  if (name == "--environment") {
+    options.environmentFile = value;
     return true;
   }
-  if (args[i] == "--exposure") {
-    if (i + 1 >= args.size()) throw UsageError{"--exposure needs a number of stops"};
-    options.exposure = parseExposure(args[++i]);
+  if (name == "--exposure") {
+    options.exposure = parseExposure(value);
     options.exposureGiven = true;
     return true;
   }
-  if (args[i] == "--samples") {
-    if (i + 1 >= args.size()) throw UsageError{"--samples needs a number"};
-    options.samples = parseSamples(args[++i]);
+  if (name == "--samples") {
+    options.samples = parseSamples(value);
     return true;
   }
   return false;
@@ -76,28 +71,25 @@ bool readPreviewOption(const Args& args, size_t& i, OutputOptions& options) {
 
 void preparePreview(OutputOptions& options) {
   if (!options.previewFolder) {
-    if (options.previewSizeGiven) throw UsageError{"--size goes with --preview DIR"};
-    if (options.environmentFile) throw UsageError{"--environment goes with --preview DIR"};
-    if (options.exposureGiven) throw UsageError{"--exposure goes with --preview DIR"};
-    if (options.samples) throw UsageError{"--samples goes with --preview DIR"};
+    if (options.previewSizeGiven) throw UsageError{"--size: goes with --preview DIR"};
+    if (options.environmentFile) throw UsageError{"--environment: goes with --preview DIR"};
+    if (options.exposureGiven) throw UsageError{"--exposure: goes with --preview DIR"};
+    if (options.samples) throw UsageError{"--samples: goes with --preview DIR"};
     return;
   }
-  std::string problem;
   if (options.environmentFile) {
-    options.environment = pv::Environment::fromFile(*options.environmentFile, options.exposure, problem);
-    if (!options.environment) throw UsageError{"--environment: " + *options.environmentFile + ": " + problem};
+    std::string why;
+    options.environment = pv::Environment::fromFile(*options.environmentFile, options.exposure, why);
+    if (!options.environment) throw UsageError{"--environment " + *options.environmentFile + ": " + why};
   }
-  if (!pv::preparePreviewFolder(*options.previewFolder, problem)) throw UsageError{"--preview: " + problem};
+  const std::string subject = "--preview " + *options.previewFolder;
+  std::string problem = pathProblem(*options.previewFolder, PathWanted::Folder);
+  if (problem == "is a file, not a folder") throw UsageError{subject + ": " + problem};
+  if (!pv::preparePreviewFolder(*options.previewFolder, problem)) throw UsageError{subject + ": " + problem};
 }
 
-int previewExit(int importExit, const PreviewResult& preview, const std::string& command,
-                const OutputOptions& options) {
-  if (preview.problem.empty()) return importExit;
-  warn(command + ": " + options.previewFolder.value_or("") + ": the preview could not be written: " + preview.problem);
-  return importExit == kOk ? kPreviewNotWritten : importExit;
-}
-
-PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& title) {
+PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
+                           const std::string& title) {
   PreviewResult result;
   if (!options.previewFolder) return result;
   // The preview is the host's own rendering: what the shaders ask of the
@@ -130,9 +122,14 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
     return result;
   }
   for (const std::string& path : files.undecodable) missing.noteUndecodable(path);
-  for (const std::string& line : files.problems) warn("cannot decode " + line);
+  for (const std::string& line : files.problems) {
+    // "PATH: why"
+    const size_t colon = line.rfind(": ");
+    warn(command + ": " + (colon == std::string::npos ? line + ": cannot be decoded"
+                                                      : line.substr(0, colon) + ": cannot be decoded: " + line.substr(colon + 2)));
+  }
   for (const auto& [index, count] : files.nonFinite)
-    warn("preview of " + entries[index].name.value_or("(unnamed)") + ": " + std::to_string(count) +
+    warn(command + ": " + entries[index].name.value_or("(unnamed)") + ": " + std::to_string(count) +
          (count == 1 ? " sample was" : " samples were") + " lit to a value that is not a number, drawn in magenta");
   result.undecodable = files.undecodable.size();
 
@@ -142,6 +139,13 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   result.preview->set("page", host::Json::string(files.page));
   result.preview->set("images", std::move(images));
   return result;
+}
+
+int previewExit(int importExit, const PreviewResult& preview, const std::string& command,
+                const OutputOptions& options) {
+  if (preview.problem.empty()) return importExit;
+  warn(command + ": --preview " + options.previewFolder.value_or("") + ": cannot be written: " + preview.problem);
+  return importExit == kOk ? kPreviewNotWritten : importExit;
 }
 
 }  // namespace pbrhost

@@ -10,7 +10,7 @@ namespace pbrhost {
 namespace {
 
 [[noreturn]] void bad(const std::string& where, const std::string& what) {
-  throw UsageError{"shade: " + where + ": " + what};
+  throw UsageError{where + ": " + what};
 }
 
 const picojson::value* member(const picojson::object& o, const char* key) {
@@ -136,6 +136,11 @@ ShadeCase readCase(const picojson::value& v, const std::string& where) {
   for (const auto& [key, value] : o) {
     const std::string at = where + "." + key;
     if (key == "shader") continue;
+    if (key == "name") {
+      if (!value.is<std::string>()) bad(at, "a string is expected");
+      c.name = value.get<std::string>();
+      continue;
+    }
     if (key == "inputs") {
       if (!value.is<picojson::object>()) bad(at, "an object is expected");
       for (const auto& [index, input] : value.get<picojson::object>()) {
@@ -180,7 +185,7 @@ ShadeCases readShadeCases(const std::string& text) {
   picojson::value doc;
   const JsonProblem problem = readJsonText(text.data(), text.data() + text.size(), &doc);
   if (problem.kind != JsonProblem::Kind::None)
-    throw UsageError{"shade: the input is not JSON: " + problem.what() + " at " + lineAndColumn(text, problem.offset)};
+    throw UsageError{"not JSON: " + problem.what() + " at " + lineAndColumn(text, problem.offset)};
   ShadeCases result;
   result.many = doc.is<picojson::array>();
   if (result.many) {

@@ -24,6 +24,7 @@ struct InputDesc {
 };
 
 struct ShadeCase {
+  std::optional<std::string> name;  // echoed in the result
   ShaderKind kind = ShaderKind::Corvane;
   uint32 code = 0;  // the shader's four-character code
   std::array<std::optional<InputDesc>, 10> inputs;

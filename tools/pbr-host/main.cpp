@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "Help.h"
@@ -10,11 +11,16 @@
 #include "core/ModuleBoundary.h"
 #include "ui/HostUIService.h"
 
+#ifndef PBR_VERSION
+#define PBR_VERSION "unknown"
+#endif
+
 namespace {
 
-int usageError(const std::string& message) {
-  pbrhost::warn(message);
-  std::cerr << pbrhost::usageText();
+// One line saying what is wrong, one saying where help is.
+int usageError(const std::string& command, const std::string& message) {
+  pbrhost::warn(command.empty() ? message : command + ": " + message);
+  std::cerr << "try 'pbr-host " << (command.empty() ? "" : command + " ") << "--help'\n";
   return pbrhost::kUsage;
 }
 
@@ -24,67 +30,74 @@ bool asksForHelp(const pbrhost::Args& args) {
   return false;
 }
 
+int printVersion(const std::string& modulePath) {
+  const std::string problem = pbrhost::pathProblem(modulePath, pbrhost::PathWanted::File);
+  std::cout << host::validUtf8(std::string("pbr-host ") + PBR_VERSION + "\nmodule: " + modulePath +
+                               (problem.empty() ? "" : " (" + problem + ")") + "\n");
+  return pbrhost::kOk;
+}
+
+using Run = int (*)(host::Session&, const pbrhost::Args&);
+
+Run runnerOf(const std::string& command) {
+  if (command == "shade") return &pbrhost::runShade;
+  if (command == "import-folder") return &pbrhost::runImportFolder;
+  return &pbrhost::runImportScene;
+}
+
 // The testing options before the command: --fail-call N[+][:KIND] and
-// --count-calls. Answers whether args[i] is one of them (moving i past it);
-// `problem` then says what is wrong with its value, if anything.
+// --count-calls.
 struct FaultOptions {
   std::optional<host::FaultRule> rule;
   bool countCalls = false;
 };
-bool readFaultOption(const pbrhost::Args& args, size_t& i, FaultOptions& options, std::string& problem) {
-  if (args[i] == "--count-calls") {
-    options.countCalls = true;
-    ++i;
-    return true;
-  }
-  if (args[i] != "--fail-call") return false;
-  if (i + 1 >= args.size()) {
-    problem = "--fail-call needs N[+][:KIND]";
-    return true;
-  }
-  options.rule = host::parseFaultRule(args[i + 1]);
-  if (!options.rule)
-    problem = "--fail-call: not N[+][:KIND] (N from 1; KIND alloc, file, directory, dialog, component, node, "
-              "master, scene, domain, ui or drag): " + args[i + 1];
-  i += 2;
-  return true;
-}
 
 }  // namespace
 
 int pbrhost::runCommandLine(int argc, char** argv) {
-  pbrhost::Args args(argv + 1, argv + argc);
+  const pbrhost::Args args(argv + 1, argv + argc);
   std::string modulePath = host::defaultModulePath();
   FaultOptions faults;
   size_t i = 0;
-  for (bool more = true; more && i < args.size();) {
-    std::string problem;
-    if (args[i] == "--module") {
-      if (i + 1 >= args.size()) return usageError("--module needs a path");
-      modulePath = args[i + 1];
-      i += 2;
-    } else if (readFaultOption(args, i, faults, problem)) {
-      if (!problem.empty()) return usageError(problem);
+  // The options before the command.
+  for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
+    const std::string& a = args[i];
+    const size_t eq = a.find('=');
+    const std::string name = a.substr(0, eq);
+    if (a == "--help" || a == "-h") {
+      std::cout << pbrhost::helpText("");
+      return pbrhost::kOk;
+    }
+    if (a == "--version") return printVersion(modulePath);
+    if (a == "--count-calls") {
+      faults.countCalls = true;
+      continue;
+    }
+    if (name == "--count-calls" || name == "--help" || name == "--version") return usageError("", name + ": takes no value");
+    if (name != "--module" && name != "--fail-call") return usageError("", pbrhost::misplacedGlobalOption(a));
+    std::string value;
+    if (eq != std::string::npos) value = a.substr(eq + 1);
+    else if (i + 1 < args.size()) value = args[++i];
+    else return usageError("", name + ": " + (name == "--module" ? "PATH" : "N[+][:KIND]") + " is missing after it");
+    if (name == "--module") {
+      modulePath = value;
     } else {
-      more = false;
+      faults.rule = host::parseFaultRule(value);
+      if (!faults.rule)
+        return usageError("", "--fail-call " + value +
+                                  ": N[+][:KIND] is expected (N from 1; KIND alloc, file, directory, dialog, "
+                                  "component, node, master, scene, domain, ui or drag)");
     }
   }
-  if (i < args.size() && (args[i] == "--help" || args[i] == "-h")) {
-    std::cout << pbrhost::helpText("");
-    return pbrhost::kOk;
-  }
-  if (i >= args.size()) return usageError("no command given");
+  if (i >= args.size()) return usageError("", "no command given");
   const std::string command = args[i];
+  if (!pbrhost::findCommand(command)) return usageError("", pbrhost::unknownCommand(command).message);
   const pbrhost::Args rest(args.begin() + static_cast<long>(i) + 1, args.end());
-  if (!pbrhost::isCommand(command)) return usageError("unknown command: " + command);
   if (asksForHelp(rest)) {
     std::cout << pbrhost::helpText(command);
     return pbrhost::kOk;
   }
-  int (*run)(host::Session&, const pbrhost::Args&) = nullptr;
-  if (command == "shade") run = &pbrhost::runShade;
-  else if (command == "import-folder") run = &pbrhost::runImportFolder;
-  else run = &pbrhost::runImportScene;
+  const Run run = runnerOf(command);
 
   int code = pbrhost::kOk;
   std::string usageProblem;
@@ -100,7 +113,8 @@ int pbrhost::runCommandLine(int argc, char** argv) {
     host::offerUIService(session);
     std::string error;
     if (!session.start(error)) {
-      pbrhost::warn(error);
+      const std::string missing = pbrhost::pathProblem(modulePath, pbrhost::PathWanted::File);
+      pbrhost::warn(command + ": " + (missing.empty() ? error : "module " + modulePath + ": " + missing));
       pbrhost::reportRefusals(command);
       if (faults.countCalls) pbrhost::reportCallCount();
       return pbrhost::kModuleLoad;
@@ -121,9 +135,9 @@ int pbrhost::runCommandLine(int argc, char** argv) {
   }
   pbrhost::reportRefusals(command);
   // Every run reports a leak, a bad usage too.
-  for (const std::string& line : problems) pbrhost::warn("teardown: " + line);
+  for (const std::string& line : problems) pbrhost::warn(command + ": teardown: " + line);
   if (!usageProblem.empty()) {
-    const int usage = usageError(usageProblem);
+    const int usage = usageError(command, usageProblem);
     code = problems.empty() ? usage : pbrhost::kLeaked;
   }
   if (faults.countCalls) pbrhost::reportCallCount();
