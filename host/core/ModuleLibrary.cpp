@@ -77,19 +77,27 @@ void ModuleLibrary::unload() {
   fEntry = ModuleEntryPoints();
 }
 
-std::string defaultModulePath() {
+std::string executablePath() {
   std::string exe;
 #ifdef _WIN32
   wchar_t buffer[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
   exe = utf8FromWide(std::wstring(buffer, n));
-  const char* name = "pbrmat.dll";
 #else
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
   if (n > 0) exe.assign(buffer, static_cast<size_t>(n));
+#endif
+  return exe;
+}
+
+std::string defaultModulePath() {
+#ifdef _WIN32
+  const char* name = "pbrmat.dll";
+#else
   const char* name = "pbrmat.so";
 #endif
+  const std::string exe = executablePath();
   const size_t slash = exe.find_last_of("/\\");
   return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + name;
 }

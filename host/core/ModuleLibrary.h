@@ -44,6 +44,8 @@ class ModuleLibrary {
   ModuleEntryPoints fEntry;
 };
 
+// The path of the running executable.
+std::string executablePath();
 // The module built next to the running executable.
 std::string defaultModulePath();
 

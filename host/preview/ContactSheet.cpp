@@ -11,8 +11,6 @@
 
 namespace host::preview {
 
-namespace {
-
 std::string escapeHtml(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
@@ -41,6 +39,8 @@ std::string escapeHtml(const std::string& s) {
   }
   return out;
 }
+
+namespace {
 
 // A file name as a relative URL.
 std::string urlOf(const std::string& fileName) {

@@ -10,6 +10,10 @@
 
 namespace host::preview {
 
+// `s` as HTML text or attribute value: markup characters as entities,
+// control characters and bytes that are not UTF-8 as U+FFFD.
+std::string escapeHtml(const std::string& s);
+
 // One card of the page.
 struct SheetEntry {
   size_t index = 0;

@@ -9,12 +9,11 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #endif
 
 #include "HostCommand.h"
+#include "SocketFile.h"
 
 namespace {
 
@@ -152,7 +151,7 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
       {"option of another command", {"import-scene", scene, "--roughness"}, 2,
        usage("import-scene", "--roughness: not an option of import-scene (it is one of import-folder)")},
       {"command option before the command", {"--json", "import-scene", scene}, 2,
-       usage("", "--json: an option of import-scene and import-folder; it goes after the command")},
+       usage("", "--json: an option of import-scene, import-folder and check; it goes after the command")},
       {"misspelt option before the command", {"--modul", "x", "shade"}, 2,
        usage("", "--modul: unknown option; did you mean --module?")},
       {"testing option after the command", {"import-scene", scene, "--count-calls"}, 2,
@@ -165,7 +164,7 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
       {"unknown command, near one", {"imprt-scene", scene}, 2,
        usage("", "imprt-scene: unknown command; did you mean import-scene?")},
       {"unknown command, near none", {"render", scene}, 2,
-       usage("", "render: unknown command; the commands are import-scene, import-folder and shade")},
+       usage("", "render: unknown command; the commands are import-scene, import-folder, shade and check")},
       {"no command", {}, 2, usage("", "no command given")},
       {"no operand", {"import-scene", "--json"}, 2, usage("import-scene", "FILE is missing (pbr-host import-scene FILE ...)")},
       {"two operands", {"import-folder", bricks, bricks}, 2,
@@ -205,13 +204,8 @@ TEST(Diagnostics, SetListsTenOfTheItemsOfARole) {
 // A socket exists and is no folder, but cannot be opened as a file.
 TEST(Diagnostics, AFileThatCannotBeReadIsSaidSo) {
   const std::string path = tempPath("scene.sock");
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const int fd = testing_support::bindSocketFile(path);
   ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, path.size());
-  ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   expectMistake({"socket", {"import-scene", path}, 1, said("import-scene: " + path + ": is not a regular file")});
   expectMistake({"shade: socket", {"shade", path}, 2, usage("shade", path + ": is not a regular file")});
   close(fd);

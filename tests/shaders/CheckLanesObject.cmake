@@ -18,8 +18,9 @@ string(REPLACE "\n" ";" lines "${symbols}")
 set(foreign "")
 set(own 0)
 foreach(line IN LISTS lines)
-  # Address, type letter, name; a capital letter is a symbol others can link to.
-  if(NOT line MATCHES "^[0-9a-fA-F]+ ([A-Z]) (.*)$")
+  # Address, type letter, name; a capital letter is a symbol others can link
+  # to, but for N, a debugging symbol (the sections of -g in PE objects).
+  if(NOT line MATCHES "^[0-9a-fA-F]+ ([A-MO-Z]) (.*)$")
     continue()
   endif()
   set(name "${CMAKE_MATCH_2}")

@@ -71,6 +71,13 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"import-scene", withPreview({{"--content", "DIR"}, {"--domains", "NAME[,NAME...]"}, {"--json"}})},
       {"import-folder", withPreview({{"--set", "ROLE=NAME"}, {"--roughness"}, {"--json"}})},
       {"shade", {}},
+      {"check", withPreview({{"--content", "DIR"},
+                             {"--jobs", "N"},
+                             {"--timeout", "S"},
+                             {"--shard", "K/N"},
+                             {"--fail-on", "error|warning"},
+                             {"--json"},
+                             {"--merge"}})},
   };
   return commands;
 }

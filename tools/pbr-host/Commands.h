@@ -25,6 +25,19 @@ int runCommandLine(int argc, char** argv);
 int runShade(host::Session& session, const Args& args);
 int runImportFolder(host::Session& session, const Args& args);
 int runImportScene(host::Session& session, const Args& args);
+// The worker of check: one file imported as import-scene imports it, its
+// report entry printed as JSON (CheckReport.h).
+int runCheckWorker(host::Session& session, const Args& args);
+// check and check --merge; they load no module themselves.
+int runCheck(const std::string& modulePath, const Args& args);
+
+// The import of import-scene, without its output: the content folders as
+// contentFolders lists them (each ends in a separator; a folder that does
+// not exist is offered all the same, with a warning), then PBRImportStudio:
+// create, setContext, prepare (the dialog answers FILE), perform, release.
+// The status is prepare's.
+void offerContentFolders(host::Session& session, const std::vector<std::string>& folders);
+MCErr runSceneCommand(host::Session& session, const std::string& file);
 
 // import-scene --domains: the names of a comma-separated list (an empty name
 // is a usage error), and the data-component path on them. Sets "domains" in

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "CheckReport.h"
 #include "scene/NodeNames.h"
 
 namespace pbrhost {
@@ -98,6 +99,41 @@ const char* kPreview =
     "  error, before anything is imported. Files that cannot be written after the\n"
     "  import are exit code 5.\n";
 
+const char* kCheck =
+    "check PATH... [--content DIR]... [--jobs N] [--timeout S] [--shard K/N]\n"
+    "      [--fail-on error|warning] [--json] [--preview DIR [--size PX]]\n"
+    "check --merge REPORT... [--fail-on error|warning] [--json]\n"
+    "  Imports every scene file under the PATHs (a file, or a folder searched recursively\n"
+    "  for \".qmx\" files, in byte order of their paths; a folder reached again through a\n"
+    "  link is searched once), each as import-scene FILE [--content DIR]... does, each in\n"
+    "  a worker process of its own, and prints one report: per file its outcome, status,\n"
+    "  reason, master shaders, missing textures, messages, time and peak memory; then\n"
+    "  the totals, the files that failed and the distinct missing textures. A file that\n"
+    "  crashes or hangs its worker is reported as such; the run goes on.\n"
+    "  --jobs N        worker processes at a time; default: one per core\n"
+    "  --timeout S     seconds a file may take before its worker is stopped (default 60)\n"
+    "  --shard K/N     only the files whose index in the sorted list is K modulo N\n"
+    "                  (0 <= K < N): one part of the library per machine\n"
+    "  --fail-on SEV   exit 1 when a file has a message of severity SEV: error (the\n"
+    "                  default) or warning (errors fail it too)\n"
+    "  --json          the report as one JSON document\n"
+    "  --preview DIR   renders every file's master shaders below DIR/files/ and writes\n"
+    "                  DIR/index.html, one page for the library\n"
+    "  --merge         joins the JSON reports of the shards of one library into the\n"
+    "                  report a single run gives\n"
+    "  On a terminal a progress line on stderr. Ctrl-C stops the workers and prints the\n"
+    "  report of the files done (exit 130).\n"
+    "  Messages: each has a code, a severity, the material concerned and the line and\n"
+    "  column where the host can tell:\n";
+
+const char* kCheckExitCodes =
+    "Exit codes of check\n"
+    "  0  no file has a message of the --fail-on severity\n"
+    "  1  a file has one, or a folder under the PATHs could not be searched\n"
+    "  2  bad usage, no scene file under the PATHs, or a REPORT that cannot be merged\n"
+    "  4  the module could not be loaded by the workers\n"
+    "  130  interrupted (Ctrl-C); the report holds the files done\n";
+
 const char* kShade =
     "shade [FILE | -]\n"
     "  Evaluates the module's shaders on given inputs, without a scene. FILE, or stdin\n"
@@ -164,6 +200,16 @@ const char* kExitCodes =
     "  5  the import succeeded but its preview could not be written; the output is still\n"
     "     printed and the reason is on stderr\n";
 
+std::string checkText() {
+  std::ostringstream out;
+  out << kCheck;
+  for (const check::MessageCode& code : check::messageCodes())
+    out << "    " << code.name << std::string(21 - std::string(code.name).size(), ' ')
+        << check::severityName(code.severity) << (code.severity == check::Severity::Error ? "    " : "  ")
+        << code.meaning << "\n";
+  return out.str();
+}
+
 std::string outputText() {
   std::ostringstream out;
   out << kOutputHead;
@@ -186,6 +232,9 @@ const char* usageText() {
          "  pbr-host [--module PATH] import-folder DIR [--set ROLE=NAME]... [--roughness] [--json]\n"
          "                                    [--preview DIR [--size PX]]\n"
          "  pbr-host [--module PATH] shade [FILE | -]\n"
+         "  pbr-host [--module PATH] check PATH... [--content DIR]... [--jobs N] [--timeout S] [--shard K/N]\n"
+         "                                    [--fail-on error|warning] [--json] [--preview DIR [--size PX]]\n"
+         "  pbr-host check --merge REPORT... [--fail-on error|warning] [--json]\n"
          "  pbr-host --help | --version\n"
          "  pbr-host COMMAND --help\n";
 }
@@ -199,6 +248,8 @@ std::string helpText(const std::string& command) {
         << kExitCodes;
   } else if (command == "shade") {
     out << kShade << "\n" << kExitCodes;
+  } else if (command == "check" || command == "check-worker") {
+    out << checkText() << "\n" << kCheckExitCodes;
   } else {
     out << kIntroduction << "\n"
         << usageText() << "\n"
@@ -207,8 +258,10 @@ std::string helpText(const std::string& command) {
         << kImportFolder << "\n"
         << kPreview << "\n"
         << kShade << "\n"
+        << checkText() << "\n"
         << outputText() << "\n"
-        << kExitCodes;
+        << kExitCodes << "\n"
+        << kCheckExitCodes;
   }
   return out.str();
 }

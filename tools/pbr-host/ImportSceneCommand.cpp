@@ -35,7 +35,8 @@ SceneOptions parseOptions(const Args& args) {
   return options;
 }
 
-// The content folders as contentFolders lists them: each ends in a separator.
+}  // namespace
+
 void offerContentFolders(host::Session& session, const std::vector<std::string>& folders) {
   for (std::string folder : folders) {
     if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
@@ -43,8 +44,6 @@ void offerContentFolders(host::Session& session, const std::vector<std::string>&
   }
 }
 
-// PBRImportStudio: create, setContext, prepare (the dialog answers FILE),
-// perform, release. The status is prepare's.
 MCErr runSceneCommand(host::Session& session, const std::string& file) {
   session.dialogs().openAnswer = file;
   TMCCountedPtr<I3DExSceneCommand> command = session.create<I3DExSceneCommand>(host::classids::kImportStudio);
@@ -54,8 +53,6 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
   host::intoModule("perform", [&] { return command->perform(); });
   return status;
 }
-
-}  // namespace
 
 int runImportScene(host::Session& session, const Args& args) {
   SceneOptions options = parseOptions(args);

@@ -42,6 +42,7 @@ using Run = int (*)(host::Session&, const pbrhost::Args&);
 Run runnerOf(const std::string& command) {
   if (command == "shade") return &pbrhost::runShade;
   if (command == "import-folder") return &pbrhost::runImportFolder;
+  if (command == "check-worker") return &pbrhost::runCheckWorker;
   return &pbrhost::runImportScene;
 }
 
@@ -91,11 +92,23 @@ int pbrhost::runCommandLine(int argc, char** argv) {
   }
   if (i >= args.size()) return usageError("", "no command given");
   const std::string command = args[i];
-  if (!pbrhost::findCommand(command)) return usageError("", pbrhost::unknownCommand(command).message);
+  // check-worker: the internal command of check's workers, not offered.
+  if (!pbrhost::findCommand(command) && command != "check-worker")
+    return usageError("", pbrhost::unknownCommand(command).message);
   const pbrhost::Args rest(args.begin() + static_cast<long>(i) + 1, args.end());
   if (asksForHelp(rest)) {
     std::cout << pbrhost::helpText(command);
     return pbrhost::kOk;
+  }
+  if (command == "check") {
+    // The workers load the module; check itself does not, and makes no
+    // host call a fault plan could count.
+    if (faults.rule || faults.countCalls) return usageError("", "--fail-call and --count-calls do not go with check");
+    try {
+      return pbrhost::runCheck(modulePath, rest);
+    } catch (const pbrhost::UsageError& e) {
+      return usageError(command, e.message);
+    }
   }
   const Run run = runnerOf(command);
 

@@ -1,0 +1,528 @@
+// pbr-host check: a library of scene files, each imported in a worker
+// process of its own, one report; shards and their merge; bad input.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "HostCommand.h"
+#include "JsonTestSupport.h"
+#include "SocketFile.h"
+#include "core/ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HostRun;
+using testing_support::parseJson;
+using testing_support::runPbrHost;
+
+const std::string kSample = std::string(PBR_SOURCE_DIR) + "/examples/scenes/sample.qmx";
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+fs::path freshFolder(const std::string& name) {
+  const fs::path folder = fs::temp_directory_path() / name;
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// The fault hook of the workers, for one test.
+class WorkerFault {
+ public:
+  explicit WorkerFault(const std::string& fault) { set(fault.c_str()); }
+  ~WorkerFault() { set(nullptr); }
+
+ private:
+  static void set(const char* value) {
+#if defined(_WIN32)
+    _putenv_s("PBR_HOST_CHECK_FAULT", value ? value : "");
+#else
+    if (value)
+      setenv("PBR_HOST_CHECK_FAULT", value, 1);
+    else
+      unsetenv("PBR_HOST_CHECK_FAULT");
+#endif
+  }
+};
+
+struct Entry {
+  std::string outcome;
+  std::vector<std::string> codes;  // of its messages, in order, without repeats
+};
+
+// The report's files by path; each path must be there once.
+std::map<std::string, Entry> entries(const picojson::value& report) {
+  std::map<std::string, Entry> out;
+  for (const picojson::value& file : report.get("files").get<picojson::array>()) {
+    const std::string path = file.get("path").get<std::string>();
+    EXPECT_EQ(out.count(path), 0u) << path << " is reported twice";
+    Entry& e = out[path];
+    e.outcome = file.get("outcome").get<std::string>();
+    for (const picojson::value& m : file.get("messages").get<picojson::array>()) {
+      const std::string code = m.get("code").get<std::string>();
+      if (e.codes.empty() || e.codes.back() != code) e.codes.push_back(code);
+    }
+  }
+  return out;
+}
+
+const picojson::value& fileOf(const picojson::value& report, const std::string& path) {
+  for (const picojson::value& file : report.get("files").get<picojson::array>())
+    if (file.get("path").get<std::string>() == path) return file;
+  static const picojson::value none;
+  ADD_FAILURE() << path << " is not in the report";
+  return none;
+}
+
+double number(const picojson::value& v, const char* key) { return v.get(key).get<double>(); }
+
+// A library with one file for each thing the host can tell about a file.
+struct Library {
+  fs::path root;
+  std::string path(const std::string& relative) const { return (root / fs::path(relative).make_preferred()).string(); }
+};
+
+Library makeLibrary(const std::string& name) {
+  Library lib{freshFolder(name)};
+  const std::string sample = readText(kSample);
+  writeFile(lib.root / "a" / "sample.qmx", sample);
+  writeFile(lib.root / "a" / "Upper.QMX", sample);
+  writeFile(lib.root / "a" / "notes.txt", "not a scene file");
+  writeFile(lib.root / "b" / "syntax.qmx", "{\n  \"scene\": {\n    \"materials\": [}\n}\n");
+  writeFile(lib.root / "b" / "array.qmx", "[{\"id\": \"Torso\"}]");
+  writeFile(lib.root / "b" / "shape.qmx",
+            "{\"scene\": {\"materials\": [{\"id\": \"Skin\", \"diffuse\": {\"channel\": 5}}]}}");
+  writeFile(lib.root / "b" / "empty.qmx", "{}");
+  return lib;
+}
+
+TEST(Check, ReportsEveryFileOnceWithItsOutcomeAndCodes) {
+  const Library lib = makeLibrary("check_library");
+#if !defined(_WIN32)
+  // A link back up the tree is searched once, a link to nowhere is reported.
+  fs::create_directory_symlink("..", lib.root / "a" / "loop");
+  fs::create_symlink(lib.root / "nowhere.qmx", lib.root / "b" / "dangling.qmx");
+#endif
+  const HostRun run = runPbrHost({"check", lib.root.string(), "--json", "--jobs", "3"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  const picojson::value report = parseJson(run.out);
+  std::map<std::string, Entry> expected = {
+      {"a/Upper.QMX", {"ok", {"MISSING_TEXTURE"}}},   {"a/sample.qmx", {"ok", {"MISSING_TEXTURE"}}},
+      {"b/array.qmx", {"failed", {"NOT_AN_OBJECT"}}}, {"b/empty.qmx", {"ok", {"NO_MATERIALS"}}},
+      {"b/shape.qmx", {"failed", {"BAD_SHAPE"}}},     {"b/syntax.qmx", {"failed", {"NOT_JSON"}}},
+  };
+#if !defined(_WIN32)
+  expected["b/dangling.qmx"] = {"failed", {"UNREADABLE"}};
+#endif
+  std::map<std::string, Entry> want;
+  for (const auto& [relative, e] : expected) want[lib.path(relative)] = e;
+  const std::map<std::string, Entry> got = entries(report);
+  ASSERT_EQ(got.size(), want.size()) << run.out;
+  std::vector<std::string> order;
+  for (const picojson::value& file : report.get("files").get<picojson::array>())
+    order.push_back(file.get("path").get<std::string>());
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  for (const auto& [path, e] : want) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(got.count(path), 1u);
+    EXPECT_EQ(got.at(path).outcome, e.outcome);
+    EXPECT_EQ(got.at(path).codes, e.codes);
+  }
+
+  // Where the host can tell: the line and column, the material.
+  const picojson::value& syntax = fileOf(report, lib.path("b/syntax.qmx")).get("messages").get(0);
+  EXPECT_EQ(syntax.get("severity").get<std::string>(), "error");
+  EXPECT_EQ(number(syntax, "line"), 3);
+  EXPECT_EQ(number(syntax, "column"), 19);
+  EXPECT_EQ(fileOf(report, lib.path("b/shape.qmx")).get("messages").get(0).get("material").get<std::string>(), "Skin");
+  const picojson::value& sample = fileOf(report, lib.path("a/sample.qmx"));
+  EXPECT_EQ(sample.get("status").get<std::string>(), "0x00000000");
+  EXPECT_EQ(number(sample, "masterShaders"), 8);
+  EXPECT_EQ(sample.get("missingTextures").get<picojson::array>().size(), 8u);
+  const picojson::value& first = sample.get("messages").get(0);
+  EXPECT_EQ(first.get("severity").get<std::string>(), "warning");
+  EXPECT_EQ(first.get("material").get<std::string>(), "Brick_Wall");
+  EXPECT_TRUE(first.get("line").is<picojson::null>());
+  EXPECT_GT(number(sample, "seconds"), 0);
+#if !defined(_WIN32)
+  // (wine does not tell the memory of a process that has ended)
+  EXPECT_GT(number(sample, "peakMemoryKB"), 0);
+#endif
+  EXPECT_EQ(fileOf(report, lib.path("b/array.qmx")).get("reason").get<std::string>(),
+            "import-scene: " + lib.path("b/array.qmx") + ": the top level is not a JSON object");
+
+  const picojson::value& summary = report.get("summary");
+  EXPECT_EQ(number(summary, "files"), static_cast<double>(want.size()));
+  EXPECT_EQ(number(summary, "ok"), 3);
+  EXPECT_EQ(number(summary, "masterShaders"), 16);
+  EXPECT_EQ(number(summary.get("codes"), "MISSING_TEXTURE"), 16);
+  EXPECT_EQ(summary.get("failedFiles").get<picojson::array>().size(), want.size() - 3);
+  const picojson::array& missing = summary.get("missingTextures").get<picojson::array>();
+  ASSERT_EQ(missing.size(), 8u);
+  EXPECT_EQ(number(missing[0], "files"), 2);
+  EXPECT_EQ(missing[0].get("path").get<std::string>(), "/Runtime/Textures/Cloth Bump.png");
+  EXPECT_FALSE(report.contains("shard"));
+}
+
+TEST(Check, ReadableReportPutsFailuresFirst) {
+  const Library lib = makeLibrary("check_readable");
+  const HostRun run = runPbrHost({"check", lib.root.string(), "--jobs", "3"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const size_t failed = run.out.find("failed  " + lib.path("b/array.qmx") + "\n  error NOT_AN_OBJECT: ");
+  const size_t warned = run.out.find("warnings  " + lib.path("a/Upper.QMX"));
+  const size_t syntax = run.out.find("  error NOT_JSON at line 3, column 19: ");
+  ASSERT_NE(failed, std::string::npos) << run.out;
+  ASSERT_NE(warned, std::string::npos) << run.out;
+  EXPECT_LT(failed, warned);
+  EXPECT_LT(syntax, warned);
+  EXPECT_NE(run.out.find("\n6 files: 3 ok, 3 failed, 0 crashed, 0 timed out, 0 leaked; 16 master shaders; 3 errors, 17 "
+                         "warnings\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST(Check, FailOnChoosesTheSeverityThatFailsTheRun) {
+  const fs::path root = freshFolder("check_fail_on");
+  writeFile(root / "sample.qmx", readText(kSample));
+  const std::string content = std::string(PBR_SOURCE_DIR) + "/examples/content";
+  struct Case {
+    std::vector<std::string> extra;
+    int exitCode;
+  } cases[] = {
+      {{}, 0},  // missing textures are warnings
+      {{"--fail-on", "warning"}, 1},
+      {{"--fail-on", "warning", "--content", content}, 0},  // the library holds every image
+      {{"--fail-on", "error"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"check", root.string()};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    const HostRun run = runPbrHost(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << testing::PrintToString(c.extra) << run.out << run.err;
+  }
+}
+
+TEST(Check, AWorkerThatCrashesOrHangsCostsOnlyItsFile) {
+  const fs::path root = freshFolder("check_faults");
+  const std::string sample = readText(kSample);
+  for (const char* name : {"1.qmx", "crash.qmx", "hang.qmx", "4.qmx"}) writeFile(root / name, sample);
+  struct Fault {
+    const char* hook;
+    const char* file;
+    const char* timeout;
+    const char* outcome;
+    const char* code;
+    std::string reasonHolds;
+  } faults[] = {
+#if defined(_WIN32)
+    {"crash:crash.qmx", "crash.qmx", "3", "crashed", "CRASHED", "exception 0xC0000005"},
+#else
+    {"crash:crash.qmx", "crash.qmx", "3", "crashed", "CRASHED", "signal 6 (SIGABRT)"},
+#endif
+    {"hang:hang.qmx", "hang.qmx", "1.5", "timeout", "TIMEOUT", "within 1.5 s (--timeout)"},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.hook);
+    WorkerFault fault(f.hook);
+    const HostRun run = runPbrHost({"check", root.string(), "--json", "--jobs", "2", "--timeout", f.timeout});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const picojson::value report = parseJson(run.out);
+    const std::map<std::string, Entry> got = entries(report);
+    ASSERT_EQ(got.size(), 4u);
+    for (const auto& [path, e] : got) {
+      const bool hit = path == (root / f.file).string();
+      EXPECT_EQ(e.outcome, hit ? f.outcome : "ok") << path;
+      if (hit) {
+        EXPECT_EQ(e.codes, std::vector<std::string>{f.code});
+      }
+    }
+    const picojson::value& file = fileOf(report, (root / f.file).string());
+    EXPECT_NE(file.get("reason").get<std::string>().find(f.reasonHolds), std::string::npos);
+    EXPECT_TRUE(file.get("status").is<picojson::null>());
+    EXPECT_GE(number(file, "seconds"), std::string(f.code) == "TIMEOUT" ? 1.5 : 0);
+  }
+}
+
+TEST(Check, AHostObjectLeftReferencedIsALeakOfItsFile) {
+  const fs::path root = freshFolder("check_leak");
+  writeFile(root / "leak.qmx", readText(kSample));
+  writeFile(root / "other.qmx", "{}");
+  WorkerFault fault("leak:leak.qmx");
+  const HostRun run = runPbrHost({"check", root.string(), "--json"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const picojson::value report = parseJson(run.out);
+  const std::string leak = (root / "leak.qmx").string();
+  const std::map<std::string, Entry> got = entries(report);
+  EXPECT_EQ(got.at(leak).outcome, "leaked");
+  EXPECT_EQ(got.at(leak).codes, (std::vector<std::string>{"MISSING_TEXTURE", "LEAKED"}));
+  // What the import made is still reported.
+  EXPECT_EQ(number(fileOf(report, leak), "masterShaders"), 8);
+  EXPECT_NE(fileOf(report, leak).get("reason").get<std::string>().find("teardown: "), std::string::npos);
+  EXPECT_EQ(got.at((root / "other.qmx").string()).outcome, "ok");
+  EXPECT_EQ(number(report.get("summary"), "leaked"), 1);
+}
+
+// The fields of a report that a repeated run gives the same.
+std::string withoutMeasures(const std::string& json) {
+  picojson::value report = parseJson(json);
+  for (picojson::value& file : report.get("files").get<picojson::array>()) {
+    file.get<picojson::object>().erase("seconds");
+    file.get<picojson::object>().erase("peakMemoryKB");
+  }
+  return report.serialize(true);
+}
+
+TEST(Check, ShardReportsMergeIntoTheReportOfOneRun) {
+  const Library lib = makeLibrary("check_shards");
+  const fs::path reports = freshFolder("check_shard_reports");
+  const HostRun whole = runPbrHost({"check", lib.root.string(), "--json"});
+  ASSERT_EQ(whole.exitCode, 1) << whole.err;
+  const picojson::value wholeReport = parseJson(whole.out);
+  const picojson::array& all = wholeReport.get("files").get<picojson::array>();
+  std::vector<std::string> shardFiles;
+  std::set<std::string> seen;
+  size_t total = 0;
+  for (int k = 2; k >= 0; --k) {  // in any order
+    const std::string shard = std::to_string(k) + "/3";
+    const HostRun run = runPbrHost({"check", lib.root.string(), "--json", "--shard", shard});
+    ASSERT_LE(run.exitCode, 1) << run.err;
+    const picojson::value report = parseJson(run.out);
+    EXPECT_EQ(report.get("shard").get<std::string>(), shard);
+    // The files of shard k are those at index k, k + 3, ... of the sorted list.
+    const picojson::array& part = report.get("files").get<picojson::array>();
+    for (size_t i = 0; i < part.size(); ++i)
+      EXPECT_EQ(part[i].get("path"), all[static_cast<size_t>(k) + 3 * i].get("path"));
+    total += part.size();
+    shardFiles.push_back((reports / ("shard-" + std::to_string(k) + ".json")).string());
+    writeFile(shardFiles.back(), run.out);
+  }
+  EXPECT_EQ(total, all.size());
+
+  std::vector<std::string> merge{"check", "--merge"};
+  merge.insert(merge.end(), shardFiles.begin(), shardFiles.end());
+  merge.push_back("--json");
+  const HostRun merged = runPbrHost(merge);
+  EXPECT_EQ(merged.exitCode, 1) << merged.err;
+  EXPECT_EQ(withoutMeasures(merged.out), withoutMeasures(whole.out));
+
+  // Read back, a report prints the same again; readable too.
+  const std::string single = (reports / "whole.json").string();
+  writeFile(single, merged.out);
+  EXPECT_EQ(runPbrHost({"check", "--merge", single, "--json"}).out, merged.out);
+  const HostRun readable = runPbrHost({"check", "--merge", shardFiles[0], shardFiles[1], shardFiles[2]});
+  EXPECT_EQ(readable.out, runPbrHost({"check", "--merge", single}).out);
+  EXPECT_EQ(runPbrHost({"check", "--merge", single, "--fail-on", "warning"}).exitCode, 1);
+}
+
+TEST(Check, MergeRefusesReportsThatDoNotMakeOneLibrary) {
+  const Library lib = makeLibrary("check_bad_merge");
+  const fs::path reports = freshFolder("check_bad_merge_reports");
+  std::vector<std::string> shards;
+  for (int k = 0; k < 3; ++k) {
+    shards.push_back((reports / ("shard-" + std::to_string(k) + ".json")).string());
+    writeFile(shards.back(),
+              runPbrHost({"check", lib.root.string(), "--json", "--shard", std::to_string(k) + "/3"}).out);
+  }
+  const std::string other = (reports / "other.json").string();
+  writeFile(other, runPbrHost({"check", lib.root.string(), "--json", "--shard", "0/2"}).out);
+  const std::string notReport = (reports / "not-a-report.json").string();
+  writeFile(notReport, "{\"files\": 3}");
+  const std::string notJson = (reports / "not-json.json").string();
+  writeFile(notJson, "{\"files\": [");
+  struct Case {
+    std::vector<std::string> reports;
+    std::string says;
+  } cases[] = {
+      {{shards[0], shards[2]}, "the reports of shard 1/3 are missing"},
+      {{shards[0], shards[1], shards[1], shards[2]}, "are both shard 1/3"},
+      {{shards[0], shards[1], shards[2], other}, "not a shard of the same split"},
+      {{notReport}, "not the JSON report of pbr-host check"},
+      {{notJson}, "not JSON: syntax error at line 1, column 12"},
+      {{(reports / "absent.json").string()}, "absent.json: cannot be read"},
+      {{}, "check: REPORT is missing (pbr-host check --merge REPORT...)"},
+      {{shards[0], "--jobs", "2"}, "check: --merge: takes only REPORT files"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"check", "--merge"};
+    arguments.insert(arguments.end(), c.reports.begin(), c.reports.end());
+    const HostRun run = runPbrHost(arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.says;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(Check, BadUsageIsSaidOnOneLine) {
+  const fs::path empty = freshFolder("check_no_scene");
+  writeFile(empty / "sub" / "readme.txt", "no scene here");
+  const std::string lib = makeLibrary("check_usage").root.string();
+  struct Case {
+    std::vector<std::string> arguments;  // after "check"
+    std::string line;                    // the first line on stderr
+  } cases[] = {
+      {{empty.string()}, "pbr-host: check: no scene file (.qmx) found under " + empty.string()},
+      {{(empty / "absent").string()}, "pbr-host: check: " + (empty / "absent").string() + ": no such file or folder"},
+      {{}, "pbr-host: check: PATH is missing (pbr-host check PATH...)"},
+      {{lib, "--jobs", "0"},
+       "pbr-host: check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"0\""},
+      {{lib, "--jobs", "x"},
+       "pbr-host: check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"x\""},
+      {{lib, "--shard", "3/2"}, "pbr-host: check: --shard: K/N with 0 <= K < N is expected, got \"3/2\""},
+      {{lib, "--shard", "0/0"}, "pbr-host: check: --shard: K/N with 0 <= K < N is expected, got \"0/0\""},
+      {{lib, "--shard", "1"}, "pbr-host: check: --shard: K/N with 0 <= K < N is expected, got \"1\""},
+      {{lib, "--timeout", "0"},
+       "pbr-host: check: --timeout: a number of seconds greater than 0 is expected, got \"0\""},
+      {{lib, "--fail-on", "info"}, "pbr-host: check: --fail-on: error or warning is expected, got \"info\""},
+      {{lib, "--content", (empty / "absent").string()},
+       "pbr-host: check: --content " + (empty / "absent").string() + ": no such folder"},
+      {{lib, "--jobs"}, "pbr-host: check: --jobs needs a number of worker processes"},
+      {{lib, "--frobnicate"}, "pbr-host: check: unknown option --frobnicate"},
+      {{lib, "--size", "64"}, "pbr-host: check: --size: goes with --preview DIR"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"check"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const HostRun run = runPbrHost(arguments);
+    EXPECT_EQ(run.exitCode, 2) << c.line;
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.line);
+    EXPECT_NE(run.err.find("try 'pbr-host check --help'"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+  }
+  const HostRun faults = runPbrHost({"--fail-call", "3", "check", lib});
+  EXPECT_EQ(faults.exitCode, 2);
+  EXPECT_EQ(faults.err.substr(0, faults.err.find('\n')),
+            "pbr-host: --fail-call and --count-calls do not go with check");
+}
+
+TEST(Check, ShardsWithoutFilesOfTheirOwnAreEmptyNotErrors) {
+  const fs::path root = freshFolder("check_small_shard");
+  writeFile(root / "only.qmx", "{}");
+  const HostRun run = runPbrHost({"check", root.string(), "--json", "--shard", "1/2"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(parseJson(run.out).get("files").get<picojson::array>().empty());
+}
+
+TEST(Check, AModuleTheWorkersCannotLoadFailsTheRunWithItsOwnCode) {
+  const fs::path root = freshFolder("check_no_module");
+  writeFile(root / "a.qmx", "{}");
+  writeFile(root / "b.qmx", "{}");
+  const HostRun run = runPbrHost({"--module", (root / "nowhere.so").string(), "check", root.string(), "--json"});
+  EXPECT_EQ(run.exitCode, 4) << run.err;
+  EXPECT_NE(run.err.find("pbr-host: check: "), std::string::npos) << run.err;
+  const std::map<std::string, Entry> got = entries(parseJson(run.out));
+  ASSERT_EQ(got.size(), 2u);
+  for (const auto& [path, e] : got) EXPECT_EQ(e.outcome, "crashed") << path;
+}
+
+TEST(Check, PreviewMakesOnePageForTheLibrary) {
+  const fs::path root = freshFolder("check_preview_library");
+  writeFile(root / "one" / "sample.qmx", readText(kSample));
+  writeFile(root / "two" / "syntax.qmx", "{");
+  const fs::path out = freshFolder("check_preview_page");
+  const HostRun run = runPbrHost({"check", root.string(), "--preview", out.string(), "--size", "32", "--json"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const std::string page = readText(out / "index.html");
+  EXPECT_EQ(std::count(page.begin(), page.end(), '\n') > 0, true);
+  EXPECT_NE(page.find("data-file=\"" + (root / "one" / "sample.qmx").string() + "\""), std::string::npos);
+  EXPECT_NE(page.find("data-file=\"" + (root / "two" / "syntax.qmx").string() + "\""), std::string::npos);
+  EXPECT_NE(page.find("data-name=\"Brick_Wall PBR\""), std::string::npos);
+  EXPECT_NE(page.find("id=\"material\""), std::string::npos);
+  EXPECT_NE(page.find("id=\"file\""), std::string::npos);
+  // Each file's images in a folder of its own, named by its index.
+  EXPECT_TRUE(fs::exists(out / "files" / "0000" / "index.html"));
+  EXPECT_NE(page.find("src=\"files/0000/000-Brick_Wall%20PBR.png\""), std::string::npos) << page;
+  EXPECT_TRUE(fs::exists(out / "files" / "0000" / "000-Brick_Wall PBR.png"));
+}
+
+#if !defined(_WIN32)
+TEST(Check, AFileThatCannotBeReadIsAnErrorOfItsOwn) {
+  const fs::path root = freshFolder("check_unreadable");
+  writeFile(root / "ok.qmx", "{}");
+  // A socket is listed like a file but cannot be opened as one; a file
+  // without read permission (for a user without the power to read anyway).
+  const std::string socketPath = (root / "scene.qmx").string();
+  const int fd = testing_support::bindSocketFile(socketPath);
+  ASSERT_GE(fd, 0);
+  writeFile(root / "secret.qmx", "{}");
+  fs::permissions(root / "secret.qmx", fs::perms::none);
+  const bool cannotRead = !std::ifstream(root / "secret.qmx").is_open();
+  const HostRun run = runPbrHost({"check", root.string(), "--json"});
+  close(fd);
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  std::map<std::string, Entry> got = entries(parseJson(run.out));
+  EXPECT_EQ(got[socketPath].codes, std::vector<std::string>{"UNREADABLE"});
+  if (cannotRead) {
+    EXPECT_EQ(got[(root / "secret.qmx").string()].codes, std::vector<std::string>{"UNREADABLE"});
+  }
+  EXPECT_EQ(got[(root / "ok.qmx").string()].outcome, "ok");
+}
+
+TEST(Check, CtrlCStopsTheWorkersAndPrintsTheFilesDone) {
+  const fs::path root = freshFolder("check_interrupt");
+  writeFile(root / "a.qmx", "{}");
+  writeFile(root / "hang.qmx", "{}");
+  writeFile(root / "z.qmx", "{}");
+  const fs::path out = root.string() + ".out", err = root.string() + ".err";
+  WorkerFault fault("hang:hang.qmx");
+  host::ProcessHandle pid = 0;
+  std::string why;
+  ASSERT_TRUE(host::startProcess(PBR_HOST_PATH, {"check", root.string(), "--json", "--jobs", "1"}, "", out.string(),
+                                 err.string(), pid, why))
+      << why;
+  // a.qmx is done once the worker of hang.qmx has started.
+  for (int i = 0; i < 300 && readText(err).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::error_code ec;
+    bool hanging = false;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+      const std::string cmdline = readText(entry.path() / "cmdline");
+      if (cmdline.find("check-worker") != std::string::npos &&
+          cmdline.find((root / "hang.qmx").string()) != std::string::npos)
+        hanging = true;
+    }
+    if (hanging) break;
+  }
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  const picojson::value report = parseJson(readText(out));
+  EXPECT_TRUE(report.get("interrupted").get<bool>());
+  EXPECT_EQ(number(report, "filesFound"), 3);
+  const std::map<std::string, Entry> got = entries(report);
+  ASSERT_EQ(got.size(), 1u) << readText(out);
+  EXPECT_EQ(got.begin()->first, (root / "a.qmx").string());
+  EXPECT_NE(readText(err).find("pbr-host: check: interrupted; the report holds the 1 of 3 files"), std::string::npos)
+      << readText(err);
+}
+#endif
+
+}  // namespace
