@@ -1,12 +1,16 @@
-// A preview pixel against one computeLighting call with the same three
-// studio lights, in the same run, for each master shader of the sample
-// scene: the renderer's own work (ray, shading the tree, sky, backdrop, tone
-// curve) should cost little beside the lighting it asks for.
+// A preview pixel against one computeLighting call with the same
+// environment lights, in the same run, for each master shader of the sample
+// scene: a pixel is several samples, each one call, and the renderer's own
+// work (rays, shading the tree, choosing the sample's lights, reflections,
+// backdrop, tone curve) should cost little beside the lighting it asks for.
 //
-//   pixel/NAME     one ball of NAME at 128 px on one thread, tone mapped;
-//                  counters: time per image pixel and per pixel on the ball
+//   pixel/NAME     one ball of NAME at 128 px on one thread, tone mapped, in
+//                  the default studio; counters: time per image pixel, per
+//                  pixel on the ball, and per sample of a pixel on the ball
+//                  (the figure to set beside lighting/NAME)
 //   lighting/NAME  computeLighting of NAME's lighting shader on the surface
-//                  sample of the ball's middle, all three lights accepted
+//                  sample of the ball's middle, with the lights the studio
+//                  hands out for its first sample there
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +18,7 @@
 
 #include "scene/HostComponents.h"
 #include "session/HostSession.h"
+#include "BallMiddle.h"
 #include "LinkedModule.h"
 #include "preview/BallRenderer.h"
 #include "preview/Studio.h"
@@ -41,7 +46,9 @@ int ballPixels(int size) {
 void pixel(benchmark::State& state, const pv::BallShader shader) {
   const std::vector<pv::BallShader> one = {shader};
   for (auto _ : state) {
-    const std::vector<pv::LinearImage> image = pv::renderBalls(one, kSize, 1);
+    std::vector<pv::LinearImage> image;
+    std::string problem;
+    pv::renderBalls(one, pv::Studio::standard(), kSize, 1, image, problem);
     const std::vector<uint8> shown = pv::displayBytes(image.front());
     benchmark::DoNotOptimize(shown.data());
   }
@@ -49,22 +56,25 @@ void pixel(benchmark::State& state, const pv::BallShader shader) {
       benchmark::Counter(kSize * kSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["per_ball_pixel"] = benchmark::Counter(
       ballPixels(kSize), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_sample"] =
+      benchmark::Counter(static_cast<double>(ballPixels(kSize)) * pv::Studio::standard().samples(),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void lighting(benchmark::State& state, const pv::BallShader shader) {
   // The middle of the ball, shaded as the renderer shades it.
-  host::SurfaceFrame frame{{1, 0, 0}, {0, 1, 0}};
-  ShadingInput input{};
-  input.position = {0, 0, 1};
-  input.normal = {0, 0, 1};
-  input.u = input.v = 0.5f;
-  input.hostData = &frame;
+  host::SurfaceFrame frame;
+  ShadingInput input = preview_test::middleOfBall(frame);
   ShadingResult shading = host::defaultShading(input.normal);
   if (shader.root) shader.root->doShade(shading, input, nullptr);
+  const pv::Studio& studio = pv::Studio::standard();
+  const pv::Vec3 n = pv::toVec(shading.surface.normal);
+  pv::SampleLights handed;
+  studio.lightsFor(0, {0, 0, 1}, n, {0, 0, 1}, 1.0f - shading.surface.glossiness, handed);
   host::HostLightList lights;
-  lights.lights = pv::studioLights();
+  lights.lights = pv::StudioLightList(handed, {0, 0, 1}, n).asHanded();
   const RenderOptions options{};
-  const AmbientSource ambient{pv::studioAmbient()};
+  const AmbientSource ambient{studio.ambient()};
   const RayRecord ray{{0, 0, 4}, {0, 0, -1}};
   const LightingContext context{1u, &options, &ambient, &lights, &ray, &input};
   for (auto _ : state) {

@@ -1,15 +1,19 @@
 // Renders master shaders onto the material ball as the host's renderer
-// would: for each pixel the camera ray meets the ball, the tree shades the
-// point (filling the surface sample), the module's lighting shader lights it
-// through computeLighting with the studio's lights, and the host adds what
-// the surface reflects and lets through.
+// would: each pixel is the mean of several samples spread over it (more on
+// the ball's outline); for each sample whose ray meets the ball, the tree
+// shades the point (filling the surface sample), the module's lighting
+// shader lights it through computeLighting with that sample's set of the
+// studio's lights, and the host adds what the surface reflects of the
+// environment and lets through.
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "scene/HostNodes.h"
 #include "preview/MaterialBall.h"
+#include "preview/Studio.h"
 
 namespace host::preview {
 
@@ -17,8 +21,13 @@ namespace host::preview {
 struct LinearImage {
   int size = 0;
   std::vector<Vec3> pixels;
+  size_t nonFinite = 0;  // samples whose lighting was not finite (drawn in kMissingMagenta)
   Vec3 at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)]; }
 };
+
+// The colour of what cannot be shown as it should: missing textures and
+// results that are not numbers.
+constexpr Vec3 kMissingMagenta{1.0f, 0.0f, 1.0f};
 
 // What shades one ball.
 struct BallShader {
@@ -35,18 +44,36 @@ BallShader ballShaderFor(IHostShaderNode* root, I3DExShader* fallback);
 // the diffuse and specular terms.
 Vec3 composeLighting(const LightingResult& lit);
 
-// The linear light of pixel (x, y) of a ball of `camera`'s size.
-Vec3 shadeBallPixel(const BallShader& shader, const BallCamera& camera, int x, int y);
+// One sample: what `ray` sees, lit by the studio's lights of sample `k`.
+// `footprint` is the sample's width on the image plane at distance 1.
+// `nonFinite` is set when the light was not a number (the sample is then
+// kMissingMagenta).
+Vec3 shadeBallSample(const BallShader& shader, const Studio& studio, const Ray& ray, int k, float footprint,
+                     bool& nonFinite);
 
-// Every ball at `size` x `size` pixels on `threads` threads (0: one per
-// core). The work is cut into bands of rows; each band runs on a thread of
-// its own, so that shaders drawing from a per-thread random generator (the
-// metal normal) give the same image on every run and thread count.
-std::vector<LinearImage> renderBalls(const std::vector<BallShader>& shaders, int size, unsigned threads);
+// Where sample k of `count` lies in its pixel, 0..1 from the top left: a
+// single sample in the middle, more one in each column of `count`, their
+// rows spread by the radical inverse of k (Hammersley points).
+void samplePosition(int k, int count, float& x, float& y);
+// The samples of a pixel on the ball's outline, for `samples` elsewhere:
+// the most a pixel takes, so that the outline is blended however few the
+// samples inside are.
+int outlineSamples(int samples);
+
+// Every ball at `size` x `size` pixels in `studio` on `threads` threads (0:
+// one per core). The work is cut into bands of rows dealt out in turn to a
+// fixed set of threads, so that a shader drawing from a per-thread random
+// generator (the metal normal) gives the same image on every run with the
+// same number of threads. False with a reason when a thread cannot be
+// started.
+bool renderBalls(const std::vector<BallShader>& shaders, const Studio& studio, int size, unsigned threads,
+                 std::vector<LinearImage>& images, std::string& problem);
 
 // Runs task(i) for every i below `count` on up to `threads` threads (0: one
-// per core), the calling thread among them; each i once.
-void forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task);
+// per core) started for the call, each taking every threads-th i in order.
+// False with a reason when a thread cannot be started (the tasks of the
+// threads that did start are done).
+bool forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task, std::string& problem);
 
 // The image for display: tone mapped, sRGB, three bytes per pixel.
 std::vector<uint8> displayBytes(const LinearImage& image);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace host::preview {
 
@@ -30,6 +31,27 @@ Ray BallCamera::ray(int x, int y) const {
   const float sx = static_cast<float>(2 * x + 1 - fSize) / n * fTanHalfView;
   const float sy = static_cast<float>(fSize - 2 * y - 1) / n * fTanHalfView;
   return {{0.0f, 0.0f, kCameraDistance}, normalized({sx, sy, -1.0f})};
+}
+
+Ray BallCamera::rayAt(float px, float py) const {
+  const float n = static_cast<float>(fSize);
+  const float sx = (2.0f * px - n) / n * fTanHalfView;
+  const float sy = (n - 2.0f * py) / n * fTanHalfView;
+  return {{0.0f, 0.0f, kCameraDistance}, normalized({sx, sy, -1.0f})};
+}
+
+bool BallCamera::onOutline(int x, int y) const {
+  // The outline is a circle of kBallFill times half the image about its middle.
+  const float half = 0.5f * static_cast<float>(fSize);
+  const float radius = kBallFill * half;
+  const auto gap = [&](int from) {  // nearest and farthest offsets of the pixel's span
+    const float a = static_cast<float>(from) - half, b = a + 1.0f;
+    const float nearest = a > 0.0f ? a : (b < 0.0f ? -b : 0.0f);
+    return std::pair<float, float>{nearest, std::fmax(std::fabs(a), std::fabs(b))};
+  };
+  const auto [nx, fx] = gap(x);
+  const auto [ny, fy] = gap(y);
+  return nx * nx + ny * ny < radius * radius && fx * fx + fy * fy > radius * radius;
 }
 
 bool hitBall(const Ray& ray, BallHit& hit) {

@@ -17,6 +17,14 @@ class BallCamera {
   // The ray through the centre of pixel (x, y), y = 0 the top row. The ray
   // through the middle of an odd-sized image is exactly -z.
   Ray ray(int x, int y) const;
+  // The ray through point (px, py) of the image, in pixels from its top
+  // left corner: (x + 0.5, y + 0.5) is the centre of pixel (x, y).
+  Ray rayAt(float px, float py) const;
+  // The width of a pixel on the image plane at distance 1.
+  float pixelSpan() const { return 2.0f * fTanHalfView / static_cast<float>(fSize); }
+  // Whether the ball's outline crosses pixel (x, y), so that it is partly
+  // ball and partly backdrop.
+  bool onOutline(int x, int y) const;
 
  private:
   int fSize;

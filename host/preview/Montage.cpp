@@ -1,6 +1,7 @@
 #include "preview/Montage.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "preview/ToneMap.h"
 
@@ -10,7 +11,38 @@ namespace {
 constexpr int kColumns = 4;
 constexpr int kGap = 4;
 constexpr uint8 kGround = 24;
+
+// Digits of three by five dots, a row of three bits each, top row first.
+constexpr uint16_t kDigits[10] = {0x7B6F, 0x2C97, 0x73E7, 0x73CF, 0x5BC9, 0x79CF, 0x79EF, 0x7249, 0x7BEF, 0x7BCF};
+
+// Writes `number` in light dots on a dark box at (left, top), each dot
+// `scale` pixels square.
+void writeNumber(std::vector<uint8>& rgb, int width, int height, int left, int top, size_t number, int scale) {
+  const std::string digits = std::to_string(number);
+  const int boxWidth = (static_cast<int>(digits.size()) * 4 + 1) * scale, boxHeight = 7 * scale;
+  const auto set = [&](int x, int y, uint8 v) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8* p = &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+    p[0] = p[1] = p[2] = v;
+  };
+  for (int y = 0; y < boxHeight; ++y)
+    for (int x = 0; x < boxWidth; ++x) set(left + x, top + y, 16);
+  for (size_t d = 0; d < digits.size(); ++d) {
+    const uint16_t glyph = kDigits[digits[d] - '0'];
+    for (int row = 0; row < 5; ++row)
+      for (int column = 0; column < 3; ++column) {
+        if (!((glyph >> (14 - row * 3 - column)) & 1)) continue;
+        for (int dy = 0; dy < scale; ++dy)
+          for (int dx = 0; dx < scale; ++dx)
+            set(left + (1 + static_cast<int>(d) * 4 + column) * scale + dx, top + (1 + row) * scale + dy, 235);
+      }
+  }
+}
 }  // namespace
+
+std::string montageFileName(size_t page) {
+  return page == 0 ? "contact-sheet.png" : "contact-sheet-" + std::to_string(page + 1) + ".png";
+}
 
 Montage::Montage(size_t count, int size, int tile) {
   const int balls = static_cast<int>(std::min(count, kMaxBalls));
@@ -24,7 +56,7 @@ Montage::Montage(size_t count, int size, int tile) {
   fRgb.assign(static_cast<size_t>(fWidth) * static_cast<size_t>(fHeight) * 3, kGround);
 }
 
-void Montage::place(size_t index, const LinearImage& image) {
+void Montage::place(size_t index, const LinearImage& image, size_t label) {
   if (fRgb.empty() || index >= kMaxBalls || image.size / fFactor != fSide) return;
   const int left = kGap + static_cast<int>(index % kColumns) * (fSide + kGap);
   const int top = kGap + static_cast<int>(index / kColumns) * (fSide + kGap);
@@ -37,10 +69,9 @@ void Montage::place(size_t index, const LinearImage& image) {
         for (int dx = 0; dx < fFactor; ++dx) sum += image.at(x * fFactor + dx, y * fFactor + dy);
       const Vec3 mean = sum * share;
       uint8* p = &fRgb[(static_cast<size_t>(top + y) * static_cast<size_t>(fWidth) + static_cast<size_t>(left + x)) * 3];
-      p[0] = displayByte(mean.x);
-      p[1] = displayByte(mean.y);
-      p[2] = displayByte(mean.z);
+      displayPixel(mean, p);
     }
+  writeNumber(fRgb, fWidth, fHeight, left + 1, top + 1, label, std::max(1, fSide / 64));
 }
 
 }  // namespace host::preview

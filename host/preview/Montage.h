@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "preview/BallRenderer.h"
@@ -9,14 +10,16 @@
 namespace host::preview {
 
 // The images of `count` balls of `size` pixels side by side, four to a row,
-// each scaled down to at most `tile` pixels (the first kMaxBalls only);
-// three bytes per pixel, empty when there are no images.
+// each scaled down to at most `tile` pixels (kMaxBalls at most: a preview
+// with more continues on further montages); three bytes per pixel, empty
+// when there are no images.
 class Montage {
  public:
   static constexpr size_t kMaxBalls = 64;
   Montage(size_t count, int size, int tile);
-  // Puts the image of ball `index` in its place.
-  void place(size_t index, const LinearImage& image);
+  // Puts the image of ball `index` in its place, `label` (the ball's index
+  // in the whole preview) written in its top left corner.
+  void place(size_t index, const LinearImage& image, size_t label);
 
   int width() const { return fWidth; }
   int height() const { return fHeight; }
@@ -29,5 +32,9 @@ class Montage {
   int fHeight = 0;
   std::vector<uint8> fRgb;
 };
+
+// The file name of montage `page` (0 first): contact-sheet.png, then
+// contact-sheet-2.png and so on.
+std::string montageFileName(size_t page);
 
 }  // namespace host::preview

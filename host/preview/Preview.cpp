@@ -19,6 +19,40 @@ namespace host::preview {
 namespace {
 namespace fs = std::filesystem;
 
+// Whether an earlier preview may have written a file of this name: an
+// image (NNN-*.png), a montage (contact-sheet*.png), the page or the
+// manifest. Only such names, in the folder itself, are ever removed.
+bool isPreviewFile(const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return false;
+  const auto endsWith = [&](const char* tail) {
+    const std::string t(tail);
+    return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
+  };
+  if (name == kPageName || name == kManifestName) return true;
+  if (name.rfind("contact-sheet", 0) == 0 && endsWith(".png")) return true;
+  size_t digits = 0;
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  return digits >= 3 && digits < name.size() && name[digits] == '-' && endsWith(".png");
+}
+
+// Removes the files the manifest in `base` names, those of its names that
+// a preview writes (plain files only).
+void removeEarlierPreview(const std::string& base) {
+  std::ifstream in(fileSystemPath(base + kManifestName), std::ios::binary);
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (isPreviewFile(line)) names.push_back(line);
+  }
+  in.close();
+  std::error_code ec;
+  for (const std::string& name : names) {
+    const fs::path path = fileSystemPath(base + name);
+    if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
+  }
+}
+
 bool writeTextFile(const std::string& path, const std::string& text, std::string& problem) {
   std::ofstream out(fileSystemPath(path), std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -63,12 +97,34 @@ bool preparePreviewFolder(const std::string& folder, std::string& problem) {
 }
 
 namespace {
-// Balls are rendered in batches, whose linear images stay within
-// kBatchBytes (at least one ball a batch, at most kBatchBalls); the textures
-// a batch samples are decoded for it and dropped after it.
+// Balls are rendered in batches, whose linear images and decoded textures
+// stay within kBatchBytes (at least one ball a batch, at most kBatchBalls);
+// the textures a batch samples are decoded for it and dropped after it.
 constexpr size_t kBatchBytes = size_t{256} << 20;
 constexpr size_t kBatchBalls = 32;
+
+// The largest texture side a ball of `size` pixels can show: u runs once
+// across the ball's front, some 1.3 times its size in pixels at the
+// middle, and textures are filtered at twice that.
+int largestTextureSide(int size) {
+  int side = 1;
+  while (side < kMaxImageSide && side < 3 * size) side *= 2;
+  return side;
+}
 constexpr int kMontageTile = 128;
+
+// The mark of a master shader with a missing texture: a magenta corner at
+// the top right, cut by dark stripes so that it reads on any ball.
+void markMissing(LinearImage& image) {
+  const int side = std::max(6, image.size / 6);
+  const int stripe = std::max(2, side / 6);
+  for (int y = 0; y < side; ++y)
+    for (int x = image.size - side + y; x < image.size; ++x) {
+      const int along = x - (image.size - side) - y;  // 0 on the corner's edge
+      image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.size) + static_cast<size_t>(x)] =
+          (along < 1 || (along + y) / stripe % 3 == 2) ? Vec3{0.02f, 0.0f, 0.02f} : kMissingMagenta;
+    }
+}
 }  // namespace
 
 bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,
@@ -76,14 +132,28 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
                   std::string& problem) {
   const std::string base = normalPath(folder) + "/";
   const size_t imageBytes = static_cast<size_t>(settings.size) * static_cast<size_t>(settings.size) * sizeof(Vec3);
-  const size_t batch = std::clamp<size_t>(kBatchBytes / std::max<size_t>(1, imageBytes), 1, kBatchBalls);
-  TextureDecoder decoder;
-  Montage montage(entries.size(), settings.size, kMontageTile);
+  const Studio studio(settings.environment ? settings.environment : Environment::studio(settings.exposure),
+                      settings.samples);
+  TextureDecoder decoder(largestTextureSide(settings.size));
+  std::vector<Montage> montages;
+  for (size_t first = 0; first < entries.size(); first += Montage::kMaxBalls)
+    montages.emplace_back(std::min(Montage::kMaxBalls, entries.size() - first), settings.size, kMontageTile);
+  // The manifest first, naming every file this preview is to write, so
+  // that a later preview removes them even when this one stops early.
+  removeEarlierPreview(base);
+  std::string manifest;
+  for (size_t i = 0; i < entries.size(); ++i) manifest += previewFileName(i, entries[i].name) + "\n";
+  for (size_t page = 0; page < montages.size(); ++page) manifest += montageFileName(page) + "\n";
+  manifest += std::string(kPageName) + "\n";
+  if (!writeTextFile(base + kManifestName, manifest, problem)) return false;
   std::vector<SheetEntry> sheet;
-  for (size_t first = 0; first < entries.size(); first += batch) {
-    const size_t end = std::min(entries.size(), first + batch);
+  for (size_t first = 0, end = 0; first < entries.size(); first = end) {
     std::vector<BallShader> shaders;
-    for (size_t i = first; i < end; ++i) {
+    for (size_t i = first; i < entries.size(); ++i) {
+      if (i > first && (i - first >= kBatchBalls ||
+                        (i - first + 1) * imageBytes + decoder.pixelBytes() > kBatchBytes))
+        break;
+      end = i + 1;
       const PreviewEntry& entry = entries[i];
       SheetEntry card;
       card.index = i;
@@ -98,30 +168,41 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
       shaders.push_back(ballShaderFor(entry.root, fallbackLighting));
       sheet.push_back(std::move(card));
     }
-    const std::vector<LinearImage> images = renderBalls(shaders, settings.size, settings.threads);
+    std::vector<LinearImage> images;
+    const bool rendered = renderBalls(shaders, studio, settings.size, settings.threads, images, problem);
     decoder.releasePixels();
+    if (!rendered) return false;
+    for (size_t k = 0; k < images.size(); ++k) {
+      if (!sheet[first + k].missing.empty()) markMissing(images[k]);
+      if (images[k].nonFinite) files.nonFinite.push_back({first + k, images[k].nonFinite});
+    }
     // The images are encoded side by side.
     std::vector<std::string> problems(images.size());
-    forEachTask(images.size(), settings.threads, [&](size_t k) {
-      const std::vector<uint8> rgb = displayBytes(images[k]);
-      writePngFile(base + sheet[first + k].image, images[k].size, images[k].size, rgb.data(), problems[k]);
-    });
+    if (!forEachTask(images.size(), settings.threads, [&](size_t k) {
+          const std::vector<uint8> rgb = displayBytes(images[k]);
+          writePngFile(base + sheet[first + k].image, images[k].size, images[k].size, rgb.data(), problems[k]);
+        }, problem))
+      return false;
     for (size_t k = 0; k < images.size(); ++k) {
       if (!problems[k].empty()) {
         problem = problems[k];
         return false;
       }
       files.images.push_back(base + sheet[first + k].image);
-      montage.place(first + k, images[k]);
+      const size_t index = first + k;
+      montages[index / Montage::kMaxBalls].place(index % Montage::kMaxBalls, images[k], index);
     }
   }
   for (const TextureDecoder::Failure& f : decoder.failures()) {
     files.undecodable.push_back(f.path);
     files.problems.push_back(f.path + ": " + f.problem);
   }
-  if (!montage.rgb().empty() &&
-      !writePngFile(base + kMontageName, montage.width(), montage.height(), montage.rgb().data(), problem))
-    return false;
+  for (size_t page = 0; page < montages.size(); ++page) {
+    const Montage& montage = montages[page];
+    if (montage.rgb().empty()) continue;
+    if (!writePngFile(base + montageFileName(page), montage.width(), montage.height(), montage.rgb().data(), problem))
+      return false;
+  }
   files.page = base + kPageName;
   return writeTextFile(files.page, contactSheetPage(settings.title, settings.size, sheet), problem);
 }

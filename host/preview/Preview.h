@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "scene/HostNodes.h"
+#include "preview/Environment.h"
+#include "preview/Studio.h"
 
 namespace host::preview {
 
@@ -14,9 +16,10 @@ constexpr int kDefaultPreviewSize = 256;
 constexpr int kMinPreviewSize = 16;
 constexpr int kMaxPreviewSize = 4096;
 
-// The page, the montage of all images beside it.
+// The page, and the list of the files the preview wrote (the images, the
+// montages, the page), one name a line, beside them.
 constexpr const char* kPageName = "index.html";
-constexpr const char* kMontageName = "contact-sheet.png";
+constexpr const char* kManifestName = "preview-manifest.txt";
 
 // Makes the folder when it is missing and checks that files can be made in
 // it; false with a reason otherwise.
@@ -32,6 +35,10 @@ struct PreviewSettings {
   int size = kDefaultPreviewSize;
   unsigned threads = 0;  // 0: one per core
   std::string title;
+  int samples = kDefaultSamples;  // per pixel
+  // The light; null: the default studio at `exposure` stops.
+  std::shared_ptr<const Environment> environment;
+  float exposure = 0.0f;
 };
 
 struct PreviewFiles {
@@ -41,12 +48,19 @@ struct PreviewFiles {
   // met, with the reason for each.
   std::vector<std::string> undecodable;
   std::vector<std::string> problems;
+  // Entries (by index) with samples whose light was not a finite number,
+  // and how many: drawn in magenta.
+  std::vector<std::pair<size_t, size_t>> nonFinite;
 };
 
 // Decodes the textures of every entry, renders them at settings.size
 // pixels (the lighting model `fallbackLighting` lights a tree that holds
-// none) and writes NNN-<name>.png per entry, the montage and the page into
-// the folder. False with a reason when a file cannot be written.
+// none) and writes NNN-<name>.png per entry, the montages (64 balls each)
+// and the page into the folder, and the manifest of them. The files an
+// earlier preview's manifest names are removed first; nothing else in the
+// folder is touched. An entry with a missing texture has a magenta corner on its
+// image. False with a reason when a file cannot be written or a thread
+// cannot be started.
 bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,
                   const PreviewSettings& settings, I3DExShader* fallbackLighting, PreviewFiles& files,
                   std::string& problem);

@@ -1,45 +1,134 @@
 #include "preview/Studio.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace host::preview {
 
 namespace {
-HostLight light(Vec3 towards, TColor3 color) {
-  HostLight l;
-  l.color = color;
-  l.altColor = color;
-  l.direction = toVector(normalized(towards));
-  return l;
-}
-
-// Walls and sky, linear.
-constexpr float kBackdropZ = -2.5f;  // the wall's plane, behind the ball
+// The backdrop: a neutral checker on a wall behind the ball, linear.
+constexpr float kBackdropZ = -2.5f;
 constexpr float kCheckerSize = 0.5f;
 const Vec3 kCheckerDark{0.08f, 0.08f, 0.08f};
 const Vec3 kCheckerLight{0.14f, 0.14f, 0.14f};
-const Vec3 kSkyZenith{0.60f, 0.64f, 0.72f};
-const Vec3 kSkyHorizon{0.32f, 0.32f, 0.32f};
-const Vec3 kGround{0.09f, 0.085f, 0.08f};
+
+constexpr float kAmbientShare = 0.1f;
+// A light fades out over this much of the cosine above a horizon.
+constexpr float kHorizonFade = 0.2f;
+// Lobes at least this rough take all their lights from the environment.
+constexpr float kLobeRoughness = 0.6f;
+
+float fadeAbove(float cosine) {
+  const float t = std::clamp(cosine / kHorizonFade, 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
+}
 }  // namespace
 
-const std::vector<HostLight>& studioLights() {
-  static const std::vector<HostLight> lights = {
-      light({-0.55f, 0.62f, 0.56f}, {1.10f, 1.04f, 0.95f}),  // key: warm, above left, in front
-      light({0.80f, -0.10f, 0.59f}, {0.30f, 0.34f, 0.42f}),  // fill: cool, low right
-      light({0.30f, 0.55f, -0.78f}, {0.90f, 0.92f, 1.00f}),  // rim: behind, above right
+Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
+    : fEnvironment(environment ? std::move(environment) : Environment::studio()),
+      fSamples(std::clamp(samples, kMinSamples, kMaxSamples)),
+      fAmbient(toColor(fEnvironment->mean() * kAmbientShare)) {
+  constexpr float kInvPi = 0.318309886f;
+  // Rough lobes: all lights from the environment, weighted once here.
+  for (const auto& set : fEnvironment->sampleSets(fSamples, kLightsPerSample)) {
+    std::vector<HostLight> lights;
+    for (const Environment::Sample& s : set) {
+      HostLight light;
+      light.color = toColor(s.radiance * (kInvPi / (static_cast<float>(set.size()) * s.density)));
+      light.altColor = light.color;
+      light.direction = toVector(s.direction);
+      lights.push_back(light);
+    }
+    fRoughSets.push_back(std::move(lights));
+  }
+  fProbeSets = fEnvironment->sampleSets(fSamples, kProbeLights);
+  // The lobe's pattern for each k: the Hammersley points of kLobeLights,
+  // shifted (modulo 1) by a fixed offset of their own.
+  uint32_t state = 14;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
   };
-  return lights;
+  for (int k = 0; k < fSamples; ++k) {
+    std::vector<LobePoint> points;
+    const float shiftA = next(), shiftB = next();
+    for (int j = 0; j < kLobeLights; ++j) {
+      float a = (static_cast<float>(j) + 0.5f) / kLobeLights + shiftA;
+      float b = static_cast<float>((j & 1) * 2 + ((j >> 1) & 1)) / 4.0f + shiftB;
+      a -= std::floor(a);
+      b -= std::floor(b);
+      points.push_back({a, std::cos(6.28318531f * b), std::sin(6.28318531f * b)});
+    }
+    fLobePoints.push_back(std::move(points));
+  }
 }
 
-TColor3 studioAmbient() { return {0.05f, 0.055f, 0.065f}; }
+namespace {
+// The GGX distribution of half vectors (Walter et al. 2007) with roughness
+// parameter `alpha`, times the cosine of the half vector, as a density of
+// the reflected direction `l`.
+float lobeDensity(Vec3 n, Vec3 view, Vec3 l, float alpha) {
+  const Vec3 h = l + view;
+  const float h2 = dot(h, h);
+  const float nDotH = dot(n, h);
+  const float vDotH = std::fabs(dot(view, h));
+  if (!(nDotH > 0.0f) || !(vDotH > 0.0f) || !(h2 > 0.0f)) return 0.0f;
+  const float a2 = alpha * alpha;
+  const float cos2 = nDotH * nDotH / h2;
+  const float d = cos2 * (a2 - 1.0f) + 1.0f;
+  // D(h) (n . h) / (4 |v . h|), with h unnormalised: the lengths cancel but one.
+  return a2 / (3.14159265f * d * d) * nDotH / (4.0f * vDotH);
+}
+}  // namespace
 
-Vec3 studioSky(Vec3 direction, float blur) {
-  const float up = normalized(direction).y;
-  const Vec3 seen = up >= 0.0f ? mix(kSkyHorizon, kSkyZenith, up) : mix(kSkyHorizon, kGround, std::fmin(1.0f, -4.0f * up));
-  const Vec3 average = (kSkyZenith + kSkyHorizon * 2.0f + kGround) * 0.25f;
-  const float b = std::fmin(1.0f, std::fmax(0.0f, blur));
-  return mix(seen, average, b);
+void Studio::lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out) const {
+  out.count = 0;
+  const float r = std::isfinite(roughness) ? std::clamp(roughness, 0.0f, 1.0f) : 1.0f;
+  const size_t set = static_cast<size_t>(k) % fRoughSets.size();
+  if (r >= kLobeRoughness) {
+    for (const HostLight& light : fRoughSets[set])
+      if (dot(toVec(light.direction), geometric) > 0.0f) out.lights[out.count++] = light;
+    return;
+  }
+  const float alpha = std::fmax(0.001f, r * r);
+  const std::vector<Environment::Sample>& probe = fProbeSets[set];
+  const float probeCount = static_cast<float>(probe.size());
+  const float lobeCount = kLobeLights;
+  constexpr float kInvPi = 0.318309886f;
+  const auto add = [&](Vec3 direction, Vec3 radiance, float probeDensity, float lobe) {
+    if (!(dot(direction, geometric) > 0.0f)) return;
+    const float both = probeCount * probeDensity + lobeCount * lobe;
+    if (!(both > 0.0f)) return;
+    HostLight& light = out.lights[out.count++];
+    light.color = toColor(radiance * (kInvPi / both));
+    light.altColor = light.color;
+    light.direction = toVector(direction);
+  };
+  for (const Environment::Sample& s : probe)
+    add(s.direction, s.radiance, s.density, lobeDensity(normal, view, s.direction, alpha));
+  // Half vectors about the shading normal, drawn from the distribution.
+  const Vec3 axis = std::fabs(normal.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+  const Vec3 t = normalized(cross(axis, normal));
+  const Vec3 b = cross(normal, t);
+  for (const LobePoint& p : fLobePoints[set]) {
+    const float cos2 = (1.0f - p.xi) / (1.0f + (alpha * alpha - 1.0f) * p.xi);
+    const float cosTheta = std::sqrt(std::clamp(cos2, 0.0f, 1.0f));
+    const float sinTheta = std::sqrt(std::fmax(0.0f, 1.0f - cos2));
+    const Vec3 h = t * (sinTheta * p.cosPhi) + b * (sinTheta * p.sinPhi) + normal * cosTheta;
+    const Vec3 l = h * (2.0f * dot(view, h)) - view;
+    // The radiance a little blurred, as wide as the lobe is, so that few
+    // lights do not pick out single texels.
+    Vec3 radiance;
+    float density = 0.0f;
+    fEnvironment->look(l, r, radiance, density);
+    add(l, radiance, density, lobeDensity(normal, view, l, alpha));
+  }
+}
+
+const Studio& Studio::standard() {
+  static const Studio studio(nullptr, kDefaultSamples);
+  return studio;
 }
 
 Vec3 studioBackdrop(Vec3 origin, Vec3 direction) {
@@ -56,19 +145,37 @@ Vec3 studioBackdrop(Vec3 origin, Vec3 direction) {
   return ((square(p.x) + square(p.y)) & 1) ? kCheckerLight : kCheckerDark;
 }
 
-int32 StudioLightList::count() const { return static_cast<int32>(studioLights().size()); }
+int32 StudioLightList::count() const { return fLights.count; }
+
+float StudioLightList::fade(const HostLight& light) const {
+  const Vec3 towards = toVec(light.direction);
+  return fadeAbove(dot(towards, fGeometric)) * fadeAbove(dot(towards, fShading));
+}
 
 bool StudioLightList::sample(LightSample& light, int32 index, const LightingContext&, uint8, bool) const {
-  const std::vector<HostLight>& lights = studioLights();
-  if (index < 0 || static_cast<size_t>(index) >= lights.size()) return false;
-  const HostLight& l = lights[static_cast<size_t>(index)];
+  if (index < 0 || index >= fLights.count) return false;
+  const HostLight& l = fLights.lights[index];
   light.flag = l.flag;
-  const Vec3 towards = toVec(l.direction);
-  if (!(dot(towards, fGeometric) > 0.0f) || !(dot(towards, fShading) > 0.0f)) return false;
-  light.color = l.color;
-  light.altColor = l.altColor;
+  const float f = fade(l);
+  if (!(f > 0.0f)) return false;
+  light.color = toColor(toVec(l.color) * f);
+  light.altColor = toColor(toVec(l.altColor) * f);
   light.direction = l.direction;
   return true;
+}
+
+std::vector<HostLight> StudioLightList::asHanded() const {
+  std::vector<HostLight> out;
+  for (int i = 0; i < fLights.count; ++i) {
+    const HostLight& l = fLights.lights[i];
+    HostLight handed = l;
+    const float f = fade(l);
+    handed.accepted = f > 0.0f;
+    handed.color = toColor(toVec(l.color) * f);
+    handed.altColor = toColor(toVec(l.altColor) * f);
+    out.push_back(handed);
+  }
+  return out;
 }
 
 }  // namespace host::preview

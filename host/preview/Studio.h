@@ -1,38 +1,97 @@
-// The preview's studio, the same for every material ball: a key, a fill
-// and a rim light, the ambient light, the sky that reflections see and the
-// checkered backdrop behind the ball. Everything about it is fixed here.
+// The preview's studio, the same for every material ball: the environment
+// that lights it (turned into sets of directional lights, one set for each
+// sample of a pixel), the ambient light, and the checkered backdrop behind
+// the ball.
 #pragma once
 
+#include <memory>
 #include <vector>
 
-#include "scene/HostLights.h"
-#include "preview/PreviewMath.h"
+#include "preview/Environment.h"
 
 namespace host::preview {
 
-// Key, fill and rim, in that order; directions towards the light, unit length.
-const std::vector<HostLight>& studioLights();
-TColor3 studioAmbient();
+// Samples per pixel and lights per sample when nothing else is asked for.
+// With the outline's pixels taking the most samples, one sample a pixel
+// already keeps a matte and a rough ball smooth and the outline blended
+// (the preview tests); four smooth what those do not measure: light and
+// texture edges inside the ball and what is seen through glass.
+constexpr int kDefaultSamples = 4;
+constexpr int kMinSamples = 1;
+constexpr int kMaxSamples = 64;
+constexpr int kProbeLights = 12;  // drawn from the environment
+constexpr int kLobeLights = 4;    // drawn about the mirror direction
+constexpr int kLightsPerSample = kProbeLights + kLobeLights;
 
-// What a reflection in `direction` sees; `blur` (0..1) fades it towards the
-// sky's average.
-Vec3 studioSky(Vec3 direction, float blur);
+// The lights of one sample, without allocating.
+struct SampleLights {
+  HostLight lights[kLightsPerSample];
+  int count = 0;
+};
+
+class Studio {
+ public:
+  // Lit by `environment` (the default studio when null) with `samples`
+  // samples per pixel.
+  Studio(std::shared_ptr<const Environment> environment, int samples);
+  // The default studio at the default samples, made once.
+  static const Studio& standard();
+
+  const Environment& environment() const { return *fEnvironment; }
+  int samples() const { return fSamples; }
+  // The lights of sample `k` of a pixel at a point with geometric normal
+  // `geometric` and shading normal `normal`, seen from `view` (unit, towards
+  // the eye), for a specular lobe of `roughness`: lights drawn from the
+  // environment by importance (a fixed set for each k), and lights drawn
+  // about the mirror direction by the lobe's distribution (a fixed pattern
+  // for each k), each light weighted by both densities (multiple importance
+  // sampling, balance heuristic: Veach 1997), so that together they stand
+  // for the whole environment: the diffuse light they give a white surface
+  // (cosine over pi) is its irradiance over pi. Directions are towards the
+  // light, unit length. A light below the geometric horizon is left out. A
+  // lobe rough enough to need no lights of its own takes all its lights
+  // from the environment.
+  void lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out) const;
+  // A tenth of the environment's mean radiance: what ambient occlusion
+  // darkens.
+  TColor3 ambient() const { return fAmbient; }
+
+ private:
+  std::shared_ptr<const Environment> fEnvironment;
+  int fSamples;
+  struct LobePoint {
+    float xi, cosPhi, sinPhi;
+  };
+  std::vector<std::vector<HostLight>> fRoughSets;
+  std::vector<std::vector<Environment::Sample>> fProbeSets;
+  std::vector<std::vector<LobePoint>> fLobePoints;
+  TColor3 fAmbient;
+};
 
 // What a ray from `origin` along `direction` sees of the backdrop: a neutral
 // checker on a wall behind the ball.
 Vec3 studioBackdrop(Vec3 origin, Vec3 direction);
 
-// The studio's light list for one sample. A light below the horizon of the
-// point's geometric normal is shadowed by the ball, and one below the horizon
-// of its shading normal does not light that side: the list declines both.
+// The studio's light list for one sample. The ball shadows a light below
+// the horizon of the point's geometric normal, and a light below the
+// horizon of its shading normal does not light that side: the list fades
+// each light out smoothly as it nears either horizon, and declines it
+// below.
 class StudioLightList final : public ILightList {
  public:
-  StudioLightList(Vec3 geometricNormal, Vec3 shadingNormal) : fGeometric(geometricNormal), fShading(shadingNormal) {}
+  StudioLightList(const SampleLights& lights, Vec3 geometricNormal, Vec3 shadingNormal)
+      : fLights(lights), fGeometric(geometricNormal), fShading(shadingNormal) {}
   int32 count() const override;
   bool sample(LightSample& light, int32 index, const LightingContext& context, uint8 queryFlag,
               bool extra) const override;
+  // The lights as this list hands them out: faded colours, and those it
+  // declines not accepted.
+  std::vector<HostLight> asHanded() const;
 
  private:
+  // 1 well above both horizons, 0 at or below either.
+  float fade(const HostLight& light) const;
+  const SampleLights& fLights;
   Vec3 fGeometric;
   Vec3 fShading;
 };

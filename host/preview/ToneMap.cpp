@@ -1,12 +1,16 @@
 #include "preview/ToneMap.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#include "scene/TextureImage.h"
 
 namespace host::preview {
 
 namespace {
 constexpr int kSteps = 16384;
+constexpr float kKnee = 0.6f;
 
 struct EncodingTable {
   std::array<uint8, kSteps> code;
@@ -18,11 +22,41 @@ struct EncodingTable {
   }
 };
 const EncodingTable kTable;
+
+uint8 encode(float shown) {
+  const float s = std::clamp(shown, 0.0f, 1.0f);
+  return kTable.code[static_cast<size_t>(s * static_cast<float>(kSteps - 1) + 0.5f)];
+}
+
+float luminanceOf(Vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 }  // namespace
 
-uint8 displayByte(float linear) {
-  const float shown = filmic(linear);  // 0..1
-  return kTable.code[static_cast<size_t>(shown * static_cast<float>(kSteps - 1) + 0.5f)];
+float toneCurve(float y) {
+  if (!(y > 0.0f)) return 0.0f;
+  if (y <= kKnee) return y;
+  return kKnee + (1.0f - kKnee) * (1.0f - std::exp(-(y - kKnee) / (1.0f - kKnee)));
+}
+
+Vec3 toneMapped(Vec3 c) {
+  const auto positive = [](float x) { return x > 0.0f ? x : 0.0f; };  // NaN too
+  c = {positive(c.x), positive(c.y), positive(c.z)};
+  const float y = luminanceOf(c);
+  if (!(y > 0.0f) || !std::isfinite(y)) return std::isfinite(y) ? Vec3{} : Vec3{1, 1, 1};
+  const float shown = toneCurve(y);
+  Vec3 out = c * (shown / y);
+  const float top = std::max({out.x, out.y, out.z});
+  if (top > 1.0f) {
+    const float s = (top - 1.0f) / (top - shown);
+    out = mix(out, Vec3{shown, shown, shown}, s);
+  }
+  return out;
+}
+
+void displayPixel(Vec3 c, uint8* rgb) {
+  const Vec3 shown = toneMapped(c);
+  rgb[0] = encode(shown.x);
+  rgb[1] = encode(shown.y);
+  rgb[2] = encode(shown.z);
 }
 
 }  // namespace host::preview

@@ -1,24 +1,25 @@
 // From the linear light of a preview pixel to the 8-bit sRGB value shown.
 #pragma once
 
-#include <algorithm>
-
 #include "MCCore.h"
-#include "scene/TextureImage.h"
+#include "preview/PreviewMath.h"
 
 namespace host::preview {
 
-// A simple filmic curve (a fit of the ACES reference tone curve by
-// Narkowicz 2015): a soft shoulder instead of clipping, 0 stays 0.
-inline float filmic(float x) {
-  if (!(x > 0.0f)) return 0.0f;  // negative and NaN
-  const float y = x * (2.51f * x + 0.03f) / (x * (2.43f * x + 0.59f) + 0.14f);
-  return std::min(1.0f, y);
-}
+// The display curve, on luminance: the identity up to 0.6 (mid grey stays
+// mid grey), then a shoulder with the same slope there that nears 1 only
+// far above. 0 stays 0; negative values and NaN are 0.
+float toneCurve(float luminance);
 
-// The 8-bit sRGB code of the tone-mapped value, from a table with 16384
-// steps over the curve's 0..1 (within a quarter of a code of the exact
-// encoding).
-uint8 displayByte(float linear);
+// The colour shown for linear light `c`: scaled as a whole so that its
+// luminance follows toneCurve, which keeps its hue and saturation; a
+// channel that would then pass 1 is brought in by mixing towards grey of
+// the same luminance (bright saturated light turns whiter, not another
+// hue).
+Vec3 toneMapped(Vec3 c);
+
+// The 8-bit sRGB codes of toneMapped(c), from a table with 16384 steps over
+// 0..1 (within a quarter of a code of the exact encoding).
+void displayPixel(Vec3 c, uint8* rgb);
 
 }  // namespace host::preview

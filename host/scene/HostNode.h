@@ -31,10 +31,17 @@ Json describeNode(IHostShaderNode* node);
 std::string codeText(uint32 code);
 
 // What the host's renderer hands its own nodes behind ShadingInput::hostData:
-// the tangent frame of the shaded point (unit vectors along +u and +v).
+// the tangent frame of the shaded point (unit vectors along +u and +v), the
+// extent of the shaded sample in texture coordinates (0: a point), by which
+// textures are filtered, and how far one unit of u and of v lies on the
+// surface (0: not known), by which bump slopes are measured.
 struct SurfaceFrame {
   TVector3 tangent;
   TVector3 bitangent;
+  real32 footprintU = 0;
+  real32 footprintV = 0;
+  real32 lengthOfU = 0;
+  real32 lengthOfV = 0;
 };
 
 // The host's readings of an input node (its own calls: neither counted nor

@@ -8,6 +8,12 @@ namespace host {
 
 namespace {
 constexpr real32 kDefaultGrey = 0.5f;
+// A bump height of 1 stands this far above the surface (on the material
+// ball, a twenty-fifth of its radius).
+constexpr real32 kBumpDepth = 0.04f;
+// The finite-difference step of a bump, in texture coordinates, when the
+// shaded sample has no extent.
+constexpr real32 kBumpStep = 1.0f / 1024.0f;
 
 TVector3 unitOr(const TVector3& v, const TVector3& otherwise) {
   const real32 l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -61,23 +67,43 @@ MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
   const TColorRGBA glow = sampleNodeColor(inputs[kEmission].get(), {0, 0, 0, 1}, context);
   s.glow = {glow.r, glow.g, glow.b};
 
-  // Normal: tangent space on the point's frame.
+  // Normal: a tangent-space normal, or the slope of a bump's height, on the
+  // point's frame.
+  IHostShaderNode* const normalInput = inputs[kNormal].get();
+  const auto* frame = static_cast<const SurfaceFrame*>(input.hostData);
+  const TVector3 n = s.normal;
+  TVector3 tangent{}, bitangent{};
+  if (frame) {
+    tangent = frame->tangent;
+    bitangent = frame->bitangent;
+  } else {
+    const TVector3 axis = std::fabs(n.x) < 0.999f ? TVector3{1, 0, 0} : TVector3{0, 1, 0};
+    tangent = unitOr(crossOf(axis, n), {1, 0, 0});
+    bitangent = crossOf(n, tangent);
+  }
   TVector3 t{0, 0, 1};
-  if (sampleNodeVector(inputs[kNormal].get(), t, context)) {
-    const TVector3 n = s.normal;
-    TVector3 tangent{}, bitangent{};
-    if (const auto* frame = static_cast<const SurfaceFrame*>(input.hostData)) {
-      tangent = frame->tangent;
-      bitangent = frame->bitangent;
-    } else {
-      const TVector3 axis = std::fabs(n.x) < 0.999f ? TVector3{1, 0, 0} : TVector3{0, 1, 0};
-      tangent = unitOr(crossOf(axis, n), {1, 0, 0});
-      bitangent = crossOf(n, tangent);
-    }
+  if (sampleNodeVector(normalInput, t, context)) {
     const real32 sx = t.x * normalStrength, sy = t.y * normalStrength;
     const TVector3 bent{tangent.x * sx + bitangent.x * sy + n.x * t.z, tangent.y * sx + bitangent.y * sy + n.y * t.z,
                         tangent.z * sx + bitangent.z * sy + n.z * t.z};
     s.normal = unitOr(bent, n);
+  } else if (normalInput && (normalInput->getOutputKinds() & (outputkind::kValue | outputkind::kColor))) {
+    // A bump: the height's slope along u and v by finite differences over
+    // the sample's extent, tilting the normal against it.
+    const real32 du = frame && frame->footprintU > 0.0f ? frame->footprintU : kBumpStep;
+    const real32 dv = frame && frame->footprintV > 0.0f ? frame->footprintV : kBumpStep;
+    const real32 lengthU = frame && frame->lengthOfU > 0.0f ? frame->lengthOfU : 1.0f;
+    const real32 lengthV = frame && frame->lengthOfV > 0.0f ? frame->lengthOfV : 1.0f;
+    ShadingInput alongU = input, alongV = input;
+    alongU.u += du;
+    alongV.v += dv;
+    const real32 h = sampleNodeValue(normalInput, 0.0f, context);
+    const real32 slopeU = (sampleNodeValue(normalInput, 0.0f, &alongU) - h) / (du * lengthU);
+    const real32 slopeV = (sampleNodeValue(normalInput, 0.0f, &alongV) - h) / (dv * lengthV);
+    const real32 ku = kBumpDepth * normalStrength * slopeU, kv = kBumpDepth * normalStrength * slopeV;
+    const TVector3 bent{n.x - tangent.x * ku - bitangent.x * kv, n.y - tangent.y * ku - bitangent.y * kv,
+                        n.z - tangent.z * ku - bitangent.z * kv};
+    if (std::isfinite(ku) && std::isfinite(kv)) s.normal = unitOr(bent, n);
   }
 
   // The host's layers: reflection and what is seen through the surface.

@@ -38,6 +38,7 @@ const DecodedImage& TextureDecoder::decoded(const std::string& path) {
   if (found != fByFile.end()) return found->second;
   DecodedImage image = decodeImageFile(key);
   if (!image.image) fFailures.push_back({path, image.problem});
+  else image.image = image.image->reducedTo(fMaxSide);
   return fByFile.emplace(key, std::move(image)).first->second;
 }
 
@@ -53,6 +54,13 @@ std::vector<std::string> TextureDecoder::attach(IHostShaderNode* root) {
       undecodable.push_back(texture->path);
   }
   return undecodable;
+}
+
+size_t TextureDecoder::pixelBytes() const {
+  size_t bytes = 0;
+  for (const auto& [path, image] : fByFile)
+    if (image.image) bytes += image.image->byteSize();
+  return bytes;
 }
 
 void TextureDecoder::releasePixels() {

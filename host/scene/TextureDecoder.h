@@ -18,10 +18,16 @@ class TextureDecoder {
     std::string problem;
   };
 
+  // Images with a side above `maxSide` are reduced to it as they are
+  // decoded (the larger pixels are never kept).
+  explicit TextureDecoder(int maxSide = kMaxImageSide) : fMaxSide(maxSide) {}
+
   // Gives every texture in the tree under `root` its pixels and answers the
   // paths of its textures that could not be decoded, once each, in the
   // order met.
   std::vector<std::string> attach(IHostShaderNode* root);
+  // The memory of the pixels decoded and not yet released.
+  size_t pixelBytes() const;
   // Every file that could not be decoded, once, in the order met.
   const std::vector<Failure>& failures() const { return fFailures; }
   // Takes the pixels from every texture given some since the last call, and
@@ -31,6 +37,7 @@ class TextureDecoder {
  private:
   const DecodedImage& decoded(const std::string& path);
 
+  int fMaxSide;
   std::map<std::string, DecodedImage> fByFile;  // by lexically normal path; failures stay
   std::vector<Failure> fFailures;
   std::vector<HostTexture*> fAttached;

@@ -1,6 +1,8 @@
 #include "scene/TextureImage.h"
 
+#include <algorithm>
 #include <array>
+#include <type_traits>
 #include <cmath>
 
 namespace host {
@@ -8,20 +10,71 @@ namespace host {
 std::shared_ptr<const TextureImage> TextureImage::ofBytes(int width, int height, std::shared_ptr<const void> storage,
                                                           const uint8* bytes) {
   auto image = std::shared_ptr<TextureImage>(new TextureImage());
-  image->fWidth = width;
-  image->fHeight = height;
-  image->fStorage = std::move(storage);
-  image->fBytes = bytes;
+  image->fLevels.push_back({width, height, bytes, nullptr});
+  image->fStorage.push_back(std::move(storage));
+  image->addLevels();
   return image;
 }
 
 std::shared_ptr<const TextureImage> TextureImage::ofReals(int width, int height, std::shared_ptr<const void> storage,
                                                           const float* reals) {
   auto image = std::shared_ptr<TextureImage>(new TextureImage());
-  image->fWidth = width;
-  image->fHeight = height;
-  image->fStorage = std::move(storage);
-  image->fReals = reals;
+  image->fLevels.push_back({width, height, nullptr, reals});
+  image->fStorage.push_back(std::move(storage));
+  image->addLevels();
+  return image;
+}
+
+void TextureImage::addLevels() {
+  if (fLevels.empty() || fLevels.front().width <= 0 || fLevels.front().height <= 0) return;
+  while (fLevels.back().width > 1 || fLevels.back().height > 1) {
+    const Level above = fLevels.back();
+    Level next{std::max(1, above.width / 2), std::max(1, above.height / 2), nullptr, nullptr};
+    const size_t count = static_cast<size_t>(next.width) * static_cast<size_t>(next.height) * 4;
+    // Each pixel the mean of the (up to) two by two above it.
+    const auto mean = [&](auto at, auto& out) {
+      for (int y = 0; y < next.height; ++y)
+        for (int x = 0; x < next.width; ++x)
+          for (int k = 0; k < 4; ++k) {
+            const int x0 = std::min(2 * x, above.width - 1), x1 = std::min(2 * x + 1, above.width - 1);
+            const int y0 = std::min(2 * y, above.height - 1), y1 = std::min(2 * y + 1, above.height - 1);
+            const float sum = at(x0, y0, k) + at(x1, y0, k) + at(x0, y1, k) + at(x1, y1, k);
+            out[(static_cast<size_t>(y) * static_cast<size_t>(next.width) + static_cast<size_t>(x)) * 4 +
+                static_cast<size_t>(k)] = static_cast<std::remove_reference_t<decltype(out[0])>>(sum * 0.25f + (above.bytes ? 0.5f : 0.0f));
+          }
+    };
+    const auto index = [&](int x, int y, int k) {
+      return (static_cast<size_t>(y) * static_cast<size_t>(above.width) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(k);
+    };
+    if (above.bytes) {
+      auto pixels = std::make_shared<std::vector<uint8>>(count);
+      mean([&](int x, int y, int k) { return static_cast<float>(above.bytes[index(x, y, k)]); }, *pixels);
+      next.bytes = pixels->data();
+      fStorage.push_back(std::move(pixels));
+    } else {
+      auto pixels = std::make_shared<std::vector<float>>(count);
+      mean([&](int x, int y, int k) { return above.reals[index(x, y, k)]; }, *pixels);
+      next.reals = pixels->data();
+      fStorage.push_back(std::move(pixels));
+    }
+    fLevels.push_back(next);
+  }
+}
+
+size_t TextureImage::byteSize() const {
+  size_t bytes = 0;
+  for (const Level& level : fLevels)
+    bytes += static_cast<size_t>(level.width) * static_cast<size_t>(level.height) * 4 * (level.reals ? sizeof(float) : 1);
+  return bytes;
+}
+
+std::shared_ptr<const TextureImage> TextureImage::reducedTo(int maxSide) const {
+  size_t first = 0;
+  while (first + 1 < fLevels.size() && std::max(fLevels[first].width, fLevels[first].height) > maxSide) ++first;
+  auto image = std::shared_ptr<TextureImage>(new TextureImage());
+  image->fLevels.assign(fLevels.begin() + static_cast<std::ptrdiff_t>(first), fLevels.end());
+  // Level k's memory is fStorage[k]: the first kept level onwards.
+  image->fStorage.assign(fStorage.begin() + static_cast<std::ptrdiff_t>(first), fStorage.end());
   return image;
 }
 
@@ -92,10 +145,10 @@ Texel fetch(const uint8* bytes, const float* reals, size_t index, bool asColor, 
 
 }  // namespace
 
-TColorRGBA sampleTexture(const TextureImage& image, float u, float v, bool asColor, bool invert) {
-  const int w = image.fWidth;
-  const int h = image.fHeight;
-  if (w <= 0 || h <= 0 || (!image.fBytes && !image.fReals)) return {0, 0, 0, 1};
+namespace {
+TColorRGBA sampleLevel(const uint8* bytes, const float* reals, int w, int h, float u, float v, bool asColor,
+                       bool invert) {
+  if (w <= 0 || h <= 0 || (!bytes && !reals)) return {0, 0, 0, 1};
   // Pixel centres sit at half-integer positions.
   const float x = wrapUnit(u) * static_cast<float>(w) - 0.5f;
   const float y = (1.0f - wrapUnit(v)) * static_cast<float>(h) - 0.5f;
@@ -110,8 +163,8 @@ TColorRGBA sampleTexture(const TextureImage& image, float u, float v, bool asCol
   if (x1 >= w) x1 -= w;
   if (y1 >= h) y1 -= h;
   const auto at = [&](int px, int py) {
-    return fetch(image.fBytes, image.fReals, static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px),
-                 asColor, invert);
+    return fetch(bytes, reals, static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px), asColor,
+                 invert);
   };
   const Texel t00 = at(x0, y0), t10 = at(x1, y0), t01 = at(x0, y1), t11 = at(x1, y1);
   float out[4];
@@ -121,6 +174,35 @@ TColorRGBA sampleTexture(const TextureImage& image, float u, float v, bool asCol
     out[k] = top + (bottom - top) * ay;
   }
   return {out[0], out[1], out[2], out[3]};
+}
+}  // namespace
+
+TColorRGBA sampleTexture(const TextureImage& image, float u, float v, bool asColor, bool invert) {
+  return sampleTexture(image, u, v, 0.0f, 0.0f, asColor, invert);
+}
+
+TColorRGBA sampleTexture(const TextureImage& image, float u, float v, float extentU, float extentV, bool asColor,
+                         bool invert) {
+  if (image.fLevels.empty()) return {0, 0, 0, 1};
+  const TextureImage::Level& top = image.fLevels.front();
+  // The level whose pixels are half as large as the extent: between its
+  // pixels the filter then averages over the extent (a pattern as fine as
+  // the level's pixels would still show through at the level itself).
+  const float pixels =
+      2.0f * std::fmax(extentU * static_cast<float>(top.width), extentV * static_cast<float>(top.height));
+  const float last = static_cast<float>(image.fLevels.size() - 1);
+  const float lod = pixels > 1.0f && std::isfinite(pixels) ? std::fmin(std::log2(pixels), last) : 0.0f;
+  const size_t below = static_cast<size_t>(lod);
+  const float between = lod - static_cast<float>(below);
+  const auto at = [&](size_t k) {
+    const TextureImage::Level& l = image.fLevels[k];
+    return sampleLevel(l.bytes, l.reals, l.width, l.height, u, v, asColor, invert);
+  };
+  const TColorRGBA a = at(below);
+  if (!(between > 0.0f) || below + 1 >= image.fLevels.size()) return a;
+  const TColorRGBA b = at(below + 1);
+  return {a.r + (b.r - a.r) * between, a.g + (b.g - a.g) * between, a.b + (b.b - a.b) * between,
+          a.a + (b.a - a.a) * between};
 }
 
 }  // namespace host

@@ -1,5 +1,7 @@
 // The pixels of a decoded image file and how the host's texture nodes
-// sample them: bilinear filtering, wrapping texture coordinates.
+// sample them: bilinear filtering between the pixels of a level of detail,
+// linear between levels by the sample's extent (mipmaps), wrapping texture
+// coordinates.
 #pragma once
 
 #include <memory>
@@ -23,18 +25,28 @@ class TextureImage {
   // A copy of `bytes` (tests and generated images).
   static std::shared_ptr<const TextureImage> copyOf(int width, int height, const std::vector<uint8>& bytes);
 
-  int width() const { return fWidth; }
-  int height() const { return fHeight; }
-  bool highRange() const { return fReals != nullptr; }
+  int width() const { return fLevels.empty() ? 0 : fLevels.front().width; }
+  int height() const { return fLevels.empty() ? 0 : fLevels.front().height; }
+  bool highRange() const { return !fLevels.empty() && fLevels.front().reals != nullptr; }
+  // The memory its pixels take, every level counted.
+  size_t byteSize() const;
+  // The same image with no side above `maxSide`: its first level that
+  // fits, and the smaller ones (itself when it fits already). The larger
+  // levels' memory goes when the original does.
+  std::shared_ptr<const TextureImage> reducedTo(int maxSide) const;
 
  private:
-  friend TColorRGBA sampleTexture(const TextureImage&, float, float, bool, bool);
+  friend TColorRGBA sampleTexture(const TextureImage&, float, float, float, float, bool, bool);
+  struct Level {
+    int width = 0, height = 0;
+    const uint8* bytes = nullptr;
+    const float* reals = nullptr;
+  };
   TextureImage() = default;
-  int fWidth = 0;
-  int fHeight = 0;
-  std::shared_ptr<const void> fStorage;
-  const uint8* fBytes = nullptr;
-  const float* fReals = nullptr;
+  // The levels below level 0, each half the one before (at least 1 pixel).
+  void addLevels();
+  std::vector<Level> fLevels;  // full size first
+  std::vector<std::shared_ptr<const void>> fStorage;
 };
 
 // The texture at (u, v), u to the right and v upwards (v = 1 is the top
@@ -44,6 +56,10 @@ class TextureImage {
 // 0..1. `invert` takes each stored colour value from its maximum (1 - x),
 // before decoding; alpha is never inverted.
 TColorRGBA sampleTexture(const TextureImage& image, float u, float v, bool asColor, bool invert);
+// The same over an extent of `extentU` x `extentV` in texture coordinates
+// (0: a point): from the levels whose pixels are about that size.
+TColorRGBA sampleTexture(const TextureImage& image, float u, float v, float extentU, float extentV, bool asColor,
+                         bool invert);
 
 // The sRGB transfer curve, both ways, on 0..1.
 float srgbToLinear(float encoded);

@@ -37,8 +37,9 @@ NodeRecord textureRecord(HostTexture* texture) {
 bool sampleTextureAt(const HostTexture* texture, void* context, bool asColor, TColorRGBA& out) {
   if (!texture || !texture->pixels) return false;
   const auto* input = static_cast<const ShadingInput*>(context);
-  out = sampleTexture(*texture->pixels, input ? input->u : 0.0f, input ? input->v : 0.0f, asColor,
-                      texture->invert());
+  const auto* frame = input ? static_cast<const SurfaceFrame*>(input->hostData) : nullptr;
+  out = sampleTexture(*texture->pixels, input ? input->u : 0.0f, input ? input->v : 0.0f,
+                      frame ? frame->footprintU : 0.0f, frame ? frame->footprintV : 0.0f, asColor, texture->invert());
   return true;
 }
 

@@ -3,6 +3,7 @@
 // decoded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,10 +15,18 @@
 #include "preview/Montage.h"
 #include "preview/Preview.h"
 #include "preview/ToneMap.h"
+#include "scene/TextureDecoder.h"
+#include "scene/TextureNodes.h"
 
 namespace {
 
 namespace pv = host::preview;
+
+// The page's text without the places where paths may break.
+std::string withoutBreaks(std::string page) {
+  for (size_t at = page.find("<wbr>"); at != std::string::npos; at = page.find("<wbr>", at)) page.erase(at, 5);
+  return page;
+}
 
 TEST(PreviewFiles, NamesAreSafeOnWindowsAndLinux) {
   struct Case {
@@ -57,8 +66,11 @@ TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
   entry.tree = op;
   entry.missing = {"/maps/<b>.png"};
   entry.undecodable = {"/maps/<b>.png"};
-  const std::string page = pv::contactSheetPage("T", 64, {entry});
-  EXPECT_EQ(page.find("<script"), std::string::npos);
+  std::string page = pv::contactSheetPage("T", 64, {entry});
+  EXPECT_NE(page.find("/<wbr>maps/<wbr>"), std::string::npos);  // paths break after their separators
+  page = withoutBreaks(page);
+  EXPECT_EQ(page.find("<script"), page.rfind("<script"));  // the page's own only
+  EXPECT_NE(page.find("op smul <span class=\"words\">(multiply)</span>"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD"), std::string::npos);
   EXPECT_NE(page.find("src=\"000-x%20y.png\""), std::string::npos);
   EXPECT_NE(page.find("/maps/&lt;b&gt;.png (cannot be decoded)"), std::string::npos);
@@ -88,10 +100,17 @@ TEST(PreviewFiles, MontageScalesDownInRowsOfFourUpToItsLimit) {
   for (int y = 0; y < 32; y += 2)
     for (int x = 0; x < 32; ++x) image.pixels[static_cast<size_t>(y * 32 + x)] = pv::Vec3{2, 2, 2};
   pv::Montage m(2, 32, 16);
-  m.place(1, image);
+  m.place(1, image, 71);
   const auto at = [&](int x, int y) { return m.rgb()[static_cast<size_t>((y * m.width() + x) * 3)]; };
-  EXPECT_EQ(at(4 + 20 + 8, 4 + 8), pv::displayByte(1.0f));
+  uint8 shown[3];
+  pv::displayPixel({1, 1, 1}, shown);
+  EXPECT_EQ(at(4 + 20 + 8, 4 + 8), shown[0]);
   EXPECT_EQ(at(4 + 8, 4 + 8), 24);  // ball 0 not placed: the ground
+  // Its label, 71, in its top left corner: the top bar of the 7, a dark
+  // gap, and the 1's stem.
+  EXPECT_EQ(at(24 + 1 + 1, 4 + 1 + 1), 235);
+  EXPECT_EQ(at(24 + 1 + 4, 4 + 1 + 1), 16);
+  EXPECT_EQ(at(24 + 1 + 6, 4 + 1 + 3), 235);
 }
 
 // A whole preview: one image per entry, the page, the montage; a texture
@@ -121,18 +140,30 @@ TEST(PreviewFiles, WritesEveryImageThePageAndReportsUndecodableTextures) {
     ASSERT_EQ(files.images.size(), 2u);
     EXPECT_EQ(std::filesystem::path(files.images[0]).filename().string(), "000-Broken.png");
     EXPECT_EQ(std::filesystem::path(files.images[1]).filename().string(), "001-unnamed.png");
+    // Only the one with missing textures has the magenta corner.
+    std::vector<int> magenta;
     for (const std::string& image : files.images) {
       const host::DecodedImage d = host::decodeImageFile(image);
       ASSERT_TRUE(d.image) << image;
       EXPECT_EQ(d.image->width(), 32);
+      int count = 0;
+      for (int y = 0; y < 6; ++y)
+        for (int x = 26; x < 32; ++x) {
+          const TColorRGBA c = host::sampleTexture(*d.image, (x + 0.5f) / 32, 1.0f - (y + 0.5f) / 32, false, false);
+          count += c.r > 0.9f && c.g < 0.1f && c.b > 0.9f ? 1 : 0;
+        }
+      magenta.push_back(count);
     }
+    EXPECT_GT(magenta[0], 5);
+    EXPECT_EQ(magenta[1], 0);
     EXPECT_EQ(files.undecodable, std::vector<std::string>{broken});
     EXPECT_TRUE(std::filesystem::exists(folder + "/contact-sheet.png"));
     std::ifstream in(files.page);
-    std::stringstream page;
-    page << in.rdbuf();
-    EXPECT_NE(page.str().find("/gone.png"), std::string::npos);
-    EXPECT_NE(page.str().find(broken + " (cannot be decoded)"), std::string::npos);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string page = withoutBreaks(text.str());
+    EXPECT_NE(page.find("/gone.png"), std::string::npos);
+    EXPECT_NE(page.find(broken + " (cannot be decoded)"), std::string::npos);
     tree.release();
   }
   std::vector<std::string> problems;
@@ -169,6 +200,74 @@ TEST(PreviewFiles, LaterBatchesDecodeTheirTexturesAgain) {
     EXPECT_GT(a.r, 4 * a.g);
     EXPECT_EQ(a.r, b.r);
     EXPECT_EQ(a.g, b.g);
+    tree.release();
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+}
+
+// Past 64 balls the montage continues in contact-sheet-2.png; the manifest
+// names every file written, and a later preview into the folder removes
+// those and nothing else, even names of the same pattern.
+TEST(PreviewFiles, LaterPreviewRemovesOnlyTheFilesOfTheManifest) {
+  namespace fs = std::filesystem;
+  host::Session session(testing_support::modulePath());
+  std::string error;
+  ASSERT_TRUE(session.start(error)) << error;
+  {
+    preview_test::TreeMaker tree(session);
+    const std::string folder = (fs::temp_directory_path() / "manifest").generic_string();
+    fs::remove_all(folder);
+    ASSERT_TRUE(pv::preparePreviewFolder(folder, error)) << error;
+    const auto preview = [&](size_t count) {
+      std::vector<pv::PreviewEntry> entries(count);
+      for (pv::PreviewEntry& entry : entries) entry.root = tree.lit(tree.surface({}));
+      pv::PreviewSettings settings;
+      settings.size = 16;
+      settings.samples = 1;
+      pv::PreviewFiles files;
+      EXPECT_TRUE(pv::writePreview(folder, entries, settings, tree.fallbackLighting(), files, error)) << error;
+    };
+    preview(65);
+    EXPECT_TRUE(fs::exists(folder + "/064-unnamed.png"));
+    EXPECT_TRUE(fs::exists(folder + "/contact-sheet-2.png"));
+    for (const char* mine : {"notes.txt", "099-mine.png", "contact-sheet-old.png"})
+      std::ofstream(folder + "/" + mine) << "mine";
+    preview(1);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"000-unnamed.png", "099-mine.png", "contact-sheet-old.png",
+                                              "contact-sheet.png", "index.html", "notes.txt",
+                                              "preview-manifest.txt"}));
+    std::ifstream in(folder + "/preview-manifest.txt");
+    std::stringstream manifest;
+    manifest << in.rdbuf();
+    EXPECT_EQ(manifest.str(), "000-unnamed.png\ncontact-sheet.png\nindex.html\n");
+    tree.release();
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+}
+
+// A texture larger than a ball can show is reduced as it is decoded.
+TEST(PreviewFiles, LargeTexturesAreReducedAsTheyAreDecoded) {
+  host::Session session(testing_support::modulePath());
+  std::string error;
+  ASSERT_TRUE(session.start(error)) << error;
+  {
+    preview_test::TreeMaker tree(session);
+    IHostShaderNode* map = tree.texture(preview_test::writeImage("large.png", 512, preview_test::filled(512, 9, 99, 199)));
+    preview_test::TreeMaker::Surface s;
+    s.color = map;
+    host::TextureDecoder decoder(64);
+    EXPECT_TRUE(decoder.attach(tree.lit(tree.surface(s))).empty());
+    const auto* node = dynamic_cast<host::TextureMapNode*>(map);
+    ASSERT_TRUE(node && node->texture && node->texture->pixels);
+    EXPECT_EQ(node->texture->pixels->width(), 64);
+    EXPECT_LE(decoder.pixelBytes(), size_t{64 * 64 * 4 * 4 / 3 + 64});
+    decoder.releasePixels();
+    EXPECT_EQ(decoder.pixelBytes(), 0u);
     tree.release();
   }
   std::vector<std::string> problems;

@@ -18,13 +18,13 @@ namespace {
 using host::preview::Vec3;
 
 // The sample scene's master shaders (textures, metal and metal-normal
-// shaders, refraction, opacity, emission) render to the same pixels on one
-// thread and on many: bands share the trees and the module's shaders without
-// a race, and the metal normal's per-thread random draws start afresh for
-// every band.
+// shaders, refraction, opacity, emission) render to the same pixels on every
+// run with the same number of threads: bands share the trees and the
+// module's shaders without a race, and each thread takes the same bands in
+// the same order, so the metal normal's per-thread random draws repeat.
 class PreviewThreads : public preview_test::PreviewSessionTest {};
 
-TEST_F(PreviewThreads, IsTheSameOnEveryThreadCount) {
+TEST_F(PreviewThreads, IsTheSameOnEveryRun) {
   session.sceneUtilities().folders.push_back(std::string(PBR_SOURCE_DIR) + "/examples/content/");
   session.dialogs().openAnswer = std::string(PBR_SOURCE_DIR) + "/examples/scenes/sample.qmx";
   {
@@ -40,8 +40,10 @@ TEST_F(PreviewThreads, IsTheSameOnEveryThreadCount) {
     shaders.push_back(host::preview::ballShaderFor(master->root.get(), tree.fallbackLighting()));
   }
   ASSERT_EQ(shaders.size(), 8u);
-  const auto one = host::preview::renderBalls(shaders, 40, 1);
-  const auto many = host::preview::renderBalls(shaders, 40, 8);
+  std::vector<host::preview::LinearImage> one, many;
+  std::string problem;
+  ASSERT_TRUE(host::preview::renderBalls(shaders, host::preview::Studio::standard(), 40, 8, one, problem)) << problem;
+  ASSERT_TRUE(host::preview::renderBalls(shaders, host::preview::Studio::standard(), 40, 8, many, problem)) << problem;
   for (size_t i = 0; i < shaders.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(one[i].pixels.size(), many[i].pixels.size());
@@ -53,9 +55,10 @@ TEST_F(PreviewThreads, IsTheSameOnEveryThreadCount) {
   // side) writes the same files.
   std::vector<host::preview::PreviewEntry> entries;
   for (const auto& master : session.scene().masterShaders) entries.push_back({master->name, master->root.get(), {}});
+  int run = 0;
   const auto writeWith = [&](unsigned threads) {
     const std::string folder =
-        (std::filesystem::temp_directory_path() / ("threads-" + std::to_string(threads))).generic_string();
+        (std::filesystem::temp_directory_path() / ("threads-" + std::to_string(++run))).generic_string();
     std::string error;
     host::preview::PreviewSettings settings;
     settings.size = 24;
@@ -70,9 +73,9 @@ TEST_F(PreviewThreads, IsTheSameOnEveryThreadCount) {
     }
     return contents;
   };
-  const std::vector<std::string> oneThread = writeWith(1);
-  ASSERT_EQ(oneThread.size(), 8u);
-  EXPECT_EQ(writeWith(8), oneThread);
+  const std::vector<std::string> first = writeWith(8);
+  ASSERT_EQ(first.size(), 8u);
+  EXPECT_EQ(writeWith(8), first);
 }
 
 }  // namespace

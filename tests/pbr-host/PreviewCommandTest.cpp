@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,12 +118,59 @@ TEST(PreviewCommand, ListsTexturesNotFoundAndNotDecodable) {
   EXPECT_NE(run.err.find("found.png: cannot be decoded: "), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("1 texture file was not found"), std::string::npos) << run.err;
   EXPECT_TRUE(host::decodeImageFile(strings(doc.get("preview").get("images"))[0]).image);
-  const std::string page = readFile(doc.get("preview").get("page").get<std::string>());
-  EXPECT_NE(page.find("<li>/Runtime/Textures/missing.png</li>"), std::string::npos);
+  std::string page = readFile(doc.get("preview").get("page").get<std::string>());
+  for (size_t at = page.find("<wbr>"); at != std::string::npos; at = page.find("<wbr>", at)) page.erase(at, 5);
+  EXPECT_NE(page.find("<li class=\"path\">/Runtime/Textures/missing.png</li>"), std::string::npos);
   EXPECT_NE(page.find("found.png (cannot be decoded)"), std::string::npos);
 
   const HostRun without = runPbrHost(import);
   EXPECT_EQ(strings(parse(without.out).get("missingTextures")), std::vector<std::string>{missing[0]});
+}
+
+// A light probe of the user's own lights the ball from where its light is,
+// and the exposure scales it; an image that cannot be written after the
+// import leaves the output printed, says why in one line and exits with 5.
+TEST(PreviewCommand, LightProbeExposureAndFilesThatCannotBeWritten) {
+  // A probe lit only below the horizon: the ball is lit from below.
+  std::vector<uint8> probe;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) probe.insert(probe.end(), 3, y >= 8 ? 255 : 0);
+  const std::string probePath = (fs::temp_directory_path() / "below.png").generic_string();
+  std::string problem;
+  ASSERT_TRUE(host::writePngFile(probePath, 32, 16, probe.data(), problem)) << problem;
+  const std::string scene = writeFile(
+      fs::temp_directory_path() / "grey.qmx",
+      R"({"scene": {"materials": [{"id": "Grey", "extra": [{"type": "studio/material/uber_iray", "channels": [)"
+      R"({"channel": {"id": "diffuse", "current_value": [0.5, 0.5, 0.5]}}]}]}]}})");
+  const auto render = [&](const std::vector<std::string>& options) {
+    const std::string folder = (fs::temp_directory_path() / "probe-preview").generic_string();
+    std::vector<std::string> args = {"import-scene", scene, "--json", "--preview", folder, "--size", "32"};
+    args.insert(args.end(), options.begin(), options.end());
+    const HostRun run = runPbrHost(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const host::DecodedImage image = host::decodeImageFile(strings(parse(run.out).get("preview").get("images"))[0]);
+    const auto grey = [&](float u, float v) {
+      return host::sampleTexture(*image.image, u, v, false, false).g;
+    };
+    return std::pair<float, float>{grey(0.5f, 0.75f), grey(0.5f, 0.25f)};  // top, bottom of the ball
+  };
+  const auto [studioTop, studioBottom] = render({});
+  EXPECT_GT(studioTop, studioBottom);
+  const auto [probeTop, probeBottom] = render({"--environment", probePath});
+  EXPECT_GT(probeBottom, probeTop + 0.2f);
+  const auto [darkerTop, darkerBottom] = render({"--environment", probePath, "--exposure", "-2"});
+  EXPECT_LT(darkerBottom, probeBottom - 0.1f);
+  EXPECT_LE(darkerTop, probeTop);
+
+  const std::string folder = (fs::temp_directory_path() / "taken-preview").generic_string();
+  fs::remove_all(folder);
+  fs::create_directories(folder + "/000-Grey PBR.png");  // a folder where the image should go
+  const HostRun run = runPbrHost({"import-scene", scene, "--json", "--preview", folder, "--size", "16"});
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_EQ(parse(run.out).get("status").get<std::string>(), "0x00000000");
+  EXPECT_FALSE(parse(run.out).contains("preview"));
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(run.err.rfind("pbr-host: import-scene: ", 0), 0u) << run.err;
 }
 
 // Bad sizes and folders that cannot be written end the run with exit 2 and
@@ -138,6 +186,10 @@ TEST(PreviewCommand, BadOptionsAreUsageErrorsBeforeTheImport) {
       {"--preview", folder, "--size", "64.5"}, {"--preview", folder, "--size"},
       {"--size", "64"},                       {"--preview"},
       {"--preview", file},                    {"--preview", file + "/below"},
+      {"--preview", folder, "--samples", "0"}, {"--preview", folder, "--samples", "65"},
+      {"--preview", folder, "--exposure", "bright"}, {"--preview", folder, "--exposure", "nan"},
+      {"--samples", "4"},                     {"--exposure", "1"},
+      {"--preview", folder, "--environment", file}, {"--preview", folder, "--environment", folder + "/none.hdr"},
   };
   for (const std::vector<std::string>& options : cases) {
     for (const char* command : {"import-scene", "import-folder"}) {

@@ -107,9 +107,16 @@ class TreeMaker {
     return fFallback ? fFallback->shader() : nullptr;
   }
 
-  // Renders `root` onto the ball.
-  host::preview::LinearImage render(IHostShaderNode* root, int size, unsigned threads = 1) {
-    return host::preview::renderBalls({host::preview::ballShaderFor(root, fallbackLighting())}, size, threads).front();
+  // Renders `root` onto the ball, in the default studio unless another is
+  // given.
+  host::preview::LinearImage render(IHostShaderNode* root, int size, unsigned threads = 1,
+                                    const host::preview::Studio& studio = host::preview::Studio::standard()) {
+    std::vector<host::preview::LinearImage> images;
+    std::string problem;
+    if (!host::preview::renderBalls({host::preview::ballShaderFor(root, fallbackLighting())}, studio, size, threads,
+                                    images, problem))
+      return {};
+    return images.front();
   }
 
   void release() {

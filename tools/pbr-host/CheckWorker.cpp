@@ -133,7 +133,7 @@ host::Json previewJson(host::Session& session, const PreviewResult& preview) {
 }  // namespace
 
 int runCheckWorker(host::Session& session, const Args& args) {
-  const WorkerOptions options = parseWorkerOptions(args);
+  WorkerOptions options = parseWorkerOptions(args);
   simulateFault(session, options.file);
   preparePreview(options.output);
   offerContentFolders(session, options.contentFolders);
@@ -157,6 +157,7 @@ int runCheckWorker(host::Session& session, const Args& args) {
     if (status != mcerr::kNoErr) report.reason = reasonLine("import-scene", options.file, finding);
   }
   const PreviewResult preview = writePreview(session, options.output, "import-scene", "Previews of " + options.file);
+  if (!preview.problem.empty()) throw UsageError{"--preview " + *options.output.previewFolder + ": " + preview.problem};
   const size_t lookedFor = session.files().missingTextures->paths().size() - preview.undecodable;
   addTextureMessages(session, lookedFor, report);
   if (!report.reason && !report.missingTextures.empty())

@@ -7,7 +7,8 @@ namespace pbrhost {
 namespace {
 
 // The preview options, wherever --preview DIR is taken.
-const std::vector<OptionSpec> kPreviewOptions = {{"--preview", "DIR"}, {"--size", "PX"}};
+const std::vector<OptionSpec> kPreviewOptions = {
+    {"--preview", "DIR"}, {"--size", "PX"}, {"--environment", "FILE"}, {"--exposure", "EV"}, {"--samples", "N"}};
 
 std::vector<OptionSpec> withPreview(std::vector<OptionSpec> options) {
   options.insert(options.end(), kPreviewOptions.begin(), kPreviewOptions.end());

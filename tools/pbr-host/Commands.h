@@ -7,13 +7,14 @@
 
 #include "CommandLine.h"
 #include "core/HostJson.h"
+#include "preview/Environment.h"
 #include "session/HostSession.h"
 #include "UsageError.h"
 
 namespace pbrhost {
 
 // Exit codes of the command line.
-enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 4 };
+enum Exit { kOk = 0, kFailureStatus = 1, kUsage = 2, kLeaked = 3, kModuleLoad = 4, kPreviewNotWritten = 5 };
 
 // The whole command line, as main hands it over, its arguments UTF-8 text;
 // answers the exit code.
@@ -54,24 +55,38 @@ struct OutputOptions {
   std::optional<std::string> previewFolder;  // --preview DIR
   int previewSize = 256;                     // --size PX
   bool previewSizeGiven = false;
+  std::optional<std::string> environmentFile;  // --environment FILE
+  float exposure = 0.0f;                       // --exposure EV
+  bool exposureGiven = false;
+  int samples = 0;                             // --samples N (0: the default)
+  // Read by preparePreview from environmentFile.
+  std::shared_ptr<const host::preview::Environment> environment;
 };
 // Takes the output option `name` (one of the table's --json, --preview,
-// --size) with its value; false when `name` is not an output option.
+// --size, --environment, --exposure, --samples) with its value; false when
+// `name` is not an output option.
 bool takeOutputOption(const std::string& name, const std::string& value, OutputOptions& options);
 // The same for the preview options.
 bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options);
-// Before the import: --size without --preview, or a folder that cannot be
-// made or written, is a usage error.
-void preparePreview(const OutputOptions& options);
+// Before the import: a preview option without --preview, a folder that
+// cannot be made or written, or a light probe that cannot be read, is a
+// usage error.
+void preparePreview(OutputOptions& options);
 // After the import: with --preview, every master shader rendered into the
 // folder; images that exist but cannot be decoded are added to the missing
 // textures. `preview` is the output's "preview".
 struct PreviewResult {
   std::optional<host::Json> preview;
   size_t undecodable = 0;
+  std::string problem;  // why the preview's files could not be written ("" when they were)
 };
 PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
                            const std::string& title);
+// The exit code once the import's output is printed: `importExit`, or 5 when
+// the import succeeded but its preview could not be written (one line on
+// stderr from COMMAND says why).
+int previewExit(int importExit, const PreviewResult& preview, const std::string& command,
+                const OutputOptions& options);
 
 // The import output: "status", "masterShaders", the members of `extra` in
 // their order, then "missingTextures".

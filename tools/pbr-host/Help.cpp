@@ -77,16 +77,27 @@ const char* kImportFolder =
     "  --preview DIR    also renders the master shader (see Previews below)\n";
 
 const char* kPreview =
-    "Previews (--preview DIR [--size PX])\n"
+    "Previews (--preview DIR [--size PX] [--environment FILE] [--exposure EV] [--samples N])\n"
     "  After the import, each master shader is rendered onto a material ball, lit by\n"
-    "  the module's own lighting model with a key, a fill and a rim light, over a\n"
-    "  checkered backdrop that shows what is transparent. Into DIR (made when missing)\n"
-    "  go NNN-NAME.png per master shader (NNN its index in \"masterShaders\"), PX pixels\n"
-    "  square (16 to 4096, default 256), contact-sheet.png with all of them, and\n"
-    "  index.html, a page to open in a browser straight from disk: each image with its\n"
-    "  name, its missing textures and its node tree. \"preview\" gives the page and the\n"
-    "  images; an image that exists but cannot be decoded joins \"missingTextures\". A DIR\n"
-    "  that cannot be written is a usage error, before anything is imported.\n";
+    "  the module's own lighting model in a studio (a soft key, a weaker fill and a rim\n"
+    "  strip under a neutral dome), over a checkered backdrop that shows what is\n"
+    "  transparent. Into DIR (made when missing) go NNN-NAME.png per master shader (NNN\n"
+    "  its index in \"masterShaders\"), PX pixels square (16 to 4096, default 256),\n"
+    "  contact-sheet.png with the first 64 of them (contact-sheet-2.png and so on with\n"
+    "  the rest), index.html, a page to open in a browser straight from disk: each\n"
+    "  image with its name, its missing textures and its node tree, a search box and a\n"
+    "  filter; and preview-manifest.txt, the files this preview wrote: a later preview\n"
+    "  into DIR removes those and nothing else. A master shader with a missing texture\n"
+    "  is marked in magenta on its image and on the page. \"preview\" gives the page and\n"
+    "  the images; an image that exists but cannot be decoded joins \"missingTextures\".\n"
+    "  --environment FILE  light with a latitude-longitude light probe instead of the\n"
+    "                   studio: .hdr, or an 8-bit .png or .jpg taken as sRGB\n"
+    "  --exposure EV    scales the light by 2 to the power EV (default 0)\n"
+    "  --samples N      samples per pixel, 1 to 64 (default 4; pixels on the ball's\n"
+    "                   outline take 64)\n"
+    "  A DIR that cannot be written, or a light probe that cannot be read, is a usage\n"
+    "  error, before anything is imported. Files that cannot be written after the\n"
+    "  import are exit code 5.\n";
 
 const char* kCheck =
     "check PATH... [--content DIR]... [--jobs N] [--timeout S] [--shard K/N]\n"
@@ -185,7 +196,9 @@ const char* kExitCodes =
     "     find help\n"
     "  3  at teardown a host object was still referenced or was released once too often,\n"
     "     or the module still reported live objects (a report on stderr)\n"
-    "  4  the module could not be loaded, or its MCDllInit failed\n";
+    "  4  the module could not be loaded, or its MCDllInit failed\n"
+    "  5  the import succeeded but its preview could not be written; the output is still\n"
+    "     printed and the reason is on stderr\n";
 
 std::string checkText() {
   std::ostringstream out;

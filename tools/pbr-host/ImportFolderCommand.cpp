@@ -79,7 +79,7 @@ FolderOptions parseOptions(const Args& args) {
 }  // namespace
 
 int runImportFolder(host::Session& session, const Args& args) {
-  const FolderOptions options = parseOptions(args);
+  FolderOptions options = parseOptions(args);
   // The host's folder dialog offers only folders that exist.
   const std::string problem = pathProblem(options.folder, PathWanted::Folder);
   if (!problem.empty()) throw UsageError{options.folder + ": " + problem};
@@ -130,7 +130,8 @@ int runImportFolder(host::Session& session, const Args& args) {
   extra.set("files", std::move(files));
   extra.set("dialog", std::move(dialogJson));
   const PreviewResult preview = writePreview(session, options.output, "import-folder", "Previews of " + options.folder);
-  return finishImport(status, session, extra, preview, options.output, subject, "");
+  const int code = finishImport(status, session, extra, preview, options.output, subject, "");
+  return previewExit(code, preview, "import-folder", options.output);
 }
 
 }  // namespace pbrhost

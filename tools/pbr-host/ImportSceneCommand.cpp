@@ -55,7 +55,7 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
 }
 
 int runImportScene(host::Session& session, const Args& args) {
-  const SceneOptions options = parseOptions(args);
+  SceneOptions options = parseOptions(args);
   preparePreview(options.output);
   offerContentFolders(session, options.contentFolders);
   // The module looks the scene file up as it looks up an image.
@@ -83,7 +83,8 @@ int runImportScene(host::Session& session, const Args& args) {
                                ? "name the content library that holds them with --content DIR"
                                : "none of the --content folders holds them";
   const PreviewResult preview = writePreview(session, options.output, "import-scene", "Previews of " + options.file);
-  return finishImport(status, session, extra, preview, options.output, "import-scene: " + options.file, hint);
+  const int code = finishImport(status, session, extra, preview, options.output, "import-scene: " + options.file, hint);
+  return previewExit(code, preview, "import-scene", options.output);
 }
 
 }  // namespace pbrhost

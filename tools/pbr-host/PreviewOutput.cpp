@@ -1,5 +1,7 @@
-// --preview DIR [--size PX] of import-scene and import-folder: after the
-// import, every master shader rendered onto the material ball.
+// --preview DIR [--size PX] [--environment FILE] [--exposure EV]
+// [--samples N] of import-scene and import-folder: after the import, every
+// master shader rendered onto the material ball.
+#include <cmath>
 #include <cstdlib>
 
 #include "Commands.h"
@@ -21,6 +23,24 @@ int parseSize(const std::string& text) {
                      std::to_string(pv::kMaxPreviewSize) + " is expected"};
   return static_cast<int>(size);
 }
+
+int parseSamples(const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 3;
+  for (char c : text) digits = digits && c >= '0' && c <= '9';
+  const long n = digits ? std::strtol(text.c_str(), nullptr, 10) : 0;
+  if (!digits || n < pv::kMinSamples || n > pv::kMaxSamples)
+    throw UsageError{"--samples " + text + ": a whole number from " + std::to_string(pv::kMinSamples) + " to " +
+                     std::to_string(pv::kMaxSamples) + " is expected"};
+  return static_cast<int>(n);
+}
+
+float parseExposure(const std::string& text) {
+  char* end = nullptr;
+  const float ev = text.empty() ? NAN : std::strtof(text.c_str(), &end);
+  if (text.empty() || !end || *end != '\0' || !std::isfinite(ev) || std::fabs(ev) > 30.0f)
+    throw UsageError{"--exposure " + text + ": a number of stops from -30 to 30 is expected"};
+  return ev;
+}
 }  // namespace
 
 bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options) {
@@ -33,12 +53,35 @@ bool takePreviewOption(const std::string& name, const std::string& value, Output
     options.previewSizeGiven = true;
     return true;
   }
+  if (name == "--environment") {
+    options.environmentFile = value;
+    return true;
+  }
+  if (name == "--exposure") {
+    options.exposure = parseExposure(value);
+    options.exposureGiven = true;
+    return true;
+  }
+  if (name == "--samples") {
+    options.samples = parseSamples(value);
+    return true;
+  }
   return false;
 }
 
-void preparePreview(const OutputOptions& options) {
-  if (options.previewSizeGiven && !options.previewFolder) throw UsageError{"--size: goes with --preview DIR"};
-  if (!options.previewFolder) return;
+void preparePreview(OutputOptions& options) {
+  if (!options.previewFolder) {
+    if (options.previewSizeGiven) throw UsageError{"--size: goes with --preview DIR"};
+    if (options.environmentFile) throw UsageError{"--environment: goes with --preview DIR"};
+    if (options.exposureGiven) throw UsageError{"--exposure: goes with --preview DIR"};
+    if (options.samples) throw UsageError{"--samples: goes with --preview DIR"};
+    return;
+  }
+  if (options.environmentFile) {
+    std::string why;
+    options.environment = pv::Environment::fromFile(*options.environmentFile, options.exposure, why);
+    if (!options.environment) throw UsageError{"--environment " + *options.environmentFile + ": " + why};
+  }
   const std::string subject = "--preview " + *options.previewFolder;
   std::string problem = pathProblem(*options.previewFolder, PathWanted::Folder);
   if (problem == "is a file, not a folder") throw UsageError{subject + ": " + problem};
@@ -68,11 +111,16 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   pv::PreviewSettings settings;
   settings.size = options.previewSize;
   settings.title = title;
+  settings.environment = options.environment;
+  settings.exposure = options.exposure;
+  if (options.samples) settings.samples = options.samples;
   pv::PreviewFiles files;
   std::string problem;
   if (!pv::writePreview(*options.previewFolder, entries, settings, fallback ? fallback->shader() : nullptr, files,
-                        problem))
-    throw UsageError{"--preview " + *options.previewFolder + ": " + problem};
+                        problem)) {
+    result.problem = problem;
+    return result;
+  }
   for (const std::string& path : files.undecodable) missing.noteUndecodable(path);
   for (const std::string& line : files.problems) {
     // "PATH: why"
@@ -80,6 +128,9 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
     warn(command + ": " + (colon == std::string::npos ? line + ": cannot be decoded"
                                                       : line.substr(0, colon) + ": cannot be decoded: " + line.substr(colon + 2)));
   }
+  for (const auto& [index, count] : files.nonFinite)
+    warn(command + ": " + entries[index].name.value_or("(unnamed)") + ": " + std::to_string(count) +
+         (count == 1 ? " sample was" : " samples were") + " lit to a value that is not a number, drawn in magenta");
   result.undecodable = files.undecodable.size();
 
   host::Json images = host::Json::array();
@@ -88,6 +139,13 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   result.preview->set("page", host::Json::string(files.page));
   result.preview->set("images", std::move(images));
   return result;
+}
+
+int previewExit(int importExit, const PreviewResult& preview, const std::string& command,
+                const OutputOptions& options) {
+  if (preview.problem.empty()) return importExit;
+  warn(command + ": --preview " + options.previewFolder.value_or("") + ": cannot be written: " + preview.problem);
+  return importExit == kOk ? kPreviewNotWritten : importExit;
 }
 
 }  // namespace pbrhost

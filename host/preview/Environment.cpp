@@ -1,0 +1,343 @@
+#include "preview/Environment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "scene/ImageFiles.h"
+
+namespace host::preview {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+
+// ------------------------------------------------------------ the default studio
+//
+// Everything about the default light is here. Radiance is linear; angles
+// are in radians from the middle of each box. The key gives about four
+// times the fill's light, the rim about half the key's; the dome alone
+// lights a surface facing the camera to about a third of what all of it
+// does, so nothing facing away from the boxes goes black.
+struct Box {
+  Vec3 towards;
+  float halfWidth, halfHeight;  // angles
+  float edge;                   // the soft edge's half width
+  Vec3 radiance;
+};
+const Box kStudioBoxes[] = {
+    {{-0.55f, 0.62f, 0.56f}, 0.30f, 0.22f, 0.07f, {16.0f, 15.7f, 15.2f}},  // key: above left, in front
+    {{0.85f, -0.05f, 0.52f}, 0.36f, 0.30f, 0.10f, {2.4f, 2.4f, 2.45f}},    // fill: right, level
+    {{0.60f, 0.30f, -0.74f}, 0.05f, 0.55f, 0.03f, {14.0f, 14.0f, 14.0f}},  // rim strip: behind, above right
+};
+const Vec3 kDomeZenith{0.17f, 0.17f, 0.17f};
+const Vec3 kDomeHorizon{0.13f, 0.13f, 0.13f};
+const Vec3 kDomeGround{0.05f, 0.05f, 0.05f};
+constexpr float kStudioGain = 1.0f;  // calibrates a 0.18 grey ball to mid grey
+constexpr int kStudioWidth = 512;
+constexpr int kStudioHeight = 256;
+
+float smoothstep(float a, float b, float x) {
+  const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+  return t * t * (3.0f - 2.0f * t);
+}
+
+// How much of `box` direction `d` sees: 1 inside, 0 outside, smooth between.
+float boxCover(const Box& box, Vec3 d) {
+  const Vec3 c = normalized(box.towards);
+  const Vec3 right = normalized(cross({0.0f, 1.0f, 0.0f}, c));
+  const Vec3 up = cross(c, right);
+  const float ahead = dot(d, c);
+  if (!(ahead > 0.0f)) return 0.0f;
+  const float across = std::fabs(std::atan2(dot(d, right), ahead));
+  const float along = std::fabs(std::atan2(dot(d, up), ahead));
+  return (1.0f - smoothstep(box.halfWidth - box.edge, box.halfWidth + box.edge, across)) *
+         (1.0f - smoothstep(box.halfHeight - box.edge, box.halfHeight + box.edge, along));
+}
+
+Vec3 studioRadiance(Vec3 d) {
+  const float up = d.y;
+  Vec3 light = up >= 0.0f ? mix(kDomeHorizon, kDomeZenith, up)
+                          : mix(kDomeHorizon, kDomeGround, smoothstep(0.0f, 0.25f, -up));
+  for (const Box& box : kStudioBoxes) light += box.radiance * boxCover(box, d);
+  return light * kStudioGain;
+}
+
+// ------------------------------------------------------------ sampling
+
+float luminance(Vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+
+// A fixed stream of numbers in [0, 1) (SplitMix64).
+class Stream {
+ public:
+  explicit Stream(uint64_t seed) : fState(seed) {}
+  float next() {
+    uint64_t z = (fState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<float>(z >> 40) * (1.0f / 16777216.0f);
+  }
+
+ private:
+  uint64_t fState;
+};
+constexpr uint64_t kLightSeed = 20;
+
+float radicalInverse(uint32_t i) {
+  i = (i << 16) | (i >> 16);
+  i = ((i & 0x00FF00FFu) << 8) | ((i & 0xFF00FF00u) >> 8);
+  i = ((i & 0x0F0F0F0Fu) << 4) | ((i & 0xF0F0F0F0u) >> 4);
+  i = ((i & 0x33333333u) << 2) | ((i & 0xCCCCCCCCu) >> 2);
+  i = ((i & 0x55555555u) << 1) | ((i & 0xAAAAAAAAu) >> 1);
+  return static_cast<float>(i >> 8) * (1.0f / 16777216.0f);
+}
+
+// The first index whose cumulative share exceeds xi.
+size_t pick(const std::vector<double>& cumulative, size_t first, size_t count, double xi) {
+  const auto begin = cumulative.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto found = std::upper_bound(begin, begin + static_cast<std::ptrdiff_t>(count), xi);
+  return std::min(count - 1, static_cast<size_t>(found - begin));
+}
+
+Vec3 finiteRadiance(Vec3 c) {
+  const auto f = [](float x) { return std::isfinite(x) && x > 0.0f ? std::fmin(x, 1e6f) : 0.0f; };
+  return {f(c.x), f(c.y), f(c.z)};
+}
+}  // namespace
+
+Vec3 probeDirection(float u, float v) {
+  const float theta = kPi * v;
+  const float phi = 2.0f * kPi * u - kPi;
+  const float s = std::sin(theta);
+  return {s * std::sin(phi), std::cos(theta), -s * std::cos(phi)};
+}
+
+namespace {
+// atan2 to within 1e-5 radians, without a call into the maths library (a
+// minimax polynomial of atan on [0, 1]).
+float quickAtan2(float y, float x) {
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  const float big = std::fmax(ax, ay), small = std::fmin(ax, ay);
+  if (!(big > 0.0f)) return 0.0f;
+  const float z = small / big, z2 = z * z;
+  float r = z * (0.99997726f + z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f - 0.01172120f * z2)))));
+  if (ay > ax) r = 0.5f * kPi - r;
+  if (x < 0.0f) r = kPi - r;
+  return y < 0.0f ? -r : r;
+}
+}  // namespace
+
+void probeCoordinates(Vec3 d, float& u, float& v) {
+  v = quickAtan2(std::sqrt(d.x * d.x + d.z * d.z), d.y) * (1.0f / kPi);
+  u = quickAtan2(d.x, -d.z) * (0.5f / kPi) + 0.5f;
+  if (!std::isfinite(u)) u = 0.5f;
+  if (!std::isfinite(v)) v = 0.5f;
+}
+
+Vec3 Environment::Level::at(float u, float v) const {
+  // u wraps (|u| is small: directions give 0..1), v is clamped.
+  float wrapped = u - static_cast<float>(static_cast<int>(u));
+  if (wrapped < 0.0f) wrapped += 1.0f;
+  const float x = wrapped * static_cast<float>(width) - 0.5f;
+  const float y = std::clamp(v, 0.0f, 1.0f) * static_cast<float>(height) - 0.5f;
+  int x0 = static_cast<int>(x + 1.0f) - 1, y0 = static_cast<int>(y + 1.0f) - 1;
+  const float ax = x - static_cast<float>(x0), ay = y - static_cast<float>(y0);
+  int x1 = x0 + 1, y1 = y0 + 1;
+  if (x0 < 0) x0 += width;
+  if (x1 >= width) x1 -= width;
+  y0 = std::clamp(y0, 0, height - 1);
+  y1 = std::clamp(y1, 0, height - 1);
+  const auto t = [&](int px, int py) { return texels[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)]; };
+  return mix(mix(t(x0, y0), t(x1, y0), ax), mix(t(x0, y1), t(x1, y1), ax), ay);
+}
+
+void Environment::build(int width, int height, std::vector<Vec3> radiance) {
+  for (Vec3& c : radiance) c = finiteRadiance(c);
+  fLevels.push_back({width, height, std::move(radiance)});
+  while (fLevels.back().width > 4 && fLevels.back().height > 2) {
+    const Level& above = fLevels.back();
+    Level next{above.width / 2, above.height / 2, {}};
+    next.texels.resize(static_cast<size_t>(next.width) * static_cast<size_t>(next.height));
+    for (int y = 0; y < next.height; ++y)
+      for (int x = 0; x < next.width; ++x) {
+        const auto t = [&](int px, int py) {
+          return above.texels[static_cast<size_t>(std::min(py, above.height - 1)) * static_cast<size_t>(above.width) +
+                              static_cast<size_t>(std::min(px, above.width - 1))];
+        };
+        next.texels[static_cast<size_t>(y) * static_cast<size_t>(next.width) + static_cast<size_t>(x)] =
+            (t(2 * x, 2 * y) + t(2 * x + 1, 2 * y) + t(2 * x, 2 * y + 1) + t(2 * x + 1, 2 * y + 1)) * 0.25f;
+      }
+    fLevels.push_back(std::move(next));
+  }
+  // The mean over the sphere: rows weighted by their solid angle.
+  const Level& top = fLevels.front();
+  Vec3 sum{};
+  double weight = 0.0;
+  for (int y = 0; y < top.height; ++y) {
+    const float w = std::sin(kPi * (static_cast<float>(y) + 0.5f) / static_cast<float>(top.height));
+    for (int x = 0; x < top.width; ++x)
+      sum += top.texels[static_cast<size_t>(y) * static_cast<size_t>(top.width) + static_cast<size_t>(x)] * w;
+    weight += static_cast<double>(w) * top.width;
+  }
+  fMean = weight > 0.0 ? sum * static_cast<float>(1.0 / weight) : Vec3{};
+  buildImportance();
+}
+
+std::shared_ptr<const Environment> Environment::studio(float exposure) {
+  std::vector<Vec3> radiance(static_cast<size_t>(kStudioWidth) * kStudioHeight);
+  for (int y = 0; y < kStudioHeight; ++y)
+    for (int x = 0; x < kStudioWidth; ++x)
+      radiance[static_cast<size_t>(y) * kStudioWidth + static_cast<size_t>(x)] =
+          studioRadiance(probeDirection((static_cast<float>(x) + 0.5f) / kStudioWidth,
+                                        (static_cast<float>(y) + 0.5f) / kStudioHeight));
+  return fromPixels(kStudioWidth, kStudioHeight, std::move(radiance), exposure);
+}
+
+std::shared_ptr<const Environment> Environment::fromPixels(int width, int height, std::vector<Vec3> radiance,
+                                                           float exposure) {
+  const float scale = std::exp2(exposure);
+  for (Vec3& c : radiance) c = c * scale;
+  auto environment = std::shared_ptr<Environment>(new Environment());
+  environment->build(width, height, std::move(radiance));
+  return environment;
+}
+
+std::shared_ptr<const Environment> Environment::fromFile(const std::string& path, float exposure,
+                                                         std::string& problem) {
+  const DecodedImage decoded = decodeImageFile(path);
+  if (!decoded.image) {
+    problem = decoded.problem;
+    return nullptr;
+  }
+  const TextureImage& image = *decoded.image;
+  // At most 1024 texels across; each texel the mean of the pixels under it.
+  constexpr int kMaxWidth = 1024;
+  const int step = std::max(1, (image.width() + kMaxWidth - 1) / kMaxWidth);
+  const int width = std::max(1, image.width() / step);
+  const int height = std::max(1, image.height() / step);
+  std::vector<Vec3> radiance(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      Vec3 sum{};
+      for (int dy = 0; dy < step; ++dy)
+        for (int dx = 0; dx < step; ++dx) {
+          const float u = (static_cast<float>(x * step + dx) + 0.5f) / static_cast<float>(image.width());
+          const float v = (static_cast<float>(y * step + dy) + 0.5f) / static_cast<float>(image.height());
+          const TColorRGBA c = sampleTexture(image, u, 1.0f - v, true, false);
+          sum += Vec3{c.r, c.g, c.b};
+        }
+      radiance[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          sum * (1.0f / static_cast<float>(step * step));
+    }
+  return fromPixels(width, height, std::move(radiance), exposure);
+}
+
+Vec3 Environment::radiance(Vec3 direction, float blur) const {
+  float u = 0.5f, v = 0.5f;
+  probeCoordinates(direction, u, v);
+  return radianceAt(u, v, blur);
+}
+
+const Environment::Level& Environment::importanceLevel() const {
+  size_t chosen = 0;
+  while (chosen + 1 < fLevels.size() && fLevels[chosen].width > 256) ++chosen;
+  return fLevels[chosen];
+}
+
+void Environment::buildImportance() {
+  const Level& level = importanceLevel();
+  const size_t w = static_cast<size_t>(level.width), h = static_cast<size_t>(level.height);
+  // Importance: luminance times the texel's solid angle. Rows first, then
+  // texels within the chosen row.
+  fInRow.assign(w * h, 0.0);
+  fRows.assign(h, 0.0);
+  fDensity.assign(w * h, 0.0f);
+  double total = 0.0;
+  for (size_t y = 0; y < h; ++y) {
+    const double solid = std::sin(kPi * (static_cast<float>(y) + 0.5f) / static_cast<float>(h));
+    double sum = 0.0;
+    for (size_t x = 0; x < w; ++x) {
+      sum += std::max(0.0f, luminance(level.texels[y * w + x])) * solid;
+      fInRow[y * w + x] = sum;
+    }
+    for (size_t x = 0; x < w; ++x) fInRow[y * w + x] = sum > 0.0 ? fInRow[y * w + x] / sum : (x + 1.0) / static_cast<double>(w);
+    total += sum;
+    fRows[y] = total;
+  }
+  fTotal = total;
+  if (!(total > 0.0)) return;
+  for (double& r : fRows) r /= total;
+  // Luminance over (total times the solid angle of a texel at the equator).
+  const double texelSolid = (2.0 * kPi / static_cast<double>(w)) * (kPi / static_cast<double>(h));
+  for (size_t i = 0; i < w * h; ++i)
+    fDensity[i] = static_cast<float>(std::max(0.0f, luminance(level.texels[i])) / (total * texelSolid));
+}
+
+float Environment::density(Vec3 direction) const {
+  float u = 0.5f, v = 0.5f;
+  probeCoordinates(direction, u, v);
+  return densityAt(u, v);
+}
+
+float Environment::densityAt(float u, float v) const {
+  if (!(fTotal > 0.0)) return 0.0f;
+  const Level& level = importanceLevel();
+  const int x = std::clamp(static_cast<int>((u - std::floor(u)) * static_cast<float>(level.width)), 0, level.width - 1);
+  const int y = std::clamp(static_cast<int>(v * static_cast<float>(level.height)), 0, level.height - 1);
+  return fDensity[static_cast<size_t>(y) * static_cast<size_t>(level.width) + static_cast<size_t>(x)];
+}
+
+Vec3 Environment::radiance(Vec3 direction) const {
+  float u = 0.5f, v = 0.5f;
+  probeCoordinates(direction, u, v);
+  return fLevels.front().at(u, v);
+}
+
+void Environment::look(Vec3 direction, float blur, Vec3& radiance, float& density) const {
+  float u = 0.5f, v = 0.5f;
+  probeCoordinates(direction, u, v);
+  // The nearest level only: a light's radiance need not be smooth between
+  // levels.
+  const float b = std::isfinite(blur) ? std::clamp(blur, 0.0f, 1.0f) : 0.0f;
+  const size_t level = std::min(fLevels.size() - 1, static_cast<size_t>(b * b * static_cast<float>(fLevels.size() - 1) + 0.5f));
+  radiance = fLevels[level].at(u, v);
+  density = densityAt(u, v);
+}
+
+Vec3 Environment::radianceAt(float u, float v, float blur) const {
+  const float b = std::isfinite(blur) ? std::clamp(blur, 0.0f, 1.0f) : 0.0f;
+  const float level = b * b * static_cast<float>(fLevels.size() - 1);
+  const size_t below = std::min(fLevels.size() - 1, static_cast<size_t>(level));
+  const size_t above = std::min(fLevels.size() - 1, below + 1);
+  const float between = level - static_cast<float>(below);
+  const Vec3 near = fLevels[below].at(u, v);
+  return between > 0.0f ? mix(near, fLevels[above].at(u, v), between) : near;
+}
+
+std::vector<std::vector<Environment::Sample>> Environment::sampleSets(int sets, int perSet) const {
+  std::vector<std::vector<Sample>> out(static_cast<size_t>(std::max(1, sets)));
+  if (perSet < 1 || !(fTotal > 0.0)) return out;
+  const Level& level = importanceLevel();
+  const size_t w = static_cast<size_t>(level.width), h = static_cast<size_t>(level.height);
+  const size_t count = out.size() * static_cast<size_t>(perSet);
+  Stream stream(kLightSeed);
+  const float rotation = stream.next();
+  for (size_t i = 0; i < count; ++i) {
+    // Stratified in rows, a rotated radical inverse along them.
+    const double xiRow = (static_cast<double>(i) + stream.next()) / static_cast<double>(count);
+    float xiColumn = radicalInverse(static_cast<uint32_t>(i)) + rotation;
+    xiColumn -= std::floor(xiColumn);
+    const size_t y = pick(fRows, 0, h, xiRow);
+    const size_t x = pick(fInRow, y * w, w, xiColumn);
+    const float u = (static_cast<float>(x) + stream.next()) / static_cast<float>(w);
+    const float v = (static_cast<float>(y) + stream.next()) / static_cast<float>(h);
+    Sample sample;
+    sample.direction = probeDirection(u, v);
+    sample.radiance = level.texels[y * w + x];
+    sample.density = fDensity[y * w + x];
+    out[i % out.size()].push_back(sample);
+  }
+  return out;
+}
+
+}  // namespace host::preview

@@ -1,0 +1,81 @@
+// The light of the preview's studio: a latitude-longitude light probe of
+// linear radiance, either the default studio written in Environment.cpp or
+// a probe the user gives, and what the renderer takes from it: sets of
+// directional lights for computeLighting, sampled by importance, and the
+// radiance that reflections see, blurred on request.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene/HostLights.h"
+#include "preview/PreviewMath.h"
+
+namespace host::preview {
+
+// Directions of the probe: row 0 looks straight up (+y), the middle row
+// along the horizon; the middle column looks along -z (behind the ball, as
+// the camera sees it), a quarter further along +x.
+Vec3 probeDirection(float u, float v);  // u, v in 0..1, v = 0 the top row
+void probeCoordinates(Vec3 direction, float& u, float& v);
+
+class Environment {
+ public:
+  // The default studio: a soft key box above left in front, a weaker fill
+  // box on the right, a rim strip behind above right, under a neutral dome.
+  // `exposure` in stops scales all of it.
+  static std::shared_ptr<const Environment> studio(float exposure = 0.0f);
+  // A probe read from an image file (.hdr as linear radiance, 8-bit images
+  // as sRGB); null with a reason when it cannot be read.
+  static std::shared_ptr<const Environment> fromFile(const std::string& path, float exposure, std::string& problem);
+  // Linear radiance, `width` x `height`, top row first.
+  static std::shared_ptr<const Environment> fromPixels(int width, int height, std::vector<Vec3> radiance,
+                                                       float exposure);
+
+  // What a reflection along `direction` sees; `blur` (0..1) widens the
+  // area it averages, 1 being nearly the whole hemisphere.
+  Vec3 radiance(Vec3 direction, float blur) const;
+  // The mean radiance over all directions.
+  Vec3 mean() const { return fMean; }
+
+  // A direction drawn from the probe by importance, with the radiance seen
+  // there and the density (per unit solid angle) with which it was drawn.
+  struct Sample {
+    Vec3 direction;
+    Vec3 radiance;
+    float density = 0;
+  };
+  // `sets` sets of `perSet` samples, together stratified over the probe (a
+  // fixed seed: the same sets on every run).
+  std::vector<std::vector<Sample>> sampleSets(int sets, int perSet) const;
+  // The density with which sampleSets draws `direction`, and the radiance
+  // seen there (unblurred).
+  float density(Vec3 direction) const;
+  Vec3 radiance(Vec3 direction) const;
+  // Both at once, the radiance blurred about as by radiance(direction,
+  // blur) (from the nearest of its levels).
+  void look(Vec3 direction, float blur, Vec3& radiance, float& density) const;
+
+ private:
+  Environment() = default;
+  void build(int width, int height, std::vector<Vec3> radiance);
+  struct Level {
+    int width = 0, height = 0;
+    std::vector<Vec3> texels;
+    Vec3 at(float u, float v) const;  // bilinear, wrapping in u, clamped in v
+  };
+  const Level& importanceLevel() const;
+  Vec3 radianceAt(float u, float v, float blur) const;
+  float densityAt(float u, float v) const;
+  void buildImportance();
+  std::vector<Level> fLevels;  // full size first, each half the last
+  Vec3 fMean;
+  // Over the importance level's texels: the density of each, the
+  // cumulative shares of its rows and of the texels within each row.
+  std::vector<float> fDensity;
+  std::vector<double> fRows, fInRow;
+  double fTotal = 0;
+};
+
+}  // namespace host::preview
