@@ -33,16 +33,6 @@ constexpr const char* kScenePath = "/scenes/dropped.qmx";
 constexpr const char* kOtherPath = "/scenes/notes.txt";
 enum Step : uint8_t { kDrop, kDropAgain, kDropOther, kRedo };
 
-void makeContentLibrary(host::MemoryFileStore& files, host::Session& session) {
-  static const char* const kImages[] = {
-      "/library/a/Runtime/Textures/a.png", "/library/a/Runtime/Textures/brick_albedo.png",
-      "/library/a/Runtime/Textures/brick_normal.png", "/library/b/Runtime/Textures/b.png", "/images/direct.png"};
-  for (const char* path : kImages)
-    if (!files.addFile(path, "image")) std::abort();
-  if (!files.addFile(kOtherPath, "{}")) std::abort();
-  session.sceneUtilities().folders = {"/library/a/", "/library/b/Runtime/"};
-}
-
 // What each domain holds: "" for nothing (or an empty shader), else the
 // master shader as printed. A domain that holds a shader that is not one of
 // the scene's master shaders is a failure.
@@ -64,12 +54,9 @@ std::vector<std::string> domainShaders(const host::HostShadingDomains& domains, 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  host::Session& session = fuzzhost::session();
-  static const bool ready = [&session] {
-    makeContentLibrary(fuzzhost::files(), session);
-    return true;
-  }();
-  (void)ready;
+  fuzzhost::useContentLibrary();
+  static const bool other = fuzzhost::files().addFile(kOtherPath, "{}");
+  if (!other) std::abort();
 
   FuzzedDataProvider input(data, size);
   const size_t domainCount = input.ConsumeIntegralInRange<size_t>(0, 8);
@@ -121,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   const uint64 calls = plan.calls();
   plan.disarm();
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  const uint32_t hash = fuzzhost::inputHash(data, size);
   const std::optional<host::FaultRule> rule = fuzzhost::faultRuleFor(hash, calls);
   if (!rule) return 0;
   std::vector<std::string> faulted;

@@ -74,9 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!files.addFolder(folder)) std::abort();
   while (input.remaining_bytes() > 0) files.addFile(folder + "/" + input.ConsumeRandomLengthString(), "image");
 
-  // FNV-1a of the input: whether, and where, the host refuses a call.
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  const uint32_t hash = fuzzhost::inputHash(data, size);
   fuzzhost::runCheckedWithFaults(hash, [&choices, &folder](host::Session& s) {
     bool succeeded = false;
     if (choices.cancel)

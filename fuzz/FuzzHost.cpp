@@ -30,6 +30,39 @@ host::Session& session() {
   return *s;
 }
 
+uint32_t inputHash(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash;
+}
+
+void useContentLibrary() {
+  static const bool made = [] {
+    static const char* const kImages[] = {
+        "/library/a/Runtime/Textures/a.png",
+        "/library/a/Runtime/Textures/n map.png",
+        "/library/a/Runtime/Textures/skin[1]+.png",
+        "/library/a/Runtime/Textures/opacity.jpg",
+        "/library/a/Runtime/Textures/brick_albedo.png",
+        "/library/a/Runtime/Textures/brick_normal.png",
+        "/library/a/Runtime/Textures/brick_roughness.png",
+        "/library/a/Runtime/Textures/cloth_albedo.png",
+        "/library/a/Runtime/Textures/steel_albedo.png",
+        "/library/a/Runtime/Textures/steel_metallic.png",
+        "/library/a/Runtime/Textures/wood_albedo.png",
+        "/library/b/Runtime/Textures/b.png",
+        "/library/b/Runtime/Textures/Cloth Bump.png",
+        "/library/b/Runtime/top.tif",
+        "/images/direct.png",
+    };
+    for (const char* path : kImages)
+      if (!files().addFile(path, "image")) std::abort();
+    session().sceneUtilities().folders = {"/library/a/", "/library/b/Runtime/"};
+    return true;
+  }();
+  (void)made;
+}
+
 void finishRun(const host::Session::RunMark& mark) {
   std::vector<std::string> problems;
   if (session().endRun(mark, problems) == host::Teardown::Clean) return;

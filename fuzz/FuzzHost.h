@@ -19,6 +19,17 @@ host::Session& session();
 // What the session's file layer stands on; empty until a target fills it.
 host::MemoryFileStore& files();
 
+// FNV-1a of an input's bytes: what a target draws from the input's hash (how
+// its stream reads, whether and where the host refuses a call) is the same
+// on every run of that input.
+uint32_t inputHash(const uint8_t* data, size_t size);
+
+// The content library of the scene and drop targets, made once per process:
+// images in two content folders (one named by its root, one by its
+// "Runtime" folder) and one outside both, as the example scenes and the
+// seeds reference them.
+void useContentLibrary();
+
 // Aborts with a report when the run since `mark` left anything behind.
 void finishRun(const host::Session::RunMark& mark);
 

@@ -31,38 +31,6 @@ namespace {
 
 constexpr const char* kScenePath = "/scenes/fuzz.qmx";
 
-void makeContentLibrary(host::MemoryFileStore& files, host::Session& session) {
-  // The example scenes' images, and the references of the seeds.
-  static const char* const kImages[] = {
-      "/library/a/Runtime/Textures/a.png",
-      "/library/a/Runtime/Textures/n map.png",
-      "/library/a/Runtime/Textures/skin[1]+.png",
-      "/library/a/Runtime/Textures/opacity.jpg",
-      "/library/a/Runtime/Textures/brick_albedo.png",
-      "/library/a/Runtime/Textures/brick_normal.png",
-      "/library/a/Runtime/Textures/brick_roughness.png",
-      "/library/a/Runtime/Textures/cloth_albedo.png",
-      "/library/a/Runtime/Textures/steel_albedo.png",
-      "/library/a/Runtime/Textures/steel_metallic.png",
-      "/library/a/Runtime/Textures/wood_albedo.png",
-      "/library/b/Runtime/Textures/b.png",
-      "/library/b/Runtime/Textures/Cloth Bump.png",
-      "/library/b/Runtime/top.tif",
-      "/images/direct.png",
-  };
-  for (const char* path : kImages)
-    if (!files.addFile(path, "image")) std::abort();
-  session.sceneUtilities().folders = {"/library/a/", "/library/b/Runtime/"};
-  // The reader's chunk, asked for once per input.
-  session.allocator().recycleBlocksOf(kSceneChunkSize);
-}
-
-// FNV-1a of the bytes, so that the same input always reads the same way.
-uint32_t inputHash(const uint8_t* data, size_t size) {
-  uint32_t hash = 2166136261u;
-  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
-  return hash;
-}
 // Bytes per read for this input: whole for a quarter of the inputs, else 1
 // to 64.
 size_t readPiece(uint32_t hash) { return hash % 4 == 0 ? 0 : 1 + (hash >> 2) % 64; }
@@ -109,15 +77,16 @@ void compareExtractions(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  host::Session& session = fuzzhost::session();
-  static const bool ready = [&session] {
-    makeContentLibrary(fuzzhost::files(), session);
+  fuzzhost::useContentLibrary();
+  // The reader's chunk, asked for once per input.
+  static const bool recycled = [] {
+    fuzzhost::session().allocator().recycleBlocksOf(kSceneChunkSize);
     return true;
   }();
-  (void)ready;
+  (void)recycled;
   // The file the open dialog answers holds this input, and only it.
   if (!fuzzhost::files().addFile(kScenePath, std::string(reinterpret_cast<const char*>(data), size))) std::abort();
-  const uint32_t hash = inputHash(data, size);
+  const uint32_t hash = fuzzhost::inputHash(data, size);
   fuzzhost::files().setReadLimit(readPiece(hash));
   fuzzhost::files().setFailAfter(failingByte(hash, size));
 
