@@ -11,6 +11,7 @@
 
 #include "CheckPreview.h"
 #include "CheckReport.h"
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "WorkerPool.h"
@@ -44,10 +45,11 @@ bool allDigits(const std::string& s) {
 }
 
 unsigned parseJobs(const std::string& text) {
-  if (!allDigits(text) || std::stoul(text) == 0 || std::stoul(text) > 4096)
+  const std::optional<long> jobs = wholeNumberIn(text, 1, 4096);
+  if (!jobs)
     throw UsageError{"--jobs: a whole number of worker processes from 1 to 4096 is expected, got \"" + text +
                      "\""};
-  return static_cast<unsigned>(std::stoul(text));
+  return static_cast<unsigned>(*jobs);
 }
 
 double parseTimeout(const std::string& text) {

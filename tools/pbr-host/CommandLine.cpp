@@ -165,4 +165,12 @@ UsageError unknownCommand(const std::string& name) {
                     (guess.empty() ? "the commands are " + listed(commandNames()) : "did you mean " + guess + "?")};
 }
 
+std::optional<long> wholeNumberIn(const std::string& text, long least, long most) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const long n = std::stol(text);
+  if (n < least || n > most) return std::nullopt;
+  return n;
+}
+
 }  // namespace pbrhost

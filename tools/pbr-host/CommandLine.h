@@ -4,6 +4,7 @@
 // wrong side of the command.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +51,10 @@ ParsedArgs parseArguments(const CommandSpec& command, const Args& args);
 // Why `option`, given before any command, is wrong there: it belongs after
 // a command, or it is unknown (with the nearest valid name).
 std::string misplacedGlobalOption(const std::string& option);
+
+// The value of an option that takes a whole number: `text` all decimal
+// digits (at most nine), from `least` to `most`; nothing otherwise.
+std::optional<long> wholeNumberIn(const std::string& text, long least, long most);
 
 // The usage error for a command name that is not one.
 UsageError unknownCommand(const std::string& name);

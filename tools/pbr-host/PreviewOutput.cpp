@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Diagnostics.h"
 #include "core/FaultPlan.h"
@@ -15,23 +16,19 @@ namespace {
 namespace pv = host::preview;
 
 int parseSize(const std::string& text) {
-  bool digits = !text.empty() && text.size() <= 9;
-  for (char c : text) digits = digits && c >= '0' && c <= '9';
-  const long size = digits ? std::strtol(text.c_str(), nullptr, 10) : 0;
-  if (!digits || size < pv::kMinPreviewSize || size > pv::kMaxPreviewSize)
+  const std::optional<long> size = wholeNumberIn(text, pv::kMinPreviewSize, pv::kMaxPreviewSize);
+  if (!size)
     throw UsageError{"--size " + text + ": a whole number of pixels from " + std::to_string(pv::kMinPreviewSize) + " to " +
                      std::to_string(pv::kMaxPreviewSize) + " is expected"};
-  return static_cast<int>(size);
+  return static_cast<int>(*size);
 }
 
 int parseSamples(const std::string& text) {
-  bool digits = !text.empty() && text.size() <= 3;
-  for (char c : text) digits = digits && c >= '0' && c <= '9';
-  const long n = digits ? std::strtol(text.c_str(), nullptr, 10) : 0;
-  if (!digits || n < pv::kMinSamples || n > pv::kMaxSamples)
+  const std::optional<long> n = wholeNumberIn(text, pv::kMinSamples, pv::kMaxSamples);
+  if (!n)
     throw UsageError{"--samples " + text + ": a whole number from " + std::to_string(pv::kMinSamples) + " to " +
                      std::to_string(pv::kMaxSamples) + " is expected"};
-  return static_cast<int>(n);
+  return static_cast<int>(*n);
 }
 
 float parseExposure(const std::string& text) {
