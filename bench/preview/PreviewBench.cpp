@@ -9,8 +9,9 @@
 //                  pixel on the ball, and per sample of a pixel on the ball
 //                  (the figure to set beside lighting/NAME)
 //   lighting/NAME  computeLighting of NAME's lighting shader on the surface
-//                  sample of the ball's middle, with the lights the studio
-//                  hands out for its first sample there
+//                  sample of the ball's middle, with the list of lights the
+//                  studio hands out for its first sample there
+//   lights/NAME    the studio choosing those lights (a part of pixel/NAME)
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -71,8 +72,7 @@ void lighting(benchmark::State& state, const pv::BallShader shader) {
   const pv::Vec3 n = pv::toVec(shading.surface.normal);
   pv::SampleLights handed;
   studio.lightsFor(0, {0, 0, 1}, n, {0, 0, 1}, 1.0f - shading.surface.glossiness, handed);
-  host::HostLightList lights;
-  lights.lights = pv::StudioLightList(handed, {0, 0, 1}, n).asHanded();
+  const pv::StudioLightList lights(handed);
   const RenderOptions options{};
   const AmbientSource ambient{studio.ambient()};
   const RayRecord ray{{0, 0, 4}, {0, 0, -1}};
@@ -83,6 +83,22 @@ void lighting(benchmark::State& state, const pv::BallShader shader) {
     shader.lighting->computeLighting(lit, context);
     benchmark::DoNotOptimize(lit);
     benchmark::ClobberMemory();
+  }
+}
+
+void lights(benchmark::State& state, const pv::BallShader shader) {
+  host::SurfaceFrame frame;
+  ShadingInput input = preview_test::middleOfBall(frame);
+  ShadingResult shading = host::defaultShading(input.normal);
+  if (shader.root) shader.root->doShade(shading, input, nullptr);
+  const pv::Studio& studio = pv::Studio::standard();
+  const pv::Vec3 n = pv::toVec(shading.surface.normal);
+  int k = 0;
+  for (auto _ : state) {
+    pv::SampleLights handed;
+    studio.lightsFor(k, {0, 0, 1}, n, {0, 0, 1}, 1.0f - shading.surface.glossiness, handed);
+    k = (k + 1) % studio.samples();
+    benchmark::DoNotOptimize(handed);
   }
 }
 
@@ -115,6 +131,7 @@ int main(int argc, char** argv) {
       for (const Material& m : materials) {
         benchmark::RegisterBenchmark(("pixel/" + m.name).c_str(), pixel, m.shader)->Unit(benchmark::kMicrosecond)->UseRealTime();
         benchmark::RegisterBenchmark(("lighting/" + m.name).c_str(), lighting, m.shader)->UseRealTime();
+        benchmark::RegisterBenchmark(("lights/" + m.name).c_str(), lights, m.shader)->UseRealTime();
       }
       benchmark::RunSpecifiedBenchmarks();
     }

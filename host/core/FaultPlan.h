@@ -117,12 +117,23 @@ class FaultPlan {
 };
 
 // While one exists, the host's calls are its own: not counted, not refused.
+// With the plan idle it touches nothing shared, so that the threads of a
+// preview reading their nodes do not queue for one counter (a plan is
+// armed before the calls it judges begin).
 class OwnCalls {
  public:
-  OwnCalls() { FaultPlan::instance().fOwnCalls.fetch_add(1); }
-  ~OwnCalls() { FaultPlan::instance().fOwnCalls.fetch_sub(1); }
+  OwnCalls() : fPlan(FaultPlan::instance()), fCounted(fPlan.fActive.load(std::memory_order_relaxed)) {
+    if (fCounted) fPlan.fOwnCalls.fetch_add(1);
+  }
+  ~OwnCalls() {
+    if (fCounted) fPlan.fOwnCalls.fetch_sub(1);
+  }
   OwnCalls(const OwnCalls&) = delete;
   OwnCalls& operator=(const OwnCalls&) = delete;
+
+ private:
+  FaultPlan& fPlan;
+  bool fCounted;
 };
 
 // The one line of every fallible host method.

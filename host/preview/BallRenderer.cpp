@@ -53,28 +53,211 @@ struct Band {
   int begin, end;
 };
 
-void renderBand(const BallShader& shader, const Studio& studio, const BallCamera& camera, const Band& band,
-                LinearImage& image, size_t& nonFinite) {
-  const int samples = studio.samples();
-  const int outline = outlineSamples(samples);
-  for (int y = band.begin; y < band.end; ++y)
-    for (int x = 0; x < image.size; ++x) {
-      const int count = camera.onOutline(x, y) ? outline : samples;
-      // Each sample filters textures over the whole pixel: the few samples
-      // of a pixel cannot average a pattern finer than it.
-      const float footprint = camera.pixelSpan();
-      Vec3 sum{};
-      for (int k = 0; k < count; ++k) {
-        float sx = 0.5f, sy = 0.5f;
-        samplePosition(k, count, sx, sy);
-        bool bad = false;
-        sum += shadeBallSample(shader, studio, camera.rayAt(static_cast<float>(x) + sx, static_cast<float>(y) + sy),
-                               k, footprint, bad);
-        nonFinite += bad ? 1 : 0;
-      }
-      image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.size) + static_cast<size_t>(x)] =
-          sum * (1.0f / static_cast<float>(count));
+// A point of the ball shaded once: the tree's surface sample there, and what
+// the host adds to the lighting model's light (what the surface reflects of
+// the environment and lets through, and the backdrop its alpha shows).
+struct ShadedPoint {
+  BallHit hit;
+  SurfaceFrame frame;
+  ShadingInput input{};
+  ShadingResult shading{};
+  Vec3 normal;  // the shading normal
+  float roughness = 1.0f;
+  Vec3 added;
+  float alpha = 1.0f;
+  Vec3 behind;
+};
+
+// Shades the point where `ray` meets the ball, its textures filtered over
+// `footprint` (a width on the image plane at distance 1); false when the
+// ray misses the ball.
+bool shadePoint(const BallShader& shader, const Studio& studio, const Ray& ray, float footprint, ShadedPoint& p) {
+  if (!hitBall(ray, p.hit)) return false;
+  const BallHit& hit = p.hit;
+  // The sample's extent on the surface, in texture coordinates: u runs once
+  // round half a circle of latitude, v from pole to pole.
+  const float distance = length(hit.position - ray.origin);
+  const float facing = std::fmax(0.05f, -dot(ray.direction, hit.normal));
+  const float across = std::sqrt(hit.normal.x * hit.normal.x + hit.normal.z * hit.normal.z);
+  const float extent = footprint * distance / std::sqrt(facing);
+  p.frame = SurfaceFrame{toVector(hit.tangent), toVector(hit.bitangent)};
+  p.frame.lengthOfU = kPi * across;
+  p.frame.lengthOfV = kPi;
+  p.frame.footprintU = std::fmin(1.0f, extent / std::fmax(p.frame.lengthOfU, 1e-4f));
+  p.frame.footprintV = std::fmin(1.0f, extent / p.frame.lengthOfV);
+
+  p.input = ShadingInput{};
+  p.input.position = toVector(hit.position);
+  p.input.normal = toVector(hit.normal);
+  p.input.u = hit.u;
+  p.input.v = hit.v;
+  p.input.hostData = &p.frame;
+  p.shading = defaultShading(p.input.normal);
+  if (shader.root) shader.root->doShade(p.shading, p.input, nullptr);
+  const Vec3 n = toVec(p.shading.surface.normal);
+  p.normal = n;
+  p.roughness = 1.0f - p.shading.surface.glossiness;
+
+  // What the surface reflects of the environment, then what is seen
+  // through the ball (glass reflects by Fresnel's law as well).
+  p.added = Vec3{};
+  const Vec3 mirrored = ray.direction - n * (2.0f * dot(ray.direction, n));
+  const ReflectionSample& reflection = p.shading.reflection;
+  if (reflection.reflectionLevel > 0.0f)
+    p.added += studio.environment().radiance(mirrored, reflection.reflectionBlur) *
+               toVec(reflection.reflectionColor) * reflection.reflectionLevel;
+  if (p.shading.transmission > 0.0f) {
+    const float clear = std::min(1.0f, p.shading.transmission);
+    const float mirror = schlickReflectance(-dot(ray.direction, n), p.shading.refractionIndex);
+    const Ray through = throughBall(hit, ray.direction, p.shading.refractionIndex);
+    p.added += (studioBackdrop(through.origin, through.direction) * toVec(p.shading.transmissionColor) *
+                    (1.0f - mirror) +
+                studio.environment().radiance(mirrored, 0.0f) * mirror) *
+               clear;
+  }
+  p.alpha = std::clamp(p.shading.surface.color.a, 0.0f, 1.0f);
+  p.behind = p.alpha < 1.0f ? studioBackdrop(hit.position, ray.direction) : Vec3{};
+  return true;
+}
+
+// Sample k at a shaded point, seen along `ray`: the surface sample turned
+// to the shading normal `normal` over the geometric normal `geometric`,
+// lit through computeLighting by the studio's lights of sample k, with
+// what the host adds. `nonFinite` is set when the light is not a number
+// (the sample is then kMissingMagenta).
+Vec3 lightPoint(const BallShader& shader, const Studio& studio, const ShadedPoint& p, const Ray& ray, Vec3 geometric,
+                Vec3 normal, int k, bool& nonFinite) {
+  Vec3 light{};
+  if (shader.lighting) {
+    SampleLights sampleLights;
+    studio.lightsFor(k, geometric, normal, -ray.direction, p.roughness, sampleLights);
+    const StudioLightList lights(sampleLights);
+    const RenderOptions options{};
+    const AmbientSource ambient{studio.ambient()};
+    const RayRecord rayRecord{toVector(ray.origin), toVector(ray.direction)};
+    const LightingContext context{1u, &options, &ambient, &lights, &rayRecord,
+                                  const_cast<ShadingInput*>(&p.input)};
+    SurfaceSample surface = p.shading.surface;
+    surface.normal = toVector(normal);
+    LightingResult lit{};
+    lit.surface = &surface;
+    shader.lighting->computeLighting(lit, context);
+    light = composeLighting(lit);
+  }
+  light += p.added;
+  if (p.alpha < 1.0f) light = mix(p.behind, light, p.alpha);
+  if (!isFinite(light)) {
+    nonFinite = true;
+    return kMissingMagenta;
+  }
+  return positive(light);
+}
+
+// Where the samples of a pixel lie in it, in lanes of four (a pixel of
+// `count` samples, and one on the ball's outline); lanes past the last
+// sample repeat the pixel's middle.
+struct SamplePattern {
+  explicit SamplePattern(int samples)
+      : count(samples), outlineCount(std::min(outlineSamples(samples), kMaxSamples)) {
+    fill(count, x, y);
+    fill(outlineCount, outlineX, outlineY);
+  }
+  static void fill(int n, f4* xs, f4* ys) {
+    for (int k = 0; k < kMaxSamples; ++k) {
+      float sx = 0.5f, sy = 0.5f;
+      if (k < n) samplePosition(k, n, sx, sy);
+      xs[k / 4][k % 4] = sx;
+      ys[k / 4][k % 4] = sy;
     }
+  }
+  int count, outlineCount;
+  f4 x[kMaxSamples / 4], y[kMaxSamples / 4];
+  f4 outlineX[kMaxSamples / 4], outlineY[kMaxSamples / 4];
+};
+
+// A pixel the ball's outline does not cross: all ball or all backdrop.
+// Inside, the tree shades the pixel's middle once (its textures filtered
+// over the whole pixel) and each sample lights that surface sample where
+// its own ray meets the ball, the shading normal turned as the geometric
+// one turns.
+Vec3 wholePixel(const BallShader& shader, const Studio& studio, const BallCamera& camera,
+                const SamplePattern& pattern, int x, int y, size_t& nonFinite) {
+  const int samples = pattern.count;
+  const float px = static_cast<float>(x), py = static_cast<float>(y);
+  const Vec3 origin = camera.origin();
+  Vec3 sum{};
+  ShadedPoint p;
+  const bool onBall = shadePoint(shader, studio, camera.rayAt(px + 0.5f, py + 0.5f), camera.pixelSpan(), p);
+  const Vec3 middle = p.hit.normal;
+  for (int first = 0; first < samples; first += 4) {
+    f4 dx, dy, dz;
+    camera.directionsAt(px + pattern.x[first / 4], py + pattern.y[first / 4], dx, dy, dz);
+    const int lanes = std::min(4, samples - first);
+    if (!onBall) {
+      for (int lane = 0; lane < lanes; ++lane) sum += studioBackdrop(origin, {dx[lane], dy[lane], dz[lane]});
+      continue;
+    }
+    f4 gx, gy, gz;
+    const i4 meets = ballNormals(origin, dx, dy, dz, gx, gy, gz);
+    gx = choose(meets, gx, splat(middle.x));
+    gy = choose(meets, gy, splat(middle.y));
+    gz = choose(meets, gz, splat(middle.z));
+    f4 nx = p.normal.x + (gx - middle.x), ny = p.normal.y + (gy - middle.y), nz = p.normal.z + (gz - middle.z);
+    const f4 length = sqrt4(nx * nx + ny * ny + nz * nz);
+    const f4 inverse = choose(length > 0.0f, 1.0f / choose(length > 0.0f, length, splat(1.0f)), splat(1.0f));
+    nx *= inverse;
+    ny *= inverse;
+    nz *= inverse;
+    for (int lane = 0; lane < lanes; ++lane) {
+      bool bad = false;
+      sum += lightPoint(shader, studio, p, {origin, {dx[lane], dy[lane], dz[lane]}}, {gx[lane], gy[lane], gz[lane]},
+                        {nx[lane], ny[lane], nz[lane]}, first + lane, bad);
+      nonFinite += bad ? 1 : 0;
+    }
+  }
+  return sum * (1.0f / static_cast<float>(samples));
+}
+
+// A pixel on the ball's outline: the share of it the ball covers, judged by
+// many samples that only ask whether their ray meets the ball, and a few of
+// those that do, each shaded and lit whole.
+Vec3 outlinePixel(const BallShader& shader, const Studio& studio, const BallCamera& camera,
+                  const SamplePattern& pattern, int x, int y, size_t& nonFinite) {
+  const int count = pattern.outlineCount;
+  const float px = static_cast<float>(x), py = static_cast<float>(y);
+  const Vec3 origin = camera.origin();
+  int covered[kMaxSamples];
+  int hits = 0;
+  Vec3 backdrop{};
+  for (int first = 0; first < count; first += 4) {
+    f4 dx, dy, dz, nx, ny, nz;
+    camera.directionsAt(px + pattern.outlineX[first / 4], py + pattern.outlineY[first / 4], dx, dy, dz);
+    const i4 meets = ballNormals(origin, dx, dy, dz, nx, ny, nz);
+    for (int lane = 0; lane < std::min(4, count - first); ++lane) {
+      if (meets[lane]) covered[hits++] = first + lane;
+      else backdrop += studioBackdrop(origin, {dx[lane], dy[lane], dz[lane]});
+    }
+  }
+  Vec3 ball{};
+  const int shaded = std::min(pattern.count, hits);
+  for (int j = 0; j < shaded; ++j) {
+    const int k = covered[(2 * j + 1) * hits / (2 * shaded)];
+    bool bad = false;
+    ball += shadeBallSample(shader, studio, camera.rayAt(px + pattern.outlineX[k / 4][k % 4], py + pattern.outlineY[k / 4][k % 4]),
+                            j, camera.pixelSpan(), bad);
+    nonFinite += bad ? 1 : 0;
+  }
+  if (shaded > 0) backdrop += ball * (static_cast<float>(hits) / static_cast<float>(shaded));
+  return backdrop * (1.0f / static_cast<float>(count));
+}
+
+void renderBand(const BallShader& shader, const Studio& studio, const BallCamera& camera,
+                const SamplePattern& pattern, const Band& band, LinearImage& image, size_t& nonFinite) {
+  for (int y = band.begin; y < band.end; ++y)
+    for (int x = 0; x < image.size; ++x)
+      image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.size) + static_cast<size_t>(x)] =
+          camera.onOutline(x, y) ? outlinePixel(shader, studio, camera, pattern, x, y, nonFinite)
+                                 : wholePixel(shader, studio, camera, pattern, x, y, nonFinite);
 }
 }  // namespace
 
@@ -103,68 +286,9 @@ void samplePosition(int k, int count, float& x, float& y) {
 
 Vec3 shadeBallSample(const BallShader& shader, const Studio& studio, const Ray& ray, int k, float footprint,
                      bool& nonFinite) {
-  BallHit hit;
-  if (!hitBall(ray, hit)) return studioBackdrop(ray.origin, ray.direction);
-
-  // The sample's extent on the surface, in texture coordinates: u runs once
-  // round half a circle of latitude, v from pole to pole.
-  const float distance = length(hit.position - ray.origin);
-  const float facing = std::fmax(0.05f, -dot(ray.direction, hit.normal));
-  const float across = std::sqrt(hit.normal.x * hit.normal.x + hit.normal.z * hit.normal.z);
-  const float extent = footprint * distance / std::sqrt(facing);
-  SurfaceFrame frame{toVector(hit.tangent), toVector(hit.bitangent)};
-  frame.lengthOfU = kPi * across;
-  frame.lengthOfV = kPi;
-  frame.footprintU = std::fmin(1.0f, extent / std::fmax(frame.lengthOfU, 1e-4f));
-  frame.footprintV = std::fmin(1.0f, extent / frame.lengthOfV);
-
-  ShadingInput input{};
-  input.position = toVector(hit.position);
-  input.normal = toVector(hit.normal);
-  input.u = hit.u;
-  input.v = hit.v;
-  input.hostData = &frame;
-  ShadingResult shading = defaultShading(input.normal);
-  if (shader.root) shader.root->doShade(shading, input, nullptr);
-  const Vec3 n = toVec(shading.surface.normal);
-
-  Vec3 light{};
-  if (shader.lighting) {
-    SampleLights sampleLights;
-    studio.lightsFor(k, hit.normal, n, -ray.direction, 1.0f - shading.surface.glossiness, sampleLights);
-    const StudioLightList lights(sampleLights, hit.normal, n);
-    const RenderOptions options{};
-    const AmbientSource ambient{studio.ambient()};
-    const RayRecord rayRecord{toVector(ray.origin), toVector(ray.direction)};
-    const LightingContext context{1u, &options, &ambient, &lights, &rayRecord, &input};
-    LightingResult lit{};
-    lit.surface = &shading.surface;
-    shader.lighting->computeLighting(lit, context);
-    light = composeLighting(lit);
-  }
-
-  // What the surface reflects of the environment, then what is seen
-  // through the ball (glass reflects by Fresnel's law as well).
-  const Vec3 mirrored = ray.direction - n * (2.0f * dot(ray.direction, n));
-  const ReflectionSample& reflection = shading.reflection;
-  if (reflection.reflectionLevel > 0.0f)
-    light += studio.environment().radiance(mirrored, reflection.reflectionBlur) * toVec(reflection.reflectionColor) *
-             reflection.reflectionLevel;
-  if (shading.transmission > 0.0f) {
-    const float clear = std::min(1.0f, shading.transmission);
-    const float mirror = schlickReflectance(-dot(ray.direction, n), shading.refractionIndex);
-    const Ray through = throughBall(hit, ray.direction, shading.refractionIndex);
-    light += (studioBackdrop(through.origin, through.direction) * toVec(shading.transmissionColor) * (1.0f - mirror) +
-              studio.environment().radiance(mirrored, 0.0f) * mirror) *
-             clear;
-  }
-  const float alpha = std::clamp(shading.surface.color.a, 0.0f, 1.0f);
-  if (alpha < 1.0f) light = mix(studioBackdrop(hit.position, ray.direction), light, alpha);
-  if (!isFinite(light)) {
-    nonFinite = true;
-    return kMissingMagenta;
-  }
-  return positive(light);
+  ShadedPoint p;
+  if (!shadePoint(shader, studio, ray, footprint, p)) return studioBackdrop(ray.origin, ray.direction);
+  return lightPoint(shader, studio, p, ray, p.hit.normal, p.normal, k, nonFinite);
 }
 
 bool forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task, std::string& problem) {
@@ -197,12 +321,13 @@ bool renderBalls(const std::vector<BallShader>& shaders, const Studio& studio, i
     image.pixels.assign(static_cast<size_t>(size) * static_cast<size_t>(size), Vec3{});
   }
   const BallCamera camera(size);
+  const SamplePattern pattern(studio.samples());
   const size_t bandsPerBall = static_cast<size_t>((size + kBandRows - 1) / kBandRows);
   std::vector<size_t> nonFinite(shaders.size() * bandsPerBall, 0);
   const bool done = forEachTask(shaders.size() * bandsPerBall, threads, [&](size_t task) {
     const size_t ball = task / bandsPerBall;
     const int begin = static_cast<int>(task % bandsPerBall) * kBandRows;
-    renderBand(shaders[ball], studio, camera, {ball, begin, std::min(size, begin + kBandRows)}, images[ball],
+    renderBand(shaders[ball], studio, camera, pattern, {ball, begin, std::min(size, begin + kBandRows)}, images[ball],
                nonFinite[task]);
   }, problem);
   for (size_t task = 0; task < nonFinite.size(); ++task) images[task / bandsPerBall].nonFinite += nonFinite[task];

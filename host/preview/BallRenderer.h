@@ -1,10 +1,13 @@
 // Renders master shaders onto the material ball as the host's renderer
-// would: each pixel is the mean of several samples spread over it (more on
-// the ball's outline); for each sample whose ray meets the ball, the tree
-// shades the point (filling the surface sample), the module's lighting
-// shader lights it through computeLighting with that sample's set of the
-// studio's lights, and the host adds what the surface reflects of the
-// environment and lets through.
+// would: each pixel is the mean of several samples spread over it. Inside
+// the ball the tree shades the pixel's middle once (filling the surface
+// sample, its textures filtered over the whole pixel); each sample turns
+// that surface sample to the normal where its own ray meets the ball, the
+// module's lighting shader lights it through computeLighting with that
+// sample's set of the studio's lights, and the host adds what the surface
+// reflects of the environment and lets through. On the ball's outline many
+// samples judge how much of the pixel the ball covers, and a few of them
+// are shaded whole.
 #pragma once
 
 #include <functional>
@@ -55,9 +58,10 @@ Vec3 shadeBallSample(const BallShader& shader, const Studio& studio, const Ray& 
 // single sample in the middle, more one in each column of `count`, their
 // rows spread by the radical inverse of k (Hammersley points).
 void samplePosition(int k, int count, float& x, float& y);
-// The samples of a pixel on the ball's outline, for `samples` elsewhere:
-// the most a pixel takes, so that the outline is blended however few the
-// samples inside are.
+// The samples that judge the ball's cover of a pixel on its outline, for
+// `samples` elsewhere: the most a pixel takes, so that the outline is
+// blended however few the samples inside are (`samples` of them that meet
+// the ball are shaded).
 int outlineSamples(int samples);
 
 // Every ball at `size` x `size` pixels in `studio` on `threads` threads (0:

@@ -112,26 +112,19 @@ Vec3 probeDirection(float u, float v) {
   return {s * std::sin(phi), std::cos(theta), -s * std::cos(phi)};
 }
 
-namespace {
-// atan2 to within 1e-5 radians, without a call into the maths library (a
-// minimax polynomial of atan on [0, 1]).
-float quickAtan2(float y, float x) {
-  const float ax = std::fabs(x), ay = std::fabs(y);
-  const float big = std::fmax(ax, ay), small = std::fmin(ax, ay);
-  if (!(big > 0.0f)) return 0.0f;
-  const float z = small / big, z2 = z * z;
-  float r = z * (0.99997726f + z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f - 0.01172120f * z2)))));
-  if (ay > ax) r = 0.5f * kPi - r;
-  if (x < 0.0f) r = kPi - r;
-  return y < 0.0f ? -r : r;
-}
-}  // namespace
-
 void probeCoordinates(Vec3 d, float& u, float& v) {
-  v = quickAtan2(std::sqrt(d.x * d.x + d.z * d.z), d.y) * (1.0f / kPi);
-  u = quickAtan2(d.x, -d.z) * (0.5f / kPi) + 0.5f;
-  if (!std::isfinite(u)) u = 0.5f;
-  if (!std::isfinite(v)) v = 0.5f;
+  f4 u4, v4;
+  probeCoordinates(splat(d.x), splat(d.y), splat(d.z), u4, v4);
+  u = u4[0];
+  v = v4[0];
+}
+
+void probeCoordinates(f4 x, f4 y, f4 z, f4& u, f4& v) {
+  v = acos4(y) * (1.0f / kPi);  // the angle from straight up
+  u = atan2f4(x, -z) * (0.5f / kPi) + 0.5f;
+  const auto finite = [](f4 c) { return (c == c) & (abs4(c) < 1e30f); };
+  u = choose(finite(u), u, splat(0.5f));
+  v = choose(finite(v), v, splat(0.5f));
 }
 
 Vec3 Environment::Level::at(float u, float v) const {
@@ -147,16 +140,42 @@ Vec3 Environment::Level::at(float u, float v) const {
   if (x1 >= width) x1 -= width;
   y0 = std::clamp(y0, 0, height - 1);
   y1 = std::clamp(y1, 0, height - 1);
-  const auto t = [&](int px, int py) { return texels[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)]; };
-  return mix(mix(t(x0, y0), t(x1, y0), ax), mix(t(x0, y1), t(x1, y1), ax), ay);
+  const auto t = [&](int px, int py) { return rgba[static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)]; };
+  const f4 top = t(x0, y0) + (t(x1, y0) - t(x0, y0)) * ax;
+  const f4 bottom = t(x0, y1) + (t(x1, y1) - t(x0, y1)) * ax;
+  const f4 c = top + (bottom - top) * ay;
+  return {c[0], c[1], c[2]};
+}
+
+void Environment::Level::at(f4 u, f4 v, f4 colors[4]) const {
+  // As at() above, four lanes at once.
+  f4 wrapped = u - __builtin_convertvector(__builtin_convertvector(u, i4), f4);
+  wrapped = choose(wrapped < 0.0f, wrapped + 1.0f, wrapped);
+  const f4 x = wrapped * static_cast<float>(width) - 0.5f;
+  const f4 y = clamp01(v) * static_cast<float>(height) - 0.5f;
+  i4 x0 = __builtin_convertvector(x + 1.0f, i4) - 1, y0 = __builtin_convertvector(y + 1.0f, i4) - 1;
+  const f4 ax = x - __builtin_convertvector(x0, f4), ay = y - __builtin_convertvector(y0, f4);
+  i4 x1 = x0 + 1;
+  const i4 y1 = clampTo(y0 + 1, 0, height - 1);
+  x0 = choose(x0 < 0, x0 + width, x0);
+  x1 = choose(x1 >= width, x1 - width, x1);
+  y0 = clampTo(y0, 0, height - 1);
+  const i4 row0 = y0 * width, row1 = y1 * width;
+  for (int lane = 0; lane < 4; ++lane) {
+    const f4 t00 = rgba[static_cast<size_t>(row0[lane] + x0[lane])], t10 = rgba[static_cast<size_t>(row0[lane] + x1[lane])];
+    const f4 t01 = rgba[static_cast<size_t>(row1[lane] + x0[lane])], t11 = rgba[static_cast<size_t>(row1[lane] + x1[lane])];
+    const f4 top = t00 + (t10 - t00) * ax[lane];
+    const f4 bottom = t01 + (t11 - t01) * ax[lane];
+    colors[lane] = top + (bottom - top) * ay[lane];
+  }
 }
 
 void Environment::build(int width, int height, std::vector<Vec3> radiance) {
   for (Vec3& c : radiance) c = finiteRadiance(c);
-  fLevels.push_back({width, height, std::move(radiance)});
+  fLevels.push_back({width, height, std::move(radiance), {}});
   while (fLevels.back().width > 4 && fLevels.back().height > 2) {
     const Level& above = fLevels.back();
-    Level next{above.width / 2, above.height / 2, {}};
+    Level next{above.width / 2, above.height / 2, {}, {}};
     next.texels.resize(static_cast<size_t>(next.width) * static_cast<size_t>(next.height));
     for (int y = 0; y < next.height; ++y)
       for (int x = 0; x < next.width; ++x) {
@@ -181,6 +200,12 @@ void Environment::build(int width, int height, std::vector<Vec3> radiance) {
   }
   fMean = weight > 0.0 ? sum * static_cast<float>(1.0 / weight) : Vec3{};
   buildImportance();
+  // What lookups read: a texel a lane-wide load.
+  for (Level& level : fLevels) {
+    level.rgba.reserve(level.texels.size());
+    for (const Vec3& t : level.texels) level.rgba.push_back(f4{t.x, t.y, t.z, 0.0f});
+    level.texels = {};
+  }
 }
 
 std::shared_ptr<const Environment> Environment::studio(float exposure) {
@@ -246,6 +271,8 @@ const Environment::Level& Environment::importanceLevel() const {
 
 void Environment::buildImportance() {
   const Level& level = importanceLevel();
+  fImportanceWidth = level.width;
+  fImportanceHeight = level.height;
   const size_t w = static_cast<size_t>(level.width), h = static_cast<size_t>(level.height);
   // Importance: luminance times the texel's solid angle. Rows first, then
   // texels within the chosen row.
@@ -293,15 +320,26 @@ Vec3 Environment::radiance(Vec3 direction) const {
   return fLevels.front().at(u, v);
 }
 
-void Environment::look(Vec3 direction, float blur, Vec3& radiance, float& density) const {
-  float u = 0.5f, v = 0.5f;
-  probeCoordinates(direction, u, v);
-  // The nearest level only: a light's radiance need not be smooth between
-  // levels.
-  const float b = std::isfinite(blur) ? std::clamp(blur, 0.0f, 1.0f) : 0.0f;
-  const size_t level = std::min(fLevels.size() - 1, static_cast<size_t>(b * b * static_cast<float>(fLevels.size() - 1) + 0.5f));
-  radiance = fLevels[level].at(u, v);
-  density = densityAt(u, v);
+void Environment::look(f4 x, f4 y, f4 z, float width, f4 radiance[4], f4& density) const {
+  f4 u, v;
+  probeCoordinates(x, y, z, u, v);
+  // The nearest such level only: a light's radiance need not be smooth
+  // between levels. (The coarser the level, the less memory the lights of
+  // a pixel wander over.)
+  const float texel = 2.0f * kPi / static_cast<float>(fLevels.front().width);
+  size_t level = 0;
+  for (float wide = texel * 2.0f; level + 1 < fLevels.size() && wide <= 0.5f * width; wide *= 2.0f) ++level;
+  fLevels[level].at(u, v, radiance);
+  if (!(fTotal > 0.0)) {
+    density = splat(0.0f);
+    return;
+  }
+  // As densityAt, four at once.
+  const f4 wrapped = u - __builtin_convertvector(__builtin_convertvector(u, i4), f4);
+  const i4 column = clampTo(__builtin_convertvector(wrapped * static_cast<float>(fImportanceWidth), i4), 0, fImportanceWidth - 1);
+  const i4 row = clampTo(__builtin_convertvector(v * static_cast<float>(fImportanceHeight), i4), 0, fImportanceHeight - 1);
+  const i4 at = row * fImportanceWidth + column;
+  for (int lane = 0; lane < 4; ++lane) density[lane] = fDensity[static_cast<size_t>(at[lane])];
 }
 
 Vec3 Environment::radianceAt(float u, float v, float blur) const {
@@ -333,7 +371,8 @@ std::vector<std::vector<Environment::Sample>> Environment::sampleSets(int sets, 
     const float v = (static_cast<float>(y) + stream.next()) / static_cast<float>(h);
     Sample sample;
     sample.direction = probeDirection(u, v);
-    sample.radiance = level.texels[y * w + x];
+    const f4 texel = level.rgba[y * w + x];
+    sample.radiance = {texel[0], texel[1], texel[2]};
     sample.density = fDensity[y * w + x];
     out[i % out.size()].push_back(sample);
   }

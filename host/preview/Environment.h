@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scene/HostLights.h"
+#include "preview/Lanes.h"
 #include "preview/PreviewMath.h"
 
 namespace host::preview {
@@ -19,6 +20,7 @@ namespace host::preview {
 // the camera sees it), a quarter further along +x.
 Vec3 probeDirection(float u, float v);  // u, v in 0..1, v = 0 the top row
 void probeCoordinates(Vec3 direction, float& u, float& v);
+void probeCoordinates(f4 x, f4 y, f4 z, f4& u, f4& v);  // four directions at once
 
 class Environment {
  public:
@@ -53,17 +55,21 @@ class Environment {
   // seen there (unblurred).
   float density(Vec3 direction) const;
   Vec3 radiance(Vec3 direction) const;
-  // Both at once, the radiance blurred about as by radiance(direction,
-  // blur) (from the nearest of its levels).
-  void look(Vec3 direction, float blur, Vec3& radiance, float& density) const;
+  // Both at once for four directions, as a lobe `width` radians wide sees
+  // them: the radiance of each (red, green and blue in its first lanes)
+  // from the level whose texels are about half that wide, and the
+  // densities by lane.
+  void look(f4 x, f4 y, f4 z, float width, f4 radiance[4], f4& density) const;
 
  private:
   Environment() = default;
   void build(int width, int height, std::vector<Vec3> radiance);
   struct Level {
     int width = 0, height = 0;
-    std::vector<Vec3> texels;
+    std::vector<Vec3> texels;  // while the levels are made
+    std::vector<f4> rgba;      // then: red, green, blue and 0 a texel
     Vec3 at(float u, float v) const;  // bilinear, wrapping in u, clamped in v
+    void at(f4 u, f4 v, f4 colors[4]) const;  // the same, four at once
   };
   const Level& importanceLevel() const;
   Vec3 radianceAt(float u, float v, float blur) const;
@@ -74,6 +80,7 @@ class Environment {
   // Over the importance level's texels: the density of each, the
   // cumulative shares of its rows and of the texels within each row.
   std::vector<float> fDensity;
+  int fImportanceWidth = 0, fImportanceHeight = 0;
   std::vector<double> fRows, fInRow;
   double fTotal = 0;
 };

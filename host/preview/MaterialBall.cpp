@@ -40,6 +40,18 @@ Ray BallCamera::rayAt(float px, float py) const {
   return {{0.0f, 0.0f, kCameraDistance}, normalized({sx, sy, -1.0f})};
 }
 
+void BallCamera::directionsAt(f4 px, f4 py, f4& x, f4& y, f4& z) const {
+  const float n = static_cast<float>(fSize);
+  const f4 sx = (2.0f * px - n) / n * fTanHalfView;
+  const f4 sy = (n - 2.0f * py) / n * fTanHalfView;
+  const f4 inverse = 1.0f / sqrt4(sx * sx + sy * sy + 1.0f);
+  x = sx * inverse;
+  y = sy * inverse;
+  z = -inverse;
+}
+
+Vec3 BallCamera::origin() const { return {0.0f, 0.0f, kCameraDistance}; }
+
 bool BallCamera::onOutline(int x, int y) const {
   // The outline is a circle of kBallFill times half the image about its middle.
   const float half = 0.5f * static_cast<float>(fSize);
@@ -64,8 +76,8 @@ bool hitBall(const Ray& ray, BallHit& hit) {
   hit.position = ray.origin + ray.direction * t;
   hit.normal = normalized(hit.position);
   const Vec3 n = hit.normal;
-  const float longitude = std::atan2(n.x, n.z);
-  const float latitude = std::asin(std::clamp(n.y, -1.0f, 1.0f));
+  const float longitude = atan2f4(splat(n.x), splat(n.z))[0];
+  const float latitude = 0.5f * kPi - acos4(splat(n.y))[0];
   hit.u = 0.5f + longitude / kPi;
   hit.v = 0.5f + latitude / kPi;
   // Along the circle of latitude: (cos, 0, -sin) of the longitude.
@@ -73,6 +85,27 @@ bool hitBall(const Ray& ray, BallHit& hit) {
   hit.tangent = across > 0.0f ? Vec3{n.z / across, 0.0f, -n.x / across} : Vec3{1.0f, 0.0f, 0.0f};
   hit.bitangent = cross(n, hit.tangent);
   return true;
+}
+
+bool ballNormal(const Ray& ray, Vec3& normal) {
+  const float b = dot(ray.origin, ray.direction);
+  const float disc = b * b - (dot(ray.origin, ray.origin) - 1.0f);
+  if (!(disc >= 0.0f)) return false;
+  const float t = -b - std::sqrt(disc);
+  if (!(t > 0.0f)) return false;
+  normal = ray.origin + ray.direction * t;
+  return true;
+}
+
+i4 ballNormals(Vec3 origin, f4 dx, f4 dy, f4 dz, f4& nx, f4& ny, f4& nz) {
+  const f4 b = dot4(dx, dy, dz, origin.x, origin.y, origin.z);
+  const f4 disc = b * b - (dot(origin, origin) - 1.0f);
+  const i4 meets = disc >= 0.0f;
+  const f4 t = -b - sqrt4(choose(meets, disc, splat(0.0f)));
+  nx = origin.x + dx * t;
+  ny = origin.y + dy * t;
+  nz = origin.z + dz * t;
+  return meets & (t > 0.0f);
 }
 
 Ray throughBall(const BallHit& hit, Vec3 direction, float refractionIndex) {

@@ -2,6 +2,7 @@
 // origin, seen from in front (+z) so that it fills most of a square image.
 #pragma once
 
+#include "preview/Lanes.h"
 #include "preview/PreviewMath.h"
 
 namespace host::preview {
@@ -20,6 +21,10 @@ class BallCamera {
   // The ray through point (px, py) of the image, in pixels from its top
   // left corner: (x + 0.5, y + 0.5) is the centre of pixel (x, y).
   Ray rayAt(float px, float py) const;
+  // The directions (unit length) of the rays through four points at once,
+  // as rayAt gives them; all rays start at origin().
+  void directionsAt(f4 px, f4 py, f4& x, f4& y, f4& z) const;
+  Vec3 origin() const;
   // The width of a pixel on the image plane at distance 1.
   float pixelSpan() const { return 2.0f * fTanHalfView / static_cast<float>(fSize); }
   // Whether the ball's outline crosses pixel (x, y), so that it is partly
@@ -45,6 +50,13 @@ struct BallHit {
   float v = 0;
 };
 bool hitBall(const Ray& ray, BallHit& hit);
+// Only the normal where `ray` meets the ball (the point itself, on the unit
+// sphere): what a sample needs beside a point shaded near it.
+bool ballNormal(const Ray& ray, Vec3& normal);
+// The same for four rays from `origin` at once; the lanes whose rays miss
+// the ball are not set in the mask (and their normals are not numbers to
+// rely on).
+i4 ballNormals(Vec3 origin, f4 dx, f4 dy, f4 dz, f4& nx, f4& ny, f4& nz);
 
 // The ray that leaves the ball after entering it at `hit` along `direction`,
 // bent at both surfaces by the refraction index (1: not bent). A ray caught

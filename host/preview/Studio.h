@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "preview/Environment.h"
+#include "preview/Lanes.h"
 
 namespace host::preview {
 
@@ -25,7 +26,7 @@ constexpr int kLightsPerSample = kProbeLights + kLobeLights;
 
 // The lights of one sample, without allocating.
 struct SampleLights {
-  HostLight lights[kLightsPerSample];
+  LightSample lights[kLightsPerSample];
   int count = 0;
 };
 
@@ -48,23 +49,34 @@ class Studio {
   // sampling, balance heuristic: Veach 1997), so that together they stand
   // for the whole environment: the diffuse light they give a white surface
   // (cosine over pi) is its irradiance over pi. Directions are towards the
-  // light, unit length. A light below the geometric horizon is left out. A
-  // lobe rough enough to need no lights of its own takes all its lights
-  // from the environment.
+  // light, unit length. A lobe rough enough to need no lights of its own
+  // takes all its lights from the environment.
+  //
+  // The ball shadows a light below the horizon of the point's geometric
+  // normal, and a light below the horizon of its shading normal does not
+  // light that side: each light is faded out smoothly as it nears either
+  // horizon (its colours scaled), and left out below.
   void lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out) const;
   // A tenth of the environment's mean radiance: what ambient occlusion
   // darkens.
   TColor3 ambient() const { return fAmbient; }
 
+  // Four lights of a set in columns: towards them, the colour each gives,
+  // and the density it was drawn with (for a lobe's own lights, times the
+  // count of the set). Lanes past a set's last light are dark.
+  struct LightColumns {
+    f4 x{}, y{}, z{}, r{}, g{}, b{}, density{};
+  };
+
  private:
   std::shared_ptr<const Environment> fEnvironment;
   int fSamples;
-  struct LobePoint {
-    float xi, cosPhi, sinPhi;
+  struct LobePoints {  // one lane each
+    f4 xi{}, cosPhi{}, sinPhi{};
   };
-  std::vector<std::vector<HostLight>> fRoughSets;
-  std::vector<std::vector<Environment::Sample>> fProbeSets;
-  std::vector<std::vector<LobePoint>> fLobePoints;
+  std::vector<std::vector<LightColumns>> fRoughSets, fProbeSets;
+  std::vector<int> fRoughCounts, fProbeCounts;
+  std::vector<LobePoints> fLobePoints;
   TColor3 fAmbient;
 };
 
@@ -72,28 +84,19 @@ class Studio {
 // checker on a wall behind the ball.
 Vec3 studioBackdrop(Vec3 origin, Vec3 direction);
 
-// The studio's light list for one sample. The ball shadows a light below
-// the horizon of the point's geometric normal, and a light below the
-// horizon of its shading normal does not light that side: the list fades
-// each light out smoothly as it nears either horizon, and declines it
-// below.
+// The studio's light list for one sample: the lights of lightsFor, handed
+// out as they are.
 class StudioLightList final : public ILightList {
  public:
-  StudioLightList(const SampleLights& lights, Vec3 geometricNormal, Vec3 shadingNormal)
-      : fLights(lights), fGeometric(geometricNormal), fShading(shadingNormal) {}
+  explicit StudioLightList(const SampleLights& lights) : fLights(lights) {}
   int32 count() const override;
   bool sample(LightSample& light, int32 index, const LightingContext& context, uint8 queryFlag,
               bool extra) const override;
-  // The lights as this list hands them out: faded colours, and those it
-  // declines not accepted.
+  // The lights as this list hands them out, for a list of the host's own.
   std::vector<HostLight> asHanded() const;
 
  private:
-  // 1 well above both horizons, 0 at or below either.
-  float fade(const HostLight& light) const;
   const SampleLights& fLights;
-  Vec3 fGeometric;
-  Vec3 fShading;
 };
 
 }  // namespace host::preview

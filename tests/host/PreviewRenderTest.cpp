@@ -98,7 +98,7 @@ TEST_F(PreviewRender, SampleIsTheLightingOfItsSurfaceSample) {
     studio.lightsFor(c.k, hit.normal, shadingNormal, -ray.direction, 1.0f - 0.6f, sampleLights);
     std::string lights;
     int accepted = 0, faded = 0;
-    for (const host::HostLight& l : pv::StudioLightList(sampleLights, hit.normal, shadingNormal).asHanded()) {
+    for (const host::HostLight& l : pv::StudioLightList(sampleLights).asHanded()) {
       accepted += l.accepted ? 1 : 0;
       faded += l.accepted && pv::dot(pv::toVec(l.direction), shadingNormal) < 0.2f ? 1 : 0;
       lights += std::string(lights.empty() ? "" : ", ") + "{\"color\": " + triple(l.color.r, l.color.g, l.color.b) +

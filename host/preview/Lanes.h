@@ -1,0 +1,62 @@
+// Four floats at a time, in the compilers' vector extension (SSE on
+// x86-64): the studio weighs, fades and looks up the lights of a sample
+// four at a time.
+#pragma once
+
+#include <xmmintrin.h>
+
+#include <bit>
+#include <cstdint>
+
+namespace host::preview {
+
+using f4 = float __attribute__((vector_size(16)));
+using i4 = int32_t __attribute__((vector_size(16)));
+
+inline f4 splat(float x) { return f4{x, x, x, x}; }
+inline i4 splat(int32_t x) { return i4{x, x, x, x}; }
+// Lane by lane: a where `mask` is set, b elsewhere.
+inline f4 choose(i4 mask, f4 a, f4 b) {
+  return std::bit_cast<f4>((std::bit_cast<i4>(a) & mask) | (std::bit_cast<i4>(b) & ~mask));
+}
+inline i4 choose(i4 mask, i4 a, i4 b) { return (a & mask) | (b & ~mask); }
+// 0..1; not a number becomes 0.
+inline f4 clamp01(f4 x) {
+  x = choose(x > 0.0f, x, splat(0.0f));
+  return choose(x < 1.0f, x, splat(1.0f));
+}
+inline i4 clampTo(i4 x, int32_t low, int32_t high) {
+  x = choose(x < low, splat(low), x);
+  return choose(x > high, splat(high), x);
+}
+inline f4 abs4(f4 x) { return std::bit_cast<f4>(std::bit_cast<i4>(x) & 0x7fffffff); }
+inline f4 sqrt4(f4 x) { return std::bit_cast<f4>(_mm_sqrt_ps(std::bit_cast<__m128>(x))); }
+inline f4 dot4(f4 x, f4 y, f4 z, float vx, float vy, float vz) { return x * vx + y * vy + z * vz; }
+
+// atan2 to within 1e-5 radians, without a call into the maths library (a
+// minimax polynomial of atan on [0, 1]); 0 where both are 0.
+inline f4 atan2f4(f4 y, f4 x) {
+  constexpr float kPi = 3.14159265358979f;
+  const f4 ax = abs4(x), ay = abs4(y);
+  const i4 yBigger = ay > ax;
+  const f4 big = choose(yBigger, ay, ax), small = choose(yBigger, ax, ay);
+  const i4 valid = big > 0.0f;
+  const f4 z = small / choose(valid, big, splat(1.0f)), z2 = z * z;
+  f4 r = z * (0.99997726f + z2 * (-0.33262347f + z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f - 0.01172120f * z2)))));
+  r = choose(yBigger, 0.5f * kPi - r, r);
+  r = choose(x < 0.0f, kPi - r, r);
+  r = choose(y < 0.0f, -r, r);
+  return choose(valid, r, splat(0.0f));
+}
+
+// acos to within 1e-7 radians: sqrt(1 - |x|) times a polynomial
+// (Abramowitz and Stegun 4.4.46), mirrored for negative x; x is clamped
+// to -1..1.
+inline f4 acos4(f4 x) {
+  constexpr float kPi = 3.14159265358979f;
+  const f4 a = clamp01(abs4(x));
+  const f4 fromOne = sqrt4(1.0f - a) * (1.5707963050f + a * (-0.2145988016f + a * (0.0889789874f + a * (-0.0501743046f + a * (0.0308918810f + a * (-0.0170881256f + a * (0.0066700901f - 0.0012624911f * a)))))));
+  return choose(x < 0.0f, kPi - fromOne, fromOne);
+}
+
+}  // namespace host::preview
