@@ -4,17 +4,25 @@
 // work (rays, shading the tree, choosing the sample's lights, reflections,
 // backdrop, tone curve) should cost little beside the lighting it asks for.
 //
-//   pixel/NAME     one ball of NAME at 128 px on one thread, tone mapped, in
-//                  the default studio; counters: time per image pixel, per
+//   pixel/NAME/samples:N
+//                  one ball of NAME at 128 px on one thread, tone mapped, in
+//                  the default studio at N samples per pixel (the default;
+//                  --samples=N adds others); counters: time per image pixel
+//                  (the figure to set beside N times lighting/NAME), per
 //                  pixel on the ball, and per sample of a pixel on the ball
-//                  (the figure to set beside lighting/NAME)
 //   lighting/NAME  computeLighting of NAME's lighting shader on the surface
 //                  sample of the ball's middle, with the list of lights the
 //                  studio hands out for its first sample there
-//   lights/NAME    the studio choosing those lights (a part of pixel/NAME)
+//   lights/NAME    the studio choosing those lights, for the four samples of
+//                  a pixel at once (a part of pixel/NAME); counter: per
+//                  sample
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "scene/HostComponents.h"
@@ -44,12 +52,22 @@ int ballPixels(int size) {
   return n;
 }
 
+// The default studio at `samples` samples per pixel (made once each).
+const pv::Studio& studioWith(int samples) {
+  static std::map<int, std::unique_ptr<pv::Studio>> studios;
+  if (samples == pv::kDefaultSamples) return pv::Studio::standard();
+  std::unique_ptr<pv::Studio>& studio = studios[samples];
+  if (!studio) studio = std::make_unique<pv::Studio>(pv::Studio::standard().sharedEnvironment(), samples);
+  return *studio;
+}
+
 void pixel(benchmark::State& state, const pv::BallShader shader) {
   const std::vector<pv::BallShader> one = {shader};
+  const pv::Studio& studio = studioWith(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::vector<pv::LinearImage> image;
     std::string problem;
-    pv::renderBalls(one, pv::Studio::standard(), kSize, 1, image, problem);
+    pv::renderBalls(one, studio, kSize, 1, image, problem);
     const std::vector<uint8> shown = pv::displayBytes(image.front());
     benchmark::DoNotOptimize(shown.data());
   }
@@ -58,7 +76,7 @@ void pixel(benchmark::State& state, const pv::BallShader shader) {
   state.counters["per_ball_pixel"] = benchmark::Counter(
       ballPixels(kSize), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["per_sample"] =
-      benchmark::Counter(static_cast<double>(ballPixels(kSize)) * pv::Studio::standard().samples(),
+      benchmark::Counter(static_cast<double>(ballPixels(kSize)) * studio.samples(),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -93,18 +111,44 @@ void lights(benchmark::State& state, const pv::BallShader shader) {
   if (shader.root) shader.root->doShade(shading, input, nullptr);
   const pv::Studio& studio = pv::Studio::standard();
   const pv::Vec3 n = pv::toVec(shading.surface.normal);
-  int k = 0;
+  // The samples of a pixel, as the renderer asks for them: four at once.
+  const pv::Studio::SamplePoint points[4] = {
+      {{0, 0, 1}, n, {0, 0, 1}}, {{0, 0, 1}, n, {0, 0, 1}}, {{0, 0, 1}, n, {0, 0, 1}}, {{0, 0, 1}, n, {0, 0, 1}}};
   for (auto _ : state) {
-    pv::SampleLights handed;
-    studio.lightsFor(k, {0, 0, 1}, n, {0, 0, 1}, 1.0f - shading.surface.glossiness, handed);
-    k = (k + 1) % studio.samples();
+    pv::SampleLights handed[4];
+    studio.lightsFor(0, 4, points, 1.0f - shading.surface.glossiness, handed);
     benchmark::DoNotOptimize(handed);
   }
+  state.counters["per_sample"] =
+      benchmark::Counter(4, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --samples=N,M,...: the samples per pixel of pixel/NAME (the default's
+  // alone when not given).
+  std::vector<int> sampleCounts;
+  for (int i = 1; i < argc;) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--samples=", 0) != 0) {
+      ++i;
+      continue;
+    }
+    for (size_t at = 10; at < arg.size();) {
+      const size_t comma = std::min(arg.find(',', at), arg.size());
+      const int n = std::atoi(arg.substr(at, comma - at).c_str());
+      if (n < pv::kMinSamples || n > pv::kMaxSamples) {
+        std::fprintf(stderr, "--samples: each count from %d to %d\n", pv::kMinSamples, pv::kMaxSamples);
+        return 1;
+      }
+      sampleCounts.push_back(n);
+      at = comma + 1;
+    }
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+  }
+  if (sampleCounts.empty()) sampleCounts.push_back(pv::kDefaultSamples);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   int code = 0;
@@ -129,7 +173,9 @@ int main(int argc, char** argv) {
         materials.push_back({master->name.value_or("unnamed"), pv::ballShaderFor(master->root.get(), fallback->shader())});
       }
       for (const Material& m : materials) {
-        benchmark::RegisterBenchmark(("pixel/" + m.name).c_str(), pixel, m.shader)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(("pixel/" + m.name).c_str(), pixel, m.shader);
+        b->ArgName("samples")->Unit(benchmark::kMicrosecond)->UseRealTime();
+        for (const int n : sampleCounts) b->Arg(n);
         benchmark::RegisterBenchmark(("lighting/" + m.name).c_str(), lighting, m.shader)->UseRealTime();
         benchmark::RegisterBenchmark(("lights/" + m.name).c_str(), lights, m.shader)->UseRealTime();
       }

@@ -42,11 +42,6 @@ std::string faultRuleText(const FaultRule& rule) {
   return text;
 }
 
-FaultPlan& FaultPlan::instance() {
-  static FaultPlan plan;
-  return plan;
-}
-
 void FaultPlan::arm(const FaultRule& rule) {
   std::lock_guard<std::mutex> lock(fMutex);
   fRule = rule;
@@ -77,8 +72,8 @@ void FaultPlan::disarm() {
   fFirst.reset();
 }
 
-bool FaultPlan::refuses(CallKind kind, const char* method) {
-  if (!fActive.load(std::memory_order_relaxed) || fOwnCalls.load() > 0) return false;
+bool FaultPlan::countsAndRefuses(CallKind kind, const char* method) {
+  if (fOwnCalls.load() > 0) return false;
   std::lock_guard<std::mutex> lock(fMutex);
   if (fCountedKind && *fCountedKind != kind) return false;
   const uint64 number = ++fCalls;

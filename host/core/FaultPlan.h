@@ -83,7 +83,10 @@ struct Refusal {
 
 class FaultPlan {
  public:
-  static FaultPlan& instance();
+  static FaultPlan& instance() {
+    static FaultPlan plan;
+    return plan;
+  }
 
   // Starts counting from 0 under `rule`; forgets earlier refusals.
   void arm(const FaultRule& rule);
@@ -94,7 +97,9 @@ class FaultPlan {
   void disarm();
 
   // Counts one fallible call; true when the plan refuses it.
-  bool refuses(CallKind kind, const char* method);
+  bool refuses(CallKind kind, const char* method) {
+    return fActive.load(std::memory_order_relaxed) && countsAndRefuses(kind, method);
+  }
 
   // The calls counted since arm or count (of the rule's kind, if it names
   // one), the calls refused, and the first of them.
@@ -106,6 +111,7 @@ class FaultPlan {
 
  private:
   friend class OwnCalls;
+  bool countsAndRefuses(CallKind kind, const char* method);
   std::atomic<bool> fActive{false};
   std::atomic<int> fOwnCalls{0};
   mutable std::mutex fMutex;

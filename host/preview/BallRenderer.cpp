@@ -29,7 +29,8 @@ I3DExShader* lightingShaderOf(IHostShaderNode* node) {
 }
 
 bool isFinite(Vec3 c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
-Vec3 positive(Vec3 c) { return {std::fmax(c.x, 0.0f), std::fmax(c.y, 0.0f), std::fmax(c.z, 0.0f)}; }
+// (c is finite: see isFinite.)
+Vec3 positive(Vec3 c) { return {std::max(c.x, 0.0f), std::max(c.y, 0.0f), std::max(c.z, 0.0f)}; }
 
 // The radical inverse of k in base 2, in [0, 1).
 float radicalInverse(unsigned k) {
@@ -77,14 +78,14 @@ bool shadePoint(const BallShader& shader, const Studio& studio, const Ray& ray, 
   // The sample's extent on the surface, in texture coordinates: u runs once
   // round half a circle of latitude, v from pole to pole.
   const float distance = length(hit.position - ray.origin);
-  const float facing = std::fmax(0.05f, -dot(ray.direction, hit.normal));
+  const float facing = std::max(0.05f, -dot(ray.direction, hit.normal));
   const float across = std::sqrt(hit.normal.x * hit.normal.x + hit.normal.z * hit.normal.z);
   const float extent = footprint * distance / std::sqrt(facing);
   p.frame = SurfaceFrame{toVector(hit.tangent), toVector(hit.bitangent)};
   p.frame.lengthOfU = kPi * across;
   p.frame.lengthOfV = kPi;
-  p.frame.footprintU = std::fmin(1.0f, extent / std::fmax(p.frame.lengthOfU, 1e-4f));
-  p.frame.footprintV = std::fmin(1.0f, extent / p.frame.lengthOfV);
+  p.frame.footprintU = std::min(1.0f, extent / std::max(p.frame.lengthOfU, 1e-4f));
+  p.frame.footprintV = std::min(1.0f, extent / p.frame.lengthOfV);
 
   p.input = ShadingInput{};
   p.input.position = toVector(hit.position);
@@ -120,17 +121,14 @@ bool shadePoint(const BallShader& shader, const Studio& studio, const Ray& ray, 
   return true;
 }
 
-// Sample k at a shaded point, seen along `ray`: the surface sample turned
-// to the shading normal `normal` over the geometric normal `geometric`,
-// lit through computeLighting by the studio's lights of sample k, with
-// what the host adds. `nonFinite` is set when the light is not a number
-// (the sample is then kMissingMagenta).
-Vec3 lightPoint(const BallShader& shader, const Studio& studio, const ShadedPoint& p, const Ray& ray, Vec3 geometric,
-                Vec3 normal, int k, bool& nonFinite) {
+// A sample at a shaded point, seen along `ray`: the surface sample turned
+// to the shading normal `normal`, lit through computeLighting by the
+// sample's lights, with what the host adds. `nonFinite` is set when the
+// light is not a number (the sample is then kMissingMagenta).
+Vec3 lightPoint(const BallShader& shader, const Studio& studio, const ShadedPoint& p, const Ray& ray, Vec3 normal,
+                const SampleLights& sampleLights, bool& nonFinite) {
   Vec3 light{};
   if (shader.lighting) {
-    SampleLights sampleLights;
-    studio.lightsFor(k, geometric, normal, -ray.direction, p.roughness, sampleLights);
     const StudioLightList lights(sampleLights);
     const RenderOptions options{};
     const AmbientSource ambient{studio.ambient()};
@@ -194,7 +192,7 @@ Vec3 wholePixel(const BallShader& shader, const Studio& studio, const BallCamera
     camera.directionsAt(px + pattern.x[first / 4], py + pattern.y[first / 4], dx, dy, dz);
     const int lanes = std::min(4, samples - first);
     if (!onBall) {
-      for (int lane = 0; lane < lanes; ++lane) sum += studioBackdrop(origin, {dx[lane], dy[lane], dz[lane]});
+      sum += studioBackdrop(origin, dx, dy, dz, i4{0, 1, 2, 3} < lanes);
       continue;
     }
     f4 gx, gy, gz;
@@ -208,10 +206,15 @@ Vec3 wholePixel(const BallShader& shader, const Studio& studio, const BallCamera
     nx *= inverse;
     ny *= inverse;
     nz *= inverse;
+    Studio::SamplePoint points[4];
+    SampleLights lights[4];
+    for (int lane = 0; lane < lanes; ++lane)
+      points[lane] = {{gx[lane], gy[lane], gz[lane]}, {nx[lane], ny[lane], nz[lane]}, {-dx[lane], -dy[lane], -dz[lane]}};
+    if (shader.lighting) studio.lightsFor(first, lanes, points, p.roughness, lights);
     for (int lane = 0; lane < lanes; ++lane) {
       bool bad = false;
-      sum += lightPoint(shader, studio, p, {origin, {dx[lane], dy[lane], dz[lane]}}, {gx[lane], gy[lane], gz[lane]},
-                        {nx[lane], ny[lane], nz[lane]}, first + lane, bad);
+      sum += lightPoint(shader, studio, p, {origin, {dx[lane], dy[lane], dz[lane]}}, points[lane].normal, lights[lane],
+                        bad);
       nonFinite += bad ? 1 : 0;
     }
   }
@@ -233,10 +236,10 @@ Vec3 outlinePixel(const BallShader& shader, const Studio& studio, const BallCame
     f4 dx, dy, dz, nx, ny, nz;
     camera.directionsAt(px + pattern.outlineX[first / 4], py + pattern.outlineY[first / 4], dx, dy, dz);
     const i4 meets = ballNormals(origin, dx, dy, dz, nx, ny, nz);
-    for (int lane = 0; lane < std::min(4, count - first); ++lane) {
+    const i4 inPixel = i4{0, 1, 2, 3} < count - first;
+    backdrop += studioBackdrop(origin, dx, dy, dz, inPixel & ~meets);
+    for (int lane = 0; lane < std::min(4, count - first); ++lane)
       if (meets[lane]) covered[hits++] = first + lane;
-      else backdrop += studioBackdrop(origin, {dx[lane], dy[lane], dz[lane]});
-    }
   }
   Vec3 ball{};
   const int shaded = std::min(pattern.count, hits);
@@ -288,7 +291,9 @@ Vec3 shadeBallSample(const BallShader& shader, const Studio& studio, const Ray& 
                      bool& nonFinite) {
   ShadedPoint p;
   if (!shadePoint(shader, studio, ray, footprint, p)) return studioBackdrop(ray.origin, ray.direction);
-  return lightPoint(shader, studio, p, ray, p.hit.normal, p.normal, k, nonFinite);
+  SampleLights lights;
+  if (shader.lighting) studio.lightsFor(k, p.hit.normal, p.normal, -ray.direction, p.roughness, lights);
+  return lightPoint(shader, studio, p, ray, p.normal, lights, nonFinite);
 }
 
 bool forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task, std::string& problem) {

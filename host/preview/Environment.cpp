@@ -147,7 +147,7 @@ Vec3 Environment::Level::at(float u, float v) const {
   return {c[0], c[1], c[2]};
 }
 
-void Environment::Level::at(f4 u, f4 v, f4 colors[4]) const {
+void Environment::Level::at(f4 u, f4 v, f4& r, f4& g, f4& b) const {
   // As at() above, four lanes at once.
   f4 wrapped = u - __builtin_convertvector(__builtin_convertvector(u, i4), f4);
   wrapped = choose(wrapped < 0.0f, wrapped + 1.0f, wrapped);
@@ -161,6 +161,7 @@ void Environment::Level::at(f4 u, f4 v, f4 colors[4]) const {
   x1 = choose(x1 >= width, x1 - width, x1);
   y0 = clampTo(y0, 0, height - 1);
   const i4 row0 = y0 * width, row1 = y1 * width;
+  f4 colors[4];
   for (int lane = 0; lane < 4; ++lane) {
     const f4 t00 = rgba[static_cast<size_t>(row0[lane] + x0[lane])], t10 = rgba[static_cast<size_t>(row0[lane] + x1[lane])];
     const f4 t01 = rgba[static_cast<size_t>(row1[lane] + x0[lane])], t11 = rgba[static_cast<size_t>(row1[lane] + x1[lane])];
@@ -168,6 +169,12 @@ void Environment::Level::at(f4 u, f4 v, f4 colors[4]) const {
     const f4 bottom = t01 + (t11 - t01) * ax[lane];
     colors[lane] = top + (bottom - top) * ay[lane];
   }
+  __m128 c0 = std::bit_cast<__m128>(colors[0]), c1 = std::bit_cast<__m128>(colors[1]);
+  __m128 c2 = std::bit_cast<__m128>(colors[2]), c3 = std::bit_cast<__m128>(colors[3]);
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  r = std::bit_cast<f4>(c0);
+  g = std::bit_cast<f4>(c1);
+  b = std::bit_cast<f4>(c2);
 }
 
 void Environment::build(int width, int height, std::vector<Vec3> radiance) {
@@ -320,7 +327,7 @@ Vec3 Environment::radiance(Vec3 direction) const {
   return fLevels.front().at(u, v);
 }
 
-void Environment::look(f4 x, f4 y, f4 z, float width, f4 radiance[4], f4& density) const {
+void Environment::look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const {
   f4 u, v;
   probeCoordinates(x, y, z, u, v);
   // The nearest such level only: a light's radiance need not be smooth
@@ -329,7 +336,7 @@ void Environment::look(f4 x, f4 y, f4 z, float width, f4 radiance[4], f4& densit
   const float texel = 2.0f * kPi / static_cast<float>(fLevels.front().width);
   size_t level = 0;
   for (float wide = texel * 2.0f; level + 1 < fLevels.size() && wide <= 0.5f * width; wide *= 2.0f) ++level;
-  fLevels[level].at(u, v, radiance);
+  fLevels[level].at(u, v, r, g, b);
   if (!(fTotal > 0.0)) {
     density = splat(0.0f);
     return;

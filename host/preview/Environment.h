@@ -56,10 +56,9 @@ class Environment {
   float density(Vec3 direction) const;
   Vec3 radiance(Vec3 direction) const;
   // Both at once for four directions, as a lobe `width` radians wide sees
-  // them: the radiance of each (red, green and blue in its first lanes)
-  // from the level whose texels are about half that wide, and the
-  // densities by lane.
-  void look(f4 x, f4 y, f4 z, float width, f4 radiance[4], f4& density) const;
+  // them: the radiance (by channel) from the level whose texels are about
+  // half that wide, and the density.
+  void look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const;
 
  private:
   Environment() = default;
@@ -69,7 +68,7 @@ class Environment {
     std::vector<Vec3> texels;  // while the levels are made
     std::vector<f4> rgba;      // then: red, green, blue and 0 a texel
     Vec3 at(float u, float v) const;  // bilinear, wrapping in u, clamped in v
-    void at(f4 u, f4 v, f4 colors[4]) const;  // the same, four at once
+    void at(f4 u, f4 v, f4& r, f4& g, f4& b) const;  // the same, four at once
   };
   const Level& importanceLevel() const;
   Vec3 radianceAt(float u, float v, float blur) const;

@@ -59,7 +59,7 @@ bool BallCamera::onOutline(int x, int y) const {
   const auto gap = [&](int from) {  // nearest and farthest offsets of the pixel's span
     const float a = static_cast<float>(from) - half, b = a + 1.0f;
     const float nearest = a > 0.0f ? a : (b < 0.0f ? -b : 0.0f);
-    return std::pair<float, float>{nearest, std::fmax(std::fabs(a), std::fabs(b))};
+    return std::pair<float, float>{nearest, std::max(std::fabs(a), std::fabs(b))};
   };
   const auto [nx, fx] = gap(x);
   const auto [ny, fy] = gap(y);
@@ -78,11 +78,12 @@ bool hitBall(const Ray& ray, BallHit& hit) {
   const Vec3 n = hit.normal;
   const float longitude = atan2f4(splat(n.x), splat(n.z))[0];
   const float latitude = 0.5f * kPi - acos4(splat(n.y))[0];
-  hit.u = 0.5f + longitude / kPi;
-  hit.v = 0.5f + latitude / kPi;
+  hit.u = 0.5f + longitude * (1.0f / kPi);
+  hit.v = 0.5f + latitude * (1.0f / kPi);
   // Along the circle of latitude: (cos, 0, -sin) of the longitude.
   const float across = std::sqrt(n.x * n.x + n.z * n.z);
-  hit.tangent = across > 0.0f ? Vec3{n.z / across, 0.0f, -n.x / across} : Vec3{1.0f, 0.0f, 0.0f};
+  const float inverse = across > 0.0f ? 1.0f / across : 0.0f;
+  hit.tangent = across > 0.0f ? Vec3{n.z * inverse, 0.0f, -n.x * inverse} : Vec3{1.0f, 0.0f, 0.0f};
   hit.bitangent = cross(n, hit.tangent);
   return true;
 }

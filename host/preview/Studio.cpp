@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 
 namespace host::preview {
@@ -60,20 +61,33 @@ f4 weighted(Vec3 n, Vec3 view, f4 lx, f4 ly, f4 lz, float a2, f4 density, f4 fad
 }
 
 // The lights of `columns` into `out`, each colour scaled by its lane of
-// `scale`; those scaled by 0 (or less, or not a number) are left out.
-void emit(const std::vector<Studio::LightColumns>& columns, int count, const float* scale, SampleLights& out) {
-  for (int i = 0; i < count; ++i) {
-    const float s = scale[i];
-    if (!(s > 0.0f)) continue;
-    const Studio::LightColumns& c = columns[static_cast<size_t>(i / 4)];
-    const int lane = i % 4;
-    LightSample& light = out.lights[out.count++];
-    light.color = {c.r[lane] * s, c.g[lane] * s, c.b[lane] * s};
-    light.altColor = light.color;
-    light.direction = {c.x[lane], c.y[lane], c.z[lane]};
-    light.flag = 0;
+// `scale`; those scaled by 0 (or less, or not a number) are left out, and
+// so are the dark lanes past a set's last light (no light falls on them
+// above a horizon).
+static_assert(sizeof(LightSample) == 40 && offsetof(LightSample, altColor) == 12 &&
+              offsetof(LightSample, direction) == 24 && offsetof(LightSample, flag) == 36);
+void emit(f4 x, f4 y, f4 z, f4 r, f4 g, f4 b, f4 scale, SampleLights& out) {
+  int lanes = _mm_movemask_ps(std::bit_cast<__m128>(scale > 0.0f));
+  if (!lanes) return;
+  // Each light's record from two transposed blocks: (r, g, b, x) and
+  // (y, z, 0, 0) a lane.
+  __m128 c0 = std::bit_cast<__m128>(r * scale), c1 = std::bit_cast<__m128>(g * scale);
+  __m128 c2 = std::bit_cast<__m128>(b * scale), c3 = std::bit_cast<__m128>(x);
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+  __m128 d0 = std::bit_cast<__m128>(y), d1 = std::bit_cast<__m128>(z), d2 = _mm_setzero_ps(), d3 = _mm_setzero_ps();
+  _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
+  const __m128 colorAndX[4] = {c0, c1, c2, c3}, yz[4] = {d0, d1, d2, d3};
+  for (; lanes; lanes &= lanes - 1) {
+    const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
+    const __m128 c = colorAndX[lane], d = yz[lane];
+    float* record = reinterpret_cast<float*>(&out.lights[out.count++]);
+    const __m128 xy = _mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 3, 3));
+    _mm_storeu_ps(record, _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0)));       // color, altColor red
+    _mm_storeu_ps(record + 4, _mm_shuffle_ps(c, xy, _MM_SHUFFLE(2, 0, 2, 1)));  // altColor green, blue, x, y
+    _mm_storel_pi(reinterpret_cast<__m64*>(record + 8), _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 2, 1)));  // z, flag 0
   }
 }
+void emit(const Studio::LightColumns& c, f4 scale, SampleLights& out) { emit(c.x, c.y, c.z, c.r, c.g, c.b, scale, out); }
 
 // Environment samples in columns of four, a colour and a density each as
 // `weigh` makes them from the sample and the count of its set; the lanes
@@ -111,7 +125,6 @@ Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
       color = s.radiance * (kInvPi / (count * s.density));
       density = s.density;
     }));
-    fRoughCounts.push_back(static_cast<int>(set.size()));
   }
   // Lobes with lights of their own: the environment's share, its radiance
   // over pi, and its density times the count of the set.
@@ -146,65 +159,79 @@ Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
 }
 
 void Studio::lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out) const {
-  out.count = 0;
+  const SamplePoint point{geometric, normal, view};
+  lightsFor(k, 1, &point, roughness, &out);
+}
+
+void Studio::lightsFor(int first, int count, const SamplePoint* points, float roughness, SampleLights* out) const {
   const float r = std::isfinite(roughness) ? std::clamp(roughness, 0.0f, 1.0f) : 1.0f;
-  const size_t set = static_cast<size_t>(k) % fRoughSets.size();
-  alignas(16) float scale[kLightsPerSample + 3];
+  const auto setOf = [&](int s) { return static_cast<size_t>(first + s) % fRoughSets.size(); };
   if (r >= kLobeRoughness) {
-    const std::vector<LightColumns>& columns = fRoughSets[set];
-    for (size_t i = 0; i < columns.size(); ++i) {
-      const LightColumns& c = columns[i];
-      const f4 fade = fadeAbove(dot4(c.x, c.y, c.z, geometric)) * fadeAbove(dot4(c.x, c.y, c.z, normal));
-      std::memcpy(scale + 4 * i, &fade, sizeof fade);
+    for (int s = 0; s < count; ++s) {
+      const SamplePoint& at = points[s];
+      out[s].count = 0;
+      for (const LightColumns& c : fRoughSets[setOf(s)])
+        emit(c, fadeAbove(dot4(c.x, c.y, c.z, at.geometric)) * fadeAbove(dot4(c.x, c.y, c.z, at.normal)), out[s]);
     }
-    emit(columns, fRoughCounts[set], scale, out);
     return;
   }
-  // Each light weighted by both densities: 1 / (probe count x probe density
-  // + lobe count x lobe density), the probe's already times its count.
-  const float alpha = std::fmax(0.001f, r * r);
+  const float alpha = std::max(0.001f, r * r);
   const float a2 = alpha * alpha;
-  const std::vector<LightColumns>& probe = fProbeSets[set];
-  for (size_t i = 0; i < probe.size(); ++i) {
-    const LightColumns& c = probe[i];
-    const f4 fade = fadeAbove(dot4(c.x, c.y, c.z, geometric)) * fadeAbove(dot4(c.x, c.y, c.z, normal));
-    const f4 w = weighted(normal, view, c.x, c.y, c.z, a2, c.density, fade);
-    std::memcpy(scale + 4 * i, &w, sizeof w);
-  }
-  emit(probe, fProbeCounts[set], scale, out);
-  // The lobe's own lights: half vectors about the shading normal, drawn
-  // from the distribution, four at once.
-  static_assert(kLobeLights == 4);
-  const Vec3 axis = std::fabs(normal.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-  const Vec3 t = normalized(cross(axis, normal));
-  const Vec3 b = cross(normal, t);
-  const LobePoints& p = fLobePoints[set];
-  const f4 cos2 = (1.0f - p.xi) / (1.0f + (a2 - 1.0f) * p.xi);
-  const f4 cosTheta = sqrt4(clamp01(cos2));
-  const f4 sinTheta = sqrt4(clamp01(1.0f - cos2));
-  const f4 along = sinTheta * p.cosPhi, across = sinTheta * p.sinPhi;
-  const f4 hx = t.x * along + b.x * across + normal.x * cosTheta;
-  const f4 hy = t.y * along + b.y * across + normal.y * cosTheta;
-  const f4 hz = t.z * along + b.z * across + normal.z * cosTheta;
-  const f4 twice = 2.0f * dot4(hx, hy, hz, view);
-  const f4 lx = hx * twice - view.x, ly = hy * twice - view.y, lz = hz * twice - view.z;
-  const f4 fade = fadeAbove(dot4(lx, ly, lz, geometric)) * fadeAbove(dot4(lx, ly, lz, normal));
-  // The radiance a little blurred, as wide as the lobe is (about twice
-  // alpha), so that few lights do not pick out single texels.
-  f4 radiance[4], density;
-  fEnvironment->look(lx, ly, lz, 2.0f * alpha, radiance, density);
   constexpr float kInvPi = 0.318309886f;
-  const f4 lobeScale =
-      weighted(normal, view, lx, ly, lz, a2, static_cast<float>(fProbeCounts[set]) * density, fade * kInvPi);
-  for (int lane = 0; lane < 4; ++lane) {
-    const float s = lobeScale[lane];
-    if (!(s > 0.0f)) continue;
-    LightSample& light = out.lights[out.count++];
-    const f4 color = radiance[lane] * s;
-    light.color = {color[0], color[1], color[2]};
-    light.altColor = light.color;
-    light.direction = {lx[lane], ly[lane], lz[lane]};
-    light.flag = 0;
+  // The lobes' own lights first, before any sample is weighed: each is a
+  // long chain of work (the half vectors, the probe's coordinates, the
+  // lookup), and the chains overlap. Half vectors about the shading
+  // normal, drawn from the distribution, four at once. Two neighbouring
+  // samples of a pixel (their normals differ by less than the pixel) share
+  // the lobe lights of the first; each weighs and fades them by its own
+  // normals and view.
+  static_assert(kLobeLights == 4);
+  struct Lobe {
+    f4 x, y, z, density, r, g, b;
+  };
+  Lobe lobes[4];
+  count = std::clamp(count, 0, 4);
+  for (int s = 0; s < count; s += 2) {
+    const SamplePoint& at = points[s];
+    const Vec3 n = at.normal, v = at.view;
+    const Vec3 axis = std::fabs(n.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    const Vec3 t = normalized(cross(axis, n));
+    const Vec3 b = cross(n, t);
+    const LobePoints& p = fLobePoints[setOf(s)];
+    const f4 cos2 = (1.0f - p.xi) / (1.0f + (a2 - 1.0f) * p.xi);
+    const f4 cosTheta = sqrt4(clamp01(cos2));
+    const f4 sinTheta = sqrt4(clamp01(1.0f - cos2));
+    const f4 along = sinTheta * p.cosPhi, across = sinTheta * p.sinPhi;
+    const f4 hx = t.x * along + b.x * across + n.x * cosTheta;
+    const f4 hy = t.y * along + b.y * across + n.y * cosTheta;
+    const f4 hz = t.z * along + b.z * across + n.z * cosTheta;
+    const f4 twice = 2.0f * dot4(hx, hy, hz, v);
+    Lobe& lobe = lobes[s];
+    lobe.x = hx * twice - v.x;
+    lobe.y = hy * twice - v.y;
+    lobe.z = hz * twice - v.z;
+    // The radiance a little blurred, as wide as the lobe is (about twice
+    // alpha), so that few lights do not pick out single texels.
+    fEnvironment->look(lobe.x, lobe.y, lobe.z, 2.0f * alpha, lobe.r, lobe.g, lobe.b, lobe.density);
+  }
+  for (int s = 0; s < count; ++s) {
+    const SamplePoint& at = points[s];
+    const size_t set = setOf(s);
+    out[s].count = 0;
+    // Each light weighted by both densities: 1 / (probe count x probe
+    // density + lobe count x lobe density), the probe's already times its
+    // count.
+    for (const LightColumns& c : fProbeSets[set]) {
+      const f4 fade = fadeAbove(dot4(c.x, c.y, c.z, at.geometric)) * fadeAbove(dot4(c.x, c.y, c.z, at.normal));
+      emit(c, weighted(at.normal, at.view, c.x, c.y, c.z, a2, c.density, fade), out[s]);
+    }
+    const Lobe& lobe = lobes[s & ~1];
+    const f4 fade =
+        fadeAbove(dot4(lobe.x, lobe.y, lobe.z, at.geometric)) * fadeAbove(dot4(lobe.x, lobe.y, lobe.z, at.normal));
+    emit(lobe.x, lobe.y, lobe.z, lobe.r, lobe.g, lobe.b,
+         weighted(at.normal, at.view, lobe.x, lobe.y, lobe.z, a2, static_cast<float>(fProbeCounts[set]) * lobe.density,
+                  fade * kInvPi),
+         out[s]);
   }
 }
 
@@ -225,6 +252,26 @@ Vec3 studioBackdrop(Vec3 origin, Vec3 direction) {
     return s < static_cast<float>(i) ? i - 1 : i;
   };
   return ((square(p.x) + square(p.y)) & 1) ? kCheckerLight : kCheckerDark;
+}
+
+Vec3 studioBackdrop(Vec3 origin, f4 dx, f4 dy, f4 dz, i4 lanes) {
+  // As above, four rays at once; the checker is grey.
+  const f4 t = (kBackdropZ - origin.z) / choose(dz < 0.0f, dz, splat(-1.0f));
+  const f4 px = origin.x + dx * t, py = origin.y + dy * t;
+  const auto finite = [](f4 c) { return (c == c) & (abs4(c) < 3e38f); };
+  const i4 valid = (dz < 0.0f) & finite(px) & finite(py);
+  const auto square = [](f4 along) {
+    const f4 s = choose(along * (1.0f / kCheckerSize) > -1e9f, along * (1.0f / kCheckerSize), splat(-1e9f));
+    const f4 clamped = choose(s < 1e9f, s, splat(1e9f));
+    const i4 i = __builtin_convertvector(clamped, i4);
+    return i + (clamped < __builtin_convertvector(i, f4));  // a true lane is -1: rounded down
+  };
+  const i4 odd = ((square(px) + square(py)) & 1) != 0;
+  const f4 grey = choose(valid, choose(odd, splat(kCheckerLight.x), splat(kCheckerDark.x)),
+                         splat(0.5f * (kCheckerDark.x + kCheckerLight.x)));
+  const f4 shown = choose(lanes, grey, splat(0.0f));
+  const float sum = shown[0] + shown[1] + shown[2] + shown[3];
+  return {sum, sum, sum};
 }
 
 int32 StudioLightList::count() const { return fLights.count; }

@@ -13,11 +13,16 @@
 namespace host::preview {
 
 // Samples per pixel and lights per sample when nothing else is asked for.
-// With the outline's pixels taking the most samples, one sample a pixel
-// already keeps a matte and a rough ball smooth and the outline blended
-// (the preview tests); four smooth what those do not measure: light and
-// texture edges inside the ball and what is seen through glass.
-constexpr int kDefaultSamples = 4;
+// With the outline judged by its own rays, one sample of 16 lights a pixel
+// (or two of 8) already keeps a matte and a rough ball smooth and the
+// outline blended (the preview tests). A pixel's tree is shaded once and
+// each sample is one computeLighting call, so the shading is spread over
+// the samples: eight (two batches of four lanes) is the fewest with which
+// no master shader of the sample scene spends more than 1.3 calls' time a
+// sample on an image pixel (bench/preview, scripts/preview-bench), and
+// they smooth what the tests do not measure: glossy highlights, light and
+// texture edges inside the ball.
+constexpr int kDefaultSamples = 8;
 constexpr int kMinSamples = 1;
 constexpr int kMaxSamples = 64;
 constexpr int kProbeLights = 12;  // drawn from the environment
@@ -39,6 +44,7 @@ class Studio {
   static const Studio& standard();
 
   const Environment& environment() const { return *fEnvironment; }
+  const std::shared_ptr<const Environment>& sharedEnvironment() const { return fEnvironment; }
   int samples() const { return fSamples; }
   // The lights of sample `k` of a pixel at a point with geometric normal
   // `geometric` and shading normal `normal`, seen from `view` (unit, towards
@@ -57,6 +63,13 @@ class Studio {
   // light that side: each light is faded out smoothly as it nears either
   // horizon (its colours scaled), and left out below.
   void lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out) const;
+  // The same for `count` (at most four) samples of a pixel at once, from
+  // sample `first` on, each at its own normals and view (their work
+  // interleaved, which is faster than one at a time).
+  struct SamplePoint {
+    Vec3 geometric, normal, view;
+  };
+  void lightsFor(int first, int count, const SamplePoint* points, float roughness, SampleLights* out) const;
   // A tenth of the environment's mean radiance: what ambient occlusion
   // darkens.
   TColor3 ambient() const { return fAmbient; }
@@ -75,7 +88,7 @@ class Studio {
     f4 xi{}, cosPhi{}, sinPhi{};
   };
   std::vector<std::vector<LightColumns>> fRoughSets, fProbeSets;
-  std::vector<int> fRoughCounts, fProbeCounts;
+  std::vector<int> fProbeCounts;
   std::vector<LobePoints> fLobePoints;
   TColor3 fAmbient;
 };
@@ -83,6 +96,9 @@ class Studio {
 // What a ray from `origin` along `direction` sees of the backdrop: a neutral
 // checker on a wall behind the ball.
 Vec3 studioBackdrop(Vec3 origin, Vec3 direction);
+// The sum of what four rays from `origin` see of it, counting the lanes
+// set in `lanes`.
+Vec3 studioBackdrop(Vec3 origin, f4 dx, f4 dy, f4 dz, i4 lanes);
 
 // The studio's light list for one sample: the lights of lightsFor, handed
 // out as they are.

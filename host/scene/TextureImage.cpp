@@ -189,9 +189,9 @@ TColorRGBA sampleTexture(const TextureImage& image, float u, float v, float exte
   // pixels the filter then averages over the extent (a pattern as fine as
   // the level's pixels would still show through at the level itself).
   const float pixels =
-      2.0f * std::fmax(extentU * static_cast<float>(top.width), extentV * static_cast<float>(top.height));
+      2.0f * std::max(extentU * static_cast<float>(top.width), extentV * static_cast<float>(top.height));
   const float last = static_cast<float>(image.fLevels.size() - 1);
-  const float lod = pixels > 1.0f && std::isfinite(pixels) ? std::fmin(std::log2(pixels), last) : 0.0f;
+  const float lod = pixels > 1.0f && std::isfinite(pixels) ? std::min(std::log2(pixels), last) : 0.0f;
   const size_t below = static_cast<size_t>(lod);
   const float between = lod - static_cast<float>(below);
   const auto at = [&](size_t k) {

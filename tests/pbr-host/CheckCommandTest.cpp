@@ -22,6 +22,8 @@
 #include "JsonTestSupport.h"
 #include "SocketFile.h"
 #include "core/ChildProcess.h"
+#include "scene/ImageFiles.h"
+#include "scene/TextureImage.h"
 
 namespace {
 
@@ -405,6 +407,10 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
       {{lib, "--jobs"}, "pbr-host: check: --jobs needs a number of worker processes"},
       {{lib, "--frobnicate"}, "pbr-host: check: unknown option --frobnicate"},
       {{lib, "--size", "64"}, "pbr-host: check: --size: goes with --preview DIR"},
+      {{lib, "--samples", "4"}, "pbr-host: check: --samples: goes with --preview DIR"},
+      {{lib, "--preview", (empty / "page").string(), "--samples", "0"},
+       "pbr-host: check: --samples 0: a whole number from 1 to 64 is expected"},
+      {{lib, "--preview", (empty / "page").string(), "--exposure"}, "pbr-host: check: --exposure needs a number of stops"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"check"};
@@ -459,6 +465,44 @@ TEST(Check, PreviewMakesOnePageForTheLibrary) {
   EXPECT_TRUE(fs::exists(out / "files" / "0000" / "index.html"));
   EXPECT_NE(page.find("src=\"files/0000/000-Brick_Wall%20PBR.png\""), std::string::npos) << page;
   EXPECT_TRUE(fs::exists(out / "files" / "0000" / "000-Brick_Wall PBR.png"));
+}
+
+// The preview options reach the workers: more exposure, a brighter ball;
+// other samples, another image; a light probe that cannot be read stops
+// the run before any file.
+TEST(Check, PreviewOptionsReachEveryFile) {
+  const fs::path root = freshFolder("check_preview_options");
+  writeFile(root / "sample.qmx", readText(kSample));
+  const auto image = [&](const char* name, std::vector<std::string> extra) {
+    const fs::path out = freshFolder(name);
+    std::vector<std::string> arguments{"check",   root.string(), "--content", std::string(PBR_SOURCE_DIR) + "/examples/content",
+                                       "--preview", out.string(),  "--size",    "24"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const HostRun run = runPbrHost(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return (out / "files" / "0000" / "000-Brick_Wall PBR.png").string();
+  };
+  const auto brightness = [](const std::string& path) {  // of the ball's middle
+    const host::DecodedImage d = host::decodeImageFile(path);
+    EXPECT_TRUE(d.image) << d.problem;
+    double sum = 0;
+    for (int y = 8; d.image && y < 16; ++y)
+      for (int x = 8; x < 16; ++x) {
+        const TColorRGBA c = host::sampleTexture(*d.image, (x + 0.5f) / static_cast<float>(d.image->width()),
+                                                 (y + 0.5f) / static_cast<float>(d.image->height()), false, false);
+        sum += c.r + c.g + c.b;
+      }
+    return sum;
+  };
+  const std::string plain = image("check_preview_plain", {});
+  EXPECT_GT(brightness(image("check_preview_bright", {"--exposure", "2"})), 1.4 * brightness(plain));
+  EXPECT_NE(readText(image("check_preview_one_sample", {"--samples", "1"})), readText(plain));
+  const fs::path probe = root / "probe.hdr";
+  writeFile(probe, "not an image");
+  const HostRun run = runPbrHost({"check", root.string(), "--preview", freshFolder("check_preview_probe").string(),
+                                  "--environment", probe.string()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err.rfind("pbr-host: check: --environment " + probe.string() + ": ", 0), 0u) << run.err;
 }
 
 #if !defined(_WIN32)

@@ -75,6 +75,17 @@ Shard parseShard(const std::string& text) {
   return *shard;
 }
 
+// What the value of a preview option is, for the message when it is
+// missing; null for another option.
+const char* previewValueOf(const std::string& option) {
+  if (option == "--preview") return "a folder";
+  if (option == "--size") return "a number of pixels";
+  if (option == "--environment") return "a light probe file";
+  if (option == "--exposure") return "a number of stops";
+  if (option == "--samples") return "a number of samples per pixel";
+  return nullptr;
+}
+
 CheckOptions parseOptions(const Args& args) {
   CheckOptions options;
   bool onlyPaths = false;
@@ -108,8 +119,8 @@ CheckOptions parseOptions(const Args& args) {
         options.timeoutSeconds = parseTimeout(value("a number of seconds"));
       else if (a == "--shard")
         options.shard = parseShard(value("K/N"));
-      else if (a == "--preview" || a == "--size")
-        takePreviewOption(a, value(a == "--size" ? "a number of pixels" : "a folder"), options.output);
+      else if (const char* what = previewValueOf(a))
+        takePreviewOption(a, value(what), options.output);
       else
         throw UsageError{"unknown option " + a};
     }
@@ -371,8 +382,18 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
       a.push_back(folder);
     }
     if (options.output.previewFolder) {
-      a.insert(a.end(), {"--preview", previewFolderOf(*options.output.previewFolder, indices[job]), "--size",
-                         std::to_string(options.output.previewSize)});
+      const OutputOptions& o = options.output;
+      a.insert(a.end(), {"--preview", previewFolderOf(*o.previewFolder, indices[job]), "--size",
+                         std::to_string(o.previewSize)});
+      // The other preview options as given (the workers read the probe
+      // themselves).
+      if (o.environmentFile) a.insert(a.end(), {"--environment", *o.environmentFile});
+      if (o.exposureGiven) {
+        char ev[32];
+        std::snprintf(ev, sizeof ev, "%.9g", static_cast<double>(o.exposure));
+        a.insert(a.end(), {"--exposure", ev});
+      }
+      if (o.samples) a.insert(a.end(), {"--samples", std::to_string(o.samples)});
     }
     return a;
   };
