@@ -12,7 +12,8 @@
 //                  pixel on the ball, and per sample of a pixel on the ball
 //   lighting/NAME  computeLighting of NAME's lighting shader on the surface
 //                  sample of the ball's middle, with the list of lights the
-//                  studio hands out for its first sample there
+//                  studio hands out there, for each sample of the pixel in
+//                  turn
 //   lights/NAME    the studio choosing those lights, for the four samples of
 //                  a pixel at once (a part of pixel/NAME); counter: per
 //                  sample
@@ -81,24 +82,30 @@ void pixel(benchmark::State& state, const pv::BallShader shader) {
 }
 
 void lighting(benchmark::State& state, const pv::BallShader shader) {
-  // The middle of the ball, shaded as the renderer shades it.
+  // The middle of the ball, shaded as the renderer shades it, lit in turn
+  // by the lights of each sample of its pixel.
   host::SurfaceFrame frame;
   ShadingInput input = preview_test::middleOfBall(frame);
   ShadingResult shading = host::defaultShading(input.normal);
   if (shader.root) shader.root->doShade(shading, input, nullptr);
   const pv::Studio& studio = pv::Studio::standard();
   const pv::Vec3 n = pv::toVec(shading.surface.normal);
-  pv::SampleLights handed;
-  studio.lightsFor(0, {0, 0, 1}, n, {0, 0, 1}, 1.0f - shading.surface.glossiness, handed);
-  const pv::StudioLightList lights(handed);
+  std::vector<pv::SampleLights> handed(static_cast<size_t>(studio.samples()));
+  for (int k = 0; k < studio.samples(); ++k)
+    studio.lightsFor(k, {0, 0, 1}, n, {0, 0, 1}, 1.0f - shading.surface.glossiness, handed[static_cast<size_t>(k)]);
+  std::vector<pv::StudioLightList> lists;
+  for (const pv::SampleLights& set : handed) lists.emplace_back(set);
   const RenderOptions options{};
   const AmbientSource ambient{studio.ambient()};
   const RayRecord ray{{0, 0, 4}, {0, 0, -1}};
-  const LightingContext context{1u, &options, &ambient, &lights, &ray, &input};
+  std::vector<LightingContext> contexts;
+  for (const pv::StudioLightList& list : lists) contexts.push_back({1u, &options, &ambient, &list, &ray, &input});
+  size_t k = 0;
   for (auto _ : state) {
     LightingResult lit{};
     lit.surface = &shading.surface;
-    shader.lighting->computeLighting(lit, context);
+    shader.lighting->computeLighting(lit, contexts[k]);
+    k = k + 1 < contexts.size() ? k + 1 : 0;
     benchmark::DoNotOptimize(lit);
     benchmark::ClobberMemory();
   }

@@ -173,28 +173,19 @@ struct SamplePattern {
   f4 outlineX[kMaxSamples / 4], outlineY[kMaxSamples / 4];
 };
 
-// A pixel the ball's outline does not cross: all ball or all backdrop.
-// Inside, the tree shades the pixel's middle once (its textures filtered
-// over the whole pixel) and each sample lights that surface sample where
-// its own ray meets the ball, the shading normal turned as the geometric
-// one turns.
-Vec3 wholePixel(const BallShader& shader, const Studio& studio, const BallCamera& camera,
-                const SamplePattern& pattern, int x, int y, size_t& nonFinite) {
-  const int samples = pattern.count;
-  const float px = static_cast<float>(x), py = static_cast<float>(y);
+// The sum of `count` samples at points (xs[i], ys[i]) of the image (four
+// lanes a load, the arrays padded to a multiple of four) that light the
+// surface sample shaded at `p` where their own rays meet the ball, the
+// shading normal turned as the geometric one turns.
+Vec3 litSamples(const BallShader& shader, const Studio& studio, const BallCamera& camera, const ShadedPoint& p,
+                const f4* xs, const f4* ys, int count, size_t& nonFinite) {
   const Vec3 origin = camera.origin();
-  Vec3 sum{};
-  ShadedPoint p;
-  const bool onBall = shadePoint(shader, studio, camera.rayAt(px + 0.5f, py + 0.5f), camera.pixelSpan(), p);
   const Vec3 middle = p.hit.normal;
-  for (int first = 0; first < samples; first += 4) {
+  Vec3 sum{};
+  for (int first = 0; first < count; first += 4) {
+    const int lanes = std::min(4, count - first);
     f4 dx, dy, dz;
-    camera.directionsAt(px + pattern.x[first / 4], py + pattern.y[first / 4], dx, dy, dz);
-    const int lanes = std::min(4, samples - first);
-    if (!onBall) {
-      sum += studioBackdrop(origin, dx, dy, dz, i4{0, 1, 2, 3} < lanes);
-      continue;
-    }
+    camera.directionsAt(xs[first / 4], ys[first / 4], dx, dy, dz);
     f4 gx, gy, gz;
     const i4 meets = ballNormals(origin, dx, dy, dz, gx, gy, gz);
     gx = choose(meets, gx, splat(middle.x));
@@ -218,12 +209,38 @@ Vec3 wholePixel(const BallShader& shader, const Studio& studio, const BallCamera
       nonFinite += bad ? 1 : 0;
     }
   }
+  return sum;
+}
+
+// A pixel the ball's outline does not cross: all ball or all backdrop.
+// Inside, the tree shades the pixel's middle once (its textures filtered
+// over the whole pixel) and each sample lights that surface sample.
+Vec3 wholePixel(const BallShader& shader, const Studio& studio, const BallCamera& camera,
+                const SamplePattern& pattern, int x, int y, size_t& nonFinite) {
+  const int samples = pattern.count;
+  const float px = static_cast<float>(x), py = static_cast<float>(y);
+  f4 xs[kMaxSamples / 4], ys[kMaxSamples / 4];
+  for (int i = 0; i < (samples + 3) / 4; ++i) {
+    xs[i] = px + pattern.x[i];
+    ys[i] = py + pattern.y[i];
+  }
+  ShadedPoint p;
+  if (shadePoint(shader, studio, camera.rayAt(px + 0.5f, py + 0.5f), camera.pixelSpan(), p))
+    return litSamples(shader, studio, camera, p, xs, ys, samples, nonFinite) * (1.0f / static_cast<float>(samples));
+  const Vec3 origin = camera.origin();
+  Vec3 sum{};
+  for (int first = 0; first < samples; first += 4) {
+    f4 dx, dy, dz;
+    camera.directionsAt(xs[first / 4], ys[first / 4], dx, dy, dz);
+    sum += studioBackdrop(origin, dx, dy, dz, i4{0, 1, 2, 3} < samples - first);
+  }
   return sum * (1.0f / static_cast<float>(samples));
 }
 
 // A pixel on the ball's outline: the share of it the ball covers, judged by
-// many samples that only ask whether their ray meets the ball, and a few of
-// those that do, each shaded and lit whole.
+// many rays that only ask whether they meet the ball, and as many of those
+// that do as a pixel has samples, lighting the surface sample the tree
+// shades once where the middle of them meets the ball.
 Vec3 outlinePixel(const BallShader& shader, const Studio& studio, const BallCamera& camera,
                   const SamplePattern& pattern, int x, int y, size_t& nonFinite) {
   const int count = pattern.outlineCount;
@@ -241,17 +258,29 @@ Vec3 outlinePixel(const BallShader& shader, const Studio& studio, const BallCame
     for (int lane = 0; lane < std::min(4, count - first); ++lane)
       if (meets[lane]) covered[hits++] = first + lane;
   }
-  Vec3 ball{};
   const int shaded = std::min(pattern.count, hits);
+  if (shaded == 0) return backdrop * (1.0f / static_cast<float>(count));
+  f4 xs[kMaxSamples / 4] = {}, ys[kMaxSamples / 4] = {};
+  float meanX = 0.0f, meanY = 0.0f;
   for (int j = 0; j < shaded; ++j) {
     const int k = covered[(2 * j + 1) * hits / (2 * shaded)];
-    bool bad = false;
-    ball += shadeBallSample(shader, studio, camera.rayAt(px + pattern.outlineX[k / 4][k % 4], py + pattern.outlineY[k / 4][k % 4]),
-                            j, camera.pixelSpan(), bad);
-    nonFinite += bad ? 1 : 0;
+    xs[j / 4][j % 4] = px + pattern.outlineX[k / 4][k % 4];
+    ys[j / 4][j % 4] = py + pattern.outlineY[k / 4][k % 4];
+    meanX += xs[j / 4][j % 4];
+    meanY += ys[j / 4][j % 4];
   }
-  if (shaded > 0) backdrop += ball * (static_cast<float>(hits) / static_cast<float>(shaded));
-  return backdrop * (1.0f / static_cast<float>(count));
+  for (int j = shaded; j < (shaded + 3) / 4 * 4; ++j) {  // the padding repeats the first
+    xs[j / 4][j % 4] = xs[0][0];
+    ys[j / 4][j % 4] = ys[0][0];
+  }
+  // The ball seen from the camera is convex: the middle of points on it is on it.
+  ShadedPoint p;
+  if (!shadePoint(shader, studio, camera.rayAt(meanX / static_cast<float>(shaded), meanY / static_cast<float>(shaded)),
+                  camera.pixelSpan(), p) &&
+      !shadePoint(shader, studio, camera.rayAt(xs[0][0], ys[0][0]), camera.pixelSpan(), p))
+    return backdrop * (1.0f / static_cast<float>(count));
+  const Vec3 ball = litSamples(shader, studio, camera, p, xs, ys, shaded, nonFinite);
+  return (backdrop + ball * (static_cast<float>(hits) / static_cast<float>(shaded))) * (1.0f / static_cast<float>(count));
 }
 
 void renderBand(const BallShader& shader, const Studio& studio, const BallCamera& camera,

@@ -147,7 +147,7 @@ Vec3 Environment::Level::at(float u, float v) const {
   return {c[0], c[1], c[2]};
 }
 
-void Environment::Level::at(f4 u, f4 v, f4& r, f4& g, f4& b) const {
+void Environment::Level::at(f4 u, f4 v, f4& r, f4& g, f4& b, f4& density) const {
   // As at() above, four lanes at once.
   f4 wrapped = u - __builtin_convertvector(__builtin_convertvector(u, i4), f4);
   wrapped = choose(wrapped < 0.0f, wrapped + 1.0f, wrapped);
@@ -175,6 +175,7 @@ void Environment::Level::at(f4 u, f4 v, f4& r, f4& g, f4& b) const {
   r = std::bit_cast<f4>(c0);
   g = std::bit_cast<f4>(c1);
   b = std::bit_cast<f4>(c2);
+  density = std::bit_cast<f4>(c3);
 }
 
 void Environment::build(int width, int height, std::vector<Vec3> radiance) {
@@ -207,10 +208,49 @@ void Environment::build(int width, int height, std::vector<Vec3> radiance) {
   }
   fMean = weight > 0.0 ? sum * static_cast<float>(1.0 / weight) : Vec3{};
   buildImportance();
+  // Beside each level's radiance, the density with which sampleSets draws
+  // its directions, blurred as the radiance is: lights that see a blurred
+  // level weigh what they see by a density blurred alike (a sharp density
+  // beside a blurred radiance would outline every bright patch). Levels
+  // finer than the importance level repeat its texels; coarser ones
+  // average 2 x 2 as the radiance does.
+  size_t importance = 0;
+  while (importance + 1 < fLevels.size() && fLevels[importance].width > 256) ++importance;
+  std::vector<std::vector<float>> densities(fLevels.size());
+  densities[importance] = fDensity;
+  for (size_t k = importance; k-- > 0;) {
+    const Level& level = fLevels[k];
+    const Level& coarser = fLevels[k + 1];
+    std::vector<float>& d = densities[k];
+    d.resize(level.texels.size());
+    for (int y = 0; y < level.height; ++y)
+      for (int x = 0; x < level.width; ++x)
+        d[static_cast<size_t>(y) * static_cast<size_t>(level.width) + static_cast<size_t>(x)] =
+            densities[k + 1][static_cast<size_t>(std::min(y / 2, coarser.height - 1)) * static_cast<size_t>(coarser.width) +
+                             static_cast<size_t>(std::min(x / 2, coarser.width - 1))];
+  }
+  for (size_t k = importance + 1; k < fLevels.size(); ++k) {
+    const Level& level = fLevels[k];
+    const Level& finer = fLevels[k - 1];
+    std::vector<float>& d = densities[k];
+    d.resize(level.texels.size());
+    const auto at = [&](int px, int py) {
+      return densities[k - 1][static_cast<size_t>(std::min(py, finer.height - 1)) * static_cast<size_t>(finer.width) +
+                              static_cast<size_t>(std::min(px, finer.width - 1))];
+    };
+    for (int y = 0; y < level.height; ++y)
+      for (int x = 0; x < level.width; ++x)
+        d[static_cast<size_t>(y) * static_cast<size_t>(level.width) + static_cast<size_t>(x)] =
+            (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) * 0.25f;
+  }
   // What lookups read: a texel a lane-wide load.
-  for (Level& level : fLevels) {
+  for (size_t k = 0; k < fLevels.size(); ++k) {
+    Level& level = fLevels[k];
     level.rgba.reserve(level.texels.size());
-    for (const Vec3& t : level.texels) level.rgba.push_back(f4{t.x, t.y, t.z, 0.0f});
+    for (size_t i = 0; i < level.texels.size(); ++i) {
+      const Vec3& t = level.texels[i];
+      level.rgba.push_back(f4{t.x, t.y, t.z, densities[k][i]});
+    }
     level.texels = {};
   }
 }
@@ -278,8 +318,6 @@ const Environment::Level& Environment::importanceLevel() const {
 
 void Environment::buildImportance() {
   const Level& level = importanceLevel();
-  fImportanceWidth = level.width;
-  fImportanceHeight = level.height;
   const size_t w = static_cast<size_t>(level.width), h = static_cast<size_t>(level.height);
   // Importance: luminance times the texel's solid angle. Rows first, then
   // texels within the chosen row.
@@ -336,17 +374,7 @@ void Environment::look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& d
   const float texel = 2.0f * kPi / static_cast<float>(fLevels.front().width);
   size_t level = 0;
   for (float wide = texel * 2.0f; level + 1 < fLevels.size() && wide <= 0.5f * width; wide *= 2.0f) ++level;
-  fLevels[level].at(u, v, r, g, b);
-  if (!(fTotal > 0.0)) {
-    density = splat(0.0f);
-    return;
-  }
-  // As densityAt, four at once.
-  const f4 wrapped = u - __builtin_convertvector(__builtin_convertvector(u, i4), f4);
-  const i4 column = clampTo(__builtin_convertvector(wrapped * static_cast<float>(fImportanceWidth), i4), 0, fImportanceWidth - 1);
-  const i4 row = clampTo(__builtin_convertvector(v * static_cast<float>(fImportanceHeight), i4), 0, fImportanceHeight - 1);
-  const i4 at = row * fImportanceWidth + column;
-  for (int lane = 0; lane < 4; ++lane) density[lane] = fDensity[static_cast<size_t>(at[lane])];
+  fLevels[level].at(u, v, r, g, b, density);
 }
 
 Vec3 Environment::radianceAt(float u, float v, float blur) const {

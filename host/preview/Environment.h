@@ -56,8 +56,8 @@ class Environment {
   float density(Vec3 direction) const;
   Vec3 radiance(Vec3 direction) const;
   // Both at once for four directions, as a lobe `width` radians wide sees
-  // them: the radiance (by channel) from the level whose texels are about
-  // half that wide, and the density.
+  // them: from the level whose texels are about half that wide, the
+  // radiance (by channel) and the density, blurred alike.
   void look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const;
 
  private:
@@ -66,9 +66,9 @@ class Environment {
   struct Level {
     int width = 0, height = 0;
     std::vector<Vec3> texels;  // while the levels are made
-    std::vector<f4> rgba;      // then: red, green, blue and 0 a texel
+    std::vector<f4> rgba;      // then: red, green, blue and the density a texel
     Vec3 at(float u, float v) const;  // bilinear, wrapping in u, clamped in v
-    void at(f4 u, f4 v, f4& r, f4& g, f4& b) const;  // the same, four at once
+    void at(f4 u, f4 v, f4& r, f4& g, f4& b, f4& density) const;  // the same, four at once
   };
   const Level& importanceLevel() const;
   Vec3 radianceAt(float u, float v, float blur) const;
@@ -79,7 +79,6 @@ class Environment {
   // Over the importance level's texels: the density of each, the
   // cumulative shares of its rows and of the texels within each row.
   std::vector<float> fDensity;
-  int fImportanceWidth = 0, fImportanceHeight = 0;
   std::vector<double> fRows, fInRow;
   double fTotal = 0;
 };

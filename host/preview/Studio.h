@@ -12,21 +12,20 @@
 
 namespace host::preview {
 
-// Samples per pixel and lights per sample when nothing else is asked for.
-// With the outline judged by its own rays, one sample of 16 lights a pixel
-// (or two of 8) already keeps a matte and a rough ball smooth and the
-// outline blended (the preview tests). A pixel's tree is shaded once and
-// each sample is one computeLighting call, so the shading is spread over
-// the samples: eight (two batches of four lanes) is the fewest with which
-// no master shader of the sample scene spends more than 1.3 calls' time a
-// sample on an image pixel (bench/preview, scripts/preview-bench), and
-// they smooth what the tests do not measure: glossy highlights, light and
-// texture edges inside the ball.
-constexpr int kDefaultSamples = 8;
+// Samples per pixel and lights per sample when nothing else is asked for:
+// the fewest that keep a matte and a rough ball smooth and the outline
+// blended (the preview tests; with the outline judged by rays of its own,
+// one sample of 12 lights, or two of 8, already do) and with which no
+// master shader of the sample scene spends more than 1.3 calls' time a
+// sample on an image pixel (bench/preview, scripts/preview-bench): a
+// pixel's tree is shaded once and each sample is one computeLighting call,
+// so the shading is spread over the samples (three samples, or fewer
+// lights, spend more).
+constexpr int kDefaultSamples = 4;
 constexpr int kMinSamples = 1;
 constexpr int kMaxSamples = 64;
-constexpr int kProbeLights = 12;  // drawn from the environment
-constexpr int kLobeLights = 4;    // drawn about the mirror direction
+constexpr int kProbeLights = 8;  // drawn from the environment
+constexpr int kLobeLights = 4;   // drawn about the mirror direction
 constexpr int kLightsPerSample = kProbeLights + kLobeLights;
 
 // The lights of one sample, without allocating.

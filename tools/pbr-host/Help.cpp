@@ -93,7 +93,7 @@ const char* kPreview =
     "  --environment FILE  light with a latitude-longitude light probe instead of the\n"
     "                   studio: .hdr, or an 8-bit .png or .jpg taken as sRGB\n"
     "  --exposure EV    scales the light by 2 to the power EV (default 0)\n"
-    "  --samples N      samples per pixel, 1 to 64 (default 8; 64 rays judge how\n"
+    "  --samples N      samples per pixel, 1 to 64 (default 4; 64 rays judge how\n"
     "                   much of a pixel on the ball's outline the ball covers)\n"
     "  A DIR that cannot be written, or a light probe that cannot be read, is a usage\n"
     "  error, before anything is imported. Files that cannot be written after the\n"
