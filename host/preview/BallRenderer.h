@@ -6,8 +6,9 @@
 // module's lighting shader lights it through computeLighting with that
 // sample's set of the studio's lights, and the host adds what the surface
 // reflects of the environment and lets through. On the ball's outline many
-// samples judge how much of the pixel the ball covers, and a few of them
-// are shaded whole.
+// rays judge how much of the pixel the ball covers, and as many of those
+// that meet it as a pixel has samples light the surface sample shaded once
+// where the middle of them meets the ball.
 #pragma once
 
 #include <functional>

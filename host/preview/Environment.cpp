@@ -345,26 +345,6 @@ void Environment::buildImportance() {
     fDensity[i] = static_cast<float>(std::max(0.0f, luminance(level.texels[i])) / (total * texelSolid));
 }
 
-float Environment::density(Vec3 direction) const {
-  float u = 0.5f, v = 0.5f;
-  probeCoordinates(direction, u, v);
-  return densityAt(u, v);
-}
-
-float Environment::densityAt(float u, float v) const {
-  if (!(fTotal > 0.0)) return 0.0f;
-  const Level& level = importanceLevel();
-  const int x = std::clamp(static_cast<int>((u - std::floor(u)) * static_cast<float>(level.width)), 0, level.width - 1);
-  const int y = std::clamp(static_cast<int>(v * static_cast<float>(level.height)), 0, level.height - 1);
-  return fDensity[static_cast<size_t>(y) * static_cast<size_t>(level.width) + static_cast<size_t>(x)];
-}
-
-Vec3 Environment::radiance(Vec3 direction) const {
-  float u = 0.5f, v = 0.5f;
-  probeCoordinates(direction, u, v);
-  return fLevels.front().at(u, v);
-}
-
 void Environment::look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const {
   f4 u, v;
   probeCoordinates(x, y, z, u, v);

@@ -51,10 +51,6 @@ class Environment {
   // `sets` sets of `perSet` samples, together stratified over the probe (a
   // fixed seed: the same sets on every run).
   std::vector<std::vector<Sample>> sampleSets(int sets, int perSet) const;
-  // The density with which sampleSets draws `direction`, and the radiance
-  // seen there (unblurred).
-  float density(Vec3 direction) const;
-  Vec3 radiance(Vec3 direction) const;
   // Both at once for four directions, as a lobe `width` radians wide sees
   // them: from the level whose texels are about half that wide, the
   // radiance (by channel) and the density, blurred alike.
@@ -72,7 +68,6 @@ class Environment {
   };
   const Level& importanceLevel() const;
   Vec3 radianceAt(float u, float v, float blur) const;
-  float densityAt(float u, float v) const;
   void buildImportance();
   std::vector<Level> fLevels;  // full size first, each half the last
   Vec3 fMean;

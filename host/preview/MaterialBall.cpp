@@ -88,16 +88,6 @@ bool hitBall(const Ray& ray, BallHit& hit) {
   return true;
 }
 
-bool ballNormal(const Ray& ray, Vec3& normal) {
-  const float b = dot(ray.origin, ray.direction);
-  const float disc = b * b - (dot(ray.origin, ray.origin) - 1.0f);
-  if (!(disc >= 0.0f)) return false;
-  const float t = -b - std::sqrt(disc);
-  if (!(t > 0.0f)) return false;
-  normal = ray.origin + ray.direction * t;
-  return true;
-}
-
 i4 ballNormals(Vec3 origin, f4 dx, f4 dy, f4 dz, f4& nx, f4& ny, f4& nz) {
   const f4 b = dot4(dx, dy, dz, origin.x, origin.y, origin.z);
   const f4 disc = b * b - (dot(origin, origin) - 1.0f);

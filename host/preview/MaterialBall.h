@@ -50,12 +50,10 @@ struct BallHit {
   float v = 0;
 };
 bool hitBall(const Ray& ray, BallHit& hit);
-// Only the normal where `ray` meets the ball (the point itself, on the unit
-// sphere): what a sample needs beside a point shaded near it.
-bool ballNormal(const Ray& ray, Vec3& normal);
-// The same for four rays from `origin` at once; the lanes whose rays miss
-// the ball are not set in the mask (and their normals are not numbers to
-// rely on).
+// Only the normals where four rays from `origin` meet the ball (the points
+// themselves, on the unit sphere): what a sample needs beside a point
+// shaded near it. The lanes whose rays miss the ball are not set in the
+// mask (and their normals are not numbers to rely on).
 i4 ballNormals(Vec3 origin, f4 dx, f4 dy, f4 dz, f4& nx, f4& ny, f4& nz);
 
 // The ray that leaves the ball after entering it at `hit` along `direction`,

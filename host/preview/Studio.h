@@ -62,9 +62,12 @@ class Studio {
   // light that side: each light is faded out smoothly as it nears either
   // horizon (its colours scaled), and left out below.
   void lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out) const;
-  // The same for `count` (at most four) samples of a pixel at once, from
-  // sample `first` on, each at its own normals and view (their work
-  // interleaved, which is faster than one at a time).
+  // The same for `count` (at most four) neighbouring samples of a pixel at
+  // once, from sample `first` on, each at its own normals and view; a pair
+  // of them (first and second, third and fourth) shares the lobe's own
+  // lights drawn for the first of the pair, each weighing and fading them
+  // by its own normals and view. The renderer asks this way: the lobe's
+  // lights, which cost the most, are drawn half as often.
   struct SamplePoint {
     Vec3 geometric, normal, view;
   };
@@ -74,8 +77,9 @@ class Studio {
   TColor3 ambient() const { return fAmbient; }
 
   // Four lights of a set in columns: towards them, the colour each gives,
-  // and the density it was drawn with (for a lobe's own lights, times the
-  // count of the set). Lanes past a set's last light are dark.
+  // and the density it was drawn with (for the sets beside a lobe's own
+  // lights, times the count of the set). Lanes past a set's last light are
+  // dark.
   struct LightColumns {
     f4 x{}, y{}, z{}, r{}, g{}, b{}, density{};
   };

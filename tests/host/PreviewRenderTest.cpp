@@ -168,27 +168,34 @@ TEST_F(PreviewRender, DefaultStudioShowsMidGreyAsMidGreyAndRedAsRed) {
 }
 
 // At 256 px a matte ball and a fully rough one of the default reflectivity
-// change smoothly from pixel to pixel inside the ball, and nearly every
-// pixel on its outline is a blend of ball and backdrop.
+// change smoothly from pixel to pixel inside the ball, and so does a half
+// glossy one away from its rim (where the rim strip glints), whose
+// highlights are the studio's boxes blurred, not their outlines (the
+// lobe's own lights see a blurred probe and must weigh it by a density
+// blurred alike); nearly every pixel on its outline is a blend of ball and
+// backdrop.
 TEST_F(PreviewRender, BallsAreSmoothAndTheirOutlineIsBlended) {
   namespace pv = host::preview;
   constexpr int kSize = 256;
   struct Case {
     const char* name;
-    float reflectivity;
+    float reflectivity, glossiness;
+    float within;  // of the ball's radius, from its middle
+    int steepest;  // sRGB codes between neighbours
   };
-  const Case cases[] = {{"matte", 0.0f}, {"fully rough", 0.2f}};
+  const Case cases[] = {
+      {"matte", 0.0f, 0.0f, 1.0f, 6}, {"fully rough", 0.2f, 0.0f, 1.0f, 6}, {"half glossy", 0.2f, 0.5f, 0.8f, 6}};
   const pv::BallCamera camera(kSize);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TreeMaker::Surface s;
     s.color = tree.color(0.6f, 0.45f, 0.3f);
     s.reflectivity = tree.value(c.reflectivity);
-    s.glossiness = tree.value(0.0f);
+    s.glossiness = tree.value(c.glossiness);
     const LinearImage image = tree.render(tree.lit(tree.surface(s)), kSize, 8);
     const std::vector<uint8> shown = pv::displayBytes(image);
     // Inside: every sample of both pixels meets the ball.
-    const float middle = 0.5f * kSize, inner = 0.42f * kSize - 3.5f;
+    const float middle = 0.5f * kSize, inner = c.within * (0.42f * kSize - 3.5f);
     const auto inside = [&](int x, int y) {
       const float dx = static_cast<float>(x) + 0.5f - middle, dy = static_cast<float>(y) + 0.5f - middle;
       return dx * dx + dy * dy < inner * inner;
@@ -203,7 +210,7 @@ TEST_F(PreviewRender, BallsAreSmoothAndTheirOutlineIsBlended) {
           for (size_t k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(shown[here + k]) - int(shown[there + k])));
         }
       }
-    EXPECT_LE(worst, 6);
+    EXPECT_LE(worst, c.steepest);
   }
   // The outline: pixels that the ball covers in part (judged on a fine grid
   // of 32 x 32 points) and whose samples meet both ball and backdrop.
