@@ -81,18 +81,30 @@ void pixel(benchmark::State& state, const pv::BallShader shader) {
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void lighting(benchmark::State& state, const pv::BallShader shader) {
-  // The middle of the ball, shaded as the renderer shades it, lit in turn
-  // by the lights of each sample of its pixel.
+// The middle of the ball, shaded as the renderer shades it.
+struct BallMiddle {
+  explicit BallMiddle(const pv::BallShader& shader)
+      : input(preview_test::middleOfBall(frame)), shading(host::defaultShading(input.normal)) {
+    if (shader.root) shader.root->doShade(shading, input, nullptr);
+    normal = pv::toVec(shading.surface.normal);
+  }
+  float roughness() const { return 1.0f - shading.surface.glossiness; }
   host::SurfaceFrame frame;
-  ShadingInput input = preview_test::middleOfBall(frame);
-  ShadingResult shading = host::defaultShading(input.normal);
-  if (shader.root) shader.root->doShade(shading, input, nullptr);
+  ShadingInput input;
+  ShadingResult shading;
+  pv::Vec3 normal;
+};
+
+void lighting(benchmark::State& state, const pv::BallShader shader) {
+  // Lit in turn by the lights of each sample of its pixel.
+  BallMiddle middle(shader);
+  ShadingInput& input = middle.input;
+  ShadingResult& shading = middle.shading;
   const pv::Studio& studio = pv::Studio::standard();
-  const pv::Vec3 n = pv::toVec(shading.surface.normal);
+  const pv::Vec3 n = middle.normal;
   std::vector<pv::SampleLights> handed(static_cast<size_t>(studio.samples()));
   for (int k = 0; k < studio.samples(); ++k)
-    studio.lightsFor(k, {0, 0, 1}, n, {0, 0, 1}, 1.0f - shading.surface.glossiness, handed[static_cast<size_t>(k)]);
+    studio.lightsFor(k, {0, 0, 1}, n, {0, 0, 1}, middle.roughness(), handed[static_cast<size_t>(k)]);
   std::vector<pv::StudioLightList> lists;
   for (const pv::SampleLights& set : handed) lists.emplace_back(set);
   const RenderOptions options{};
@@ -112,18 +124,15 @@ void lighting(benchmark::State& state, const pv::BallShader shader) {
 }
 
 void lights(benchmark::State& state, const pv::BallShader shader) {
-  host::SurfaceFrame frame;
-  ShadingInput input = preview_test::middleOfBall(frame);
-  ShadingResult shading = host::defaultShading(input.normal);
-  if (shader.root) shader.root->doShade(shading, input, nullptr);
+  const BallMiddle middle(shader);
   const pv::Studio& studio = pv::Studio::standard();
-  const pv::Vec3 n = pv::toVec(shading.surface.normal);
+  const pv::Vec3 n = middle.normal;
   // The samples of a pixel, as the renderer asks for them: four at once.
   const pv::Studio::SamplePoint points[4] = {
       {{0, 0, 1}, n, {0, 0, 1}}, {{0, 0, 1}, n, {0, 0, 1}}, {{0, 0, 1}, n, {0, 0, 1}}, {{0, 0, 1}, n, {0, 0, 1}}};
   for (auto _ : state) {
     pv::SampleLights handed[4];
-    studio.lightsFor(0, 4, points, 1.0f - shading.surface.glossiness, handed);
+    studio.lightsFor(0, 4, points, middle.roughness(), handed);
     benchmark::DoNotOptimize(handed);
   }
   state.counters["per_sample"] =
