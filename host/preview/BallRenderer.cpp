@@ -29,7 +29,7 @@ I3DExShader* lightingShaderOf(IHostShaderNode* node) {
 }
 
 bool isFinite(Vec3 c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
-// (c is finite: see isFinite.)
+// Each channel at least 0 (c is finite: lightPoint checks first).
 Vec3 positive(Vec3 c) { return {std::max(c.x, 0.0f), std::max(c.y, 0.0f), std::max(c.z, 0.0f)}; }
 
 // The radical inverse of k in base 2, in [0, 1).
@@ -58,6 +58,9 @@ struct Band {
 // the host adds to the lighting model's light (what the surface reflects of
 // the environment and lets through, and the backdrop its alpha shows).
 struct ShadedPoint {
+  ShadedPoint() = default;
+  ShadedPoint(const ShadedPoint&) = delete;  // input.hostData points at frame
+  ShadedPoint& operator=(const ShadedPoint&) = delete;
   BallHit hit;
   SurfaceFrame frame;
   ShadingInput input{};

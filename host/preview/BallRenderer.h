@@ -48,10 +48,12 @@ BallShader ballShaderFor(IHostShaderNode* root, I3DExShader* fallback);
 // the diffuse and specular terms.
 Vec3 composeLighting(const LightingResult& lit);
 
-// One sample: what `ray` sees, lit by the studio's lights of sample `k`.
-// `footprint` is the sample's width on the image plane at distance 1.
-// `nonFinite` is set when the light was not a number (the sample is then
-// kMissingMagenta).
+// One sample, shaded where `ray` meets the ball: what it sees, lit by the
+// studio's lights of sample `k`, from the same steps as the renderer's
+// samples (which share a pixel's shading and turn its normal to their
+// own). `footprint` is the sample's width on the image plane at distance
+// 1. `nonFinite` is set when the light was not a number (the sample is
+// then kMissingMagenta).
 Vec3 shadeBallSample(const BallShader& shader, const Studio& studio, const Ray& ray, int k, float footprint,
                      bool& nonFinite);
 

@@ -99,6 +99,22 @@ size_t pick(const std::vector<double>& cumulative, size_t first, size_t count, d
   return std::min(count - 1, static_cast<size_t>(found - begin));
 }
 
+// The next level of a pyramid: each texel the mean of the 2 x 2 above it
+// (the last row and column repeated where the level above is odd).
+template <class T>
+std::vector<T> halved(const std::vector<T>& above, int aboveWidth, int aboveHeight, int width, int height) {
+  std::vector<T> next(static_cast<size_t>(width) * static_cast<size_t>(height));
+  const auto t = [&](int px, int py) {
+    return above[static_cast<size_t>(std::min(py, aboveHeight - 1)) * static_cast<size_t>(aboveWidth) +
+                 static_cast<size_t>(std::min(px, aboveWidth - 1))];
+  };
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      next[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          (t(2 * x, 2 * y) + t(2 * x + 1, 2 * y) + t(2 * x, 2 * y + 1) + t(2 * x + 1, 2 * y + 1)) * 0.25f;
+  return next;
+}
+
 Vec3 finiteRadiance(Vec3 c) {
   const auto f = [](float x) { return std::isfinite(x) && x > 0.0f ? std::fmin(x, 1e6f) : 0.0f; };
   return {f(c.x), f(c.y), f(c.z)};
@@ -122,9 +138,8 @@ void probeCoordinates(Vec3 d, float& u, float& v) {
 void probeCoordinates(f4 x, f4 y, f4 z, f4& u, f4& v) {
   v = acos4(y) * (1.0f / kPi);  // the angle from straight up
   u = atan2f4(x, -z) * (0.5f / kPi) + 0.5f;
-  const auto finite = [](f4 c) { return (c == c) & (abs4(c) < 1e30f); };
-  u = choose(finite(u), u, splat(0.5f));
-  v = choose(finite(v), v, splat(0.5f));
+  u = choose(finite4(u), u, splat(0.5f));
+  v = choose(finite4(v), v, splat(0.5f));
 }
 
 Vec3 Environment::Level::at(float u, float v) const {
@@ -184,16 +199,7 @@ void Environment::build(int width, int height, std::vector<Vec3> radiance) {
   while (fLevels.back().width > 4 && fLevels.back().height > 2) {
     const Level& above = fLevels.back();
     Level next{above.width / 2, above.height / 2, {}, {}};
-    next.texels.resize(static_cast<size_t>(next.width) * static_cast<size_t>(next.height));
-    for (int y = 0; y < next.height; ++y)
-      for (int x = 0; x < next.width; ++x) {
-        const auto t = [&](int px, int py) {
-          return above.texels[static_cast<size_t>(std::min(py, above.height - 1)) * static_cast<size_t>(above.width) +
-                              static_cast<size_t>(std::min(px, above.width - 1))];
-        };
-        next.texels[static_cast<size_t>(y) * static_cast<size_t>(next.width) + static_cast<size_t>(x)] =
-            (t(2 * x, 2 * y) + t(2 * x + 1, 2 * y) + t(2 * x, 2 * y + 1) + t(2 * x + 1, 2 * y + 1)) * 0.25f;
-      }
+    next.texels = halved(above.texels, above.width, above.height, next.width, next.height);
     fLevels.push_back(std::move(next));
   }
   // The mean over the sphere: rows weighted by their solid angle.
@@ -214,8 +220,7 @@ void Environment::build(int width, int height, std::vector<Vec3> radiance) {
   // beside a blurred radiance would outline every bright patch). Levels
   // finer than the importance level repeat its texels; coarser ones
   // average 2 x 2 as the radiance does.
-  size_t importance = 0;
-  while (importance + 1 < fLevels.size() && fLevels[importance].width > 256) ++importance;
+  const size_t importance = importanceIndex();
   std::vector<std::vector<float>> densities(fLevels.size());
   densities[importance] = fDensity;
   for (size_t k = importance; k-- > 0;) {
@@ -229,20 +234,8 @@ void Environment::build(int width, int height, std::vector<Vec3> radiance) {
             densities[k + 1][static_cast<size_t>(std::min(y / 2, coarser.height - 1)) * static_cast<size_t>(coarser.width) +
                              static_cast<size_t>(std::min(x / 2, coarser.width - 1))];
   }
-  for (size_t k = importance + 1; k < fLevels.size(); ++k) {
-    const Level& level = fLevels[k];
-    const Level& finer = fLevels[k - 1];
-    std::vector<float>& d = densities[k];
-    d.resize(level.texels.size());
-    const auto at = [&](int px, int py) {
-      return densities[k - 1][static_cast<size_t>(std::min(py, finer.height - 1)) * static_cast<size_t>(finer.width) +
-                              static_cast<size_t>(std::min(px, finer.width - 1))];
-    };
-    for (int y = 0; y < level.height; ++y)
-      for (int x = 0; x < level.width; ++x)
-        d[static_cast<size_t>(y) * static_cast<size_t>(level.width) + static_cast<size_t>(x)] =
-            (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) * 0.25f;
-  }
+  for (size_t k = importance + 1; k < fLevels.size(); ++k)
+    densities[k] = halved(densities[k - 1], fLevels[k - 1].width, fLevels[k - 1].height, fLevels[k].width, fLevels[k].height);
   // What lookups read: a texel a lane-wide load.
   for (size_t k = 0; k < fLevels.size(); ++k) {
     Level& level = fLevels[k];
@@ -310,11 +303,13 @@ Vec3 Environment::radiance(Vec3 direction, float blur) const {
   return radianceAt(u, v, blur);
 }
 
-const Environment::Level& Environment::importanceLevel() const {
+size_t Environment::importanceIndex() const {
   size_t chosen = 0;
   while (chosen + 1 < fLevels.size() && fLevels[chosen].width > 256) ++chosen;
-  return fLevels[chosen];
+  return chosen;
 }
+
+const Environment::Level& Environment::importanceLevel() const { return fLevels[importanceIndex()]; }
 
 void Environment::buildImportance() {
   const Level& level = importanceLevel();

@@ -66,6 +66,7 @@ class Environment {
     Vec3 at(float u, float v) const;  // bilinear, wrapping in u, clamped in v
     void at(f4 u, f4 v, f4& r, f4& g, f4& b, f4& density) const;  // the same, four at once
   };
+  size_t importanceIndex() const;  // of the level sampleSets draws from
   const Level& importanceLevel() const;
   Vec3 radianceAt(float u, float v, float blur) const;
   void buildImportance();

@@ -30,6 +30,8 @@ inline i4 clampTo(i4 x, int32_t low, int32_t high) {
   return choose(x > high, splat(high), x);
 }
 inline f4 abs4(f4 x) { return std::bit_cast<f4>(std::bit_cast<i4>(x) & 0x7fffffff); }
+// The lanes that are neither infinite nor not a number.
+inline i4 finite4(f4 x) { return (x == x) & (abs4(x) <= 3.40282347e38f); }
 inline f4 sqrt4(f4 x) { return std::bit_cast<f4>(_mm_sqrt_ps(std::bit_cast<__m128>(x))); }
 inline f4 dot4(f4 x, f4 y, f4 z, float vx, float vy, float vz) { return x * vx + y * vy + z * vz; }
 

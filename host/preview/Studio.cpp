@@ -258,8 +258,7 @@ Vec3 studioBackdrop(Vec3 origin, f4 dx, f4 dy, f4 dz, i4 lanes) {
   // As above, four rays at once; the checker is grey.
   const f4 t = (kBackdropZ - origin.z) / choose(dz < 0.0f, dz, splat(-1.0f));
   const f4 px = origin.x + dx * t, py = origin.y + dy * t;
-  const auto finite = [](f4 c) { return (c == c) & (abs4(c) < 3e38f); };
-  const i4 valid = (dz < 0.0f) & finite(px) & finite(py);
+  const i4 valid = (dz < 0.0f) & finite4(px) & finite4(py);
   const auto square = [](f4 along) {
     const f4 s = choose(along * (1.0f / kCheckerSize) > -1e9f, along * (1.0f / kCheckerSize), splat(-1e9f));
     const f4 clamped = choose(s < 1e9f, s, splat(1e9f));
