@@ -164,6 +164,7 @@ void Studio::lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roug
 }
 
 void Studio::lightsFor(int first, int count, const SamplePoint* points, float roughness, SampleLights* out) const {
+  count = std::clamp(count, 0, 4);
   const float r = std::isfinite(roughness) ? std::clamp(roughness, 0.0f, 1.0f) : 1.0f;
   const auto setOf = [&](int s) { return static_cast<size_t>(first + s) % fRoughSets.size(); };
   if (r >= kLobeRoughness) {
@@ -190,7 +191,6 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
     f4 x, y, z, density, r, g, b;
   };
   Lobe lobes[4];
-  count = std::clamp(count, 0, 4);
   for (int s = 0; s < count; s += 2) {
     const SamplePoint& at = points[s];
     const Vec3 n = at.normal, v = at.view;
