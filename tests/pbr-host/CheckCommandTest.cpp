@@ -404,13 +404,22 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
       {{lib, "--fail-on", "info"}, "pbr-host: check: --fail-on: error or warning is expected, got \"info\""},
       {{lib, "--content", (empty / "absent").string()},
        "pbr-host: check: --content " + (empty / "absent").string() + ": no such folder"},
-      {{lib, "--jobs"}, "pbr-host: check: --jobs needs a number of worker processes"},
-      {{lib, "--frobnicate"}, "pbr-host: check: unknown option --frobnicate"},
+      {{lib, "--content", kSample}, "pbr-host: check: --content " + kSample + ": is a file, not a folder"},
+      // The words of every command, from the one option table.
+      {{lib, "--jobs"}, "pbr-host: check: --jobs: N is missing after it"},
+      {{lib, "--jobs=0"},
+       "pbr-host: check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"0\""},
+      {{lib, "--frobnicate"}, "pbr-host: check: --frobnicate: unknown option"},
+      {{lib, "--jbos", "2"}, "pbr-host: check: --jbos: unknown option; did you mean --jobs?"},
+      {{lib, "--roughness"}, "pbr-host: check: --roughness: not an option of check (it is one of import-folder)"},
+      {{lib, "--version"}, "pbr-host: check: --version: goes before the command (pbr-host --version check ...)"},
+      {{lib, "--json=yes"}, "pbr-host: check: --json: takes no value"},
+      {{lib, "--preview"}, "pbr-host: check: --preview: DIR is missing after it"},
       {{lib, "--size", "64"}, "pbr-host: check: --size: goes with --preview DIR"},
       {{lib, "--samples", "4"}, "pbr-host: check: --samples: goes with --preview DIR"},
       {{lib, "--preview", (empty / "page").string(), "--samples", "0"},
        "pbr-host: check: --samples 0: a whole number from 1 to 64 is expected"},
-      {{lib, "--preview", (empty / "page").string(), "--exposure"}, "pbr-host: check: --exposure needs a number of stops"},
+      {{lib, "--preview", (empty / "page").string(), "--exposure"}, "pbr-host: check: --exposure: EV is missing after it"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"check"};
@@ -425,6 +434,19 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
   EXPECT_EQ(faults.exitCode, 2);
   EXPECT_EQ(faults.err.substr(0, faults.err.find('\n')),
             "pbr-host: --fail-call and --count-calls do not go with check");
+}
+
+// check reads its options as every command does: "--name=VALUE" too, and
+// after "--" everything is a path.
+TEST(Check, OptionsAreWrittenAsInEveryCommand) {
+  const std::string content = std::string(PBR_SOURCE_DIR) + "/examples/content";
+  const HostRun spaced = runPbrHost({"check", "--json", "--content", content, "--jobs", "2", kSample});
+  const HostRun joined = runPbrHost({"check", "--json", "--content=" + content, "--jobs=2", "--", kSample});
+  EXPECT_EQ(spaced.exitCode, 0) << spaced.err;
+  EXPECT_EQ(joined.exitCode, 0) << joined.err;
+  const picojson::value report = parseJson(joined.out);
+  EXPECT_TRUE(fileOf(report, kSample).get("missingTextures").get<picojson::array>().empty()) << joined.out;
+  EXPECT_EQ(parseJson(spaced.out).get("summary").serialize(), report.get("summary").serialize());
 }
 
 TEST(Check, ShardsWithoutFilesOfTheirOwnAreEmptyNotErrors) {

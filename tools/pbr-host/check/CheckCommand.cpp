@@ -14,6 +14,7 @@
 #include "check/CheckPreview.h"
 #include "check/WorkerPool.h"
 #include "cli/CommandLine.h"
+#include "cli/Messages.h"
 #include "commands/Commands.h"
 #include "core/Utf8Paths.h"
 #include "diagnosis/Diagnostics.h"
@@ -78,54 +79,32 @@ Shard parseShard(const std::string& text) {
   return *shard;
 }
 
-// What the value of a preview option is, for the message when it is
-// missing; null for another option.
-const char* previewValueOf(const std::string& option) {
-  if (option == "--preview") return "a folder";
-  if (option == "--size") return "a number of pixels";
-  if (option == "--environment") return "a light probe file";
-  if (option == "--exposure") return "a number of stops";
-  if (option == "--samples") return "a number of samples per pixel";
-  return nullptr;
-}
-
 CheckOptions parseOptions(const Args& args) {
+  const ParsedArgs parsed = parseArguments(commandSpec(CommandId::Check), args);
   CheckOptions options;
-  bool onlyPaths = false;
+  options.paths = parsed.operands;
   bool checkOption = false;  // an option that --merge does not take
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const char* what) -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError{"" + a + " needs " + what};
-      return args[++i];
-    };
-    if (onlyPaths || a.empty() || a[0] != '-') {
-      options.paths.push_back(a);
-    } else if (a == "--") {
-      onlyPaths = true;
-    } else if (a == "--json") {
+  for (const auto& [name, value] : parsed.options) {
+    if (name == "--json") {
       options.output.json = true;
-    } else if (a == "--merge") {
+    } else if (name == "--merge") {
       options.merge = true;
-    } else if (a == "--fail-on") {
-      const std::string& severity = value("error or warning");
-      if (severity != "error" && severity != "warning")
-        throw UsageError{"--fail-on: error or warning is expected, got \"" + severity + "\""};
-      options.failOn = severity == "error" ? ck::Severity::Error : ck::Severity::Warning;
+    } else if (name == "--fail-on") {
+      if (value != "error" && value != "warning")
+        throw UsageError{"--fail-on: error or warning is expected, got \"" + value + "\""};
+      options.failOn = value == "error" ? ck::Severity::Error : ck::Severity::Warning;
     } else {
       checkOption = true;
-      if (a == "--content")
-        options.contentFolders.push_back(value("a folder"));
-      else if (a == "--jobs")
-        options.jobs = parseJobs(value("a number of worker processes"));
-      else if (a == "--timeout")
-        options.timeoutSeconds = parseTimeout(value("a number of seconds"));
-      else if (a == "--shard")
-        options.shard = parseShard(value("K/N"));
-      else if (const char* what = previewValueOf(a))
-        takePreviewOption(a, value(what), options.output);
+      if (name == "--content")
+        options.contentFolders.push_back(value);
+      else if (name == "--jobs")
+        options.jobs = parseJobs(value);
+      else if (name == "--timeout")
+        options.timeoutSeconds = parseTimeout(value);
+      else if (name == "--shard")
+        options.shard = parseShard(value);
       else
-        throw UsageError{"unknown option " + a};
+        takePreviewOption(name, value, options.output);
     }
   }
   if (options.merge && checkOption) throw UsageError{"--merge: takes only REPORT files, --json and --fail-on"};
@@ -134,8 +113,8 @@ CheckOptions parseOptions(const Args& args) {
                                    : "PATH is missing (pbr-host check PATH...)"};
   if (!options.merge) {
     for (const std::string& folder : options.contentFolders)
-      if (!host::isFolder(host::normalPath(folder)))
-        throw UsageError{"--content " + folder + ": no such folder"};
+      if (const std::string problem = pathProblem(folder, PathWanted::Folder); !problem.empty())
+        throw UsageError{"--content " + folder + ": " + problem};
     preparePreview(options.output);
   }
   return options;

@@ -31,19 +31,18 @@ struct WorkerOptions {
 };
 
 WorkerOptions parseWorkerOptions(const Args& args) {
+  const ParsedArgs parsed = parseArguments(commandSpec(CommandId::CheckWorker), args);
   WorkerOptions options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i + 1 >= args.size()) throw UsageError{args[i] + ": its value is missing"};
-    const std::string& name = args[i];
-    const std::string& value = args[++i];
+  for (const auto& [name, value] : parsed.options) {
     if (name == "--file")
       options.file = value;
     else if (name == "--content")
       options.contentFolders.push_back(value);
-    else if (!takePreviewOption(name, value, options.output))
-      throw UsageError{name + ": unknown option"};
+    else
+      takePreviewOption(name, value, options.output);
   }
   if (options.file.empty()) throw UsageError{"--file FILE is missing"};
+  if (!parsed.operands.empty()) throw UsageError{parsed.operands[0] + ": check-worker takes no operand"};
   return options;
 }
 
