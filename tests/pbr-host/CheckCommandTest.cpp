@@ -436,6 +436,33 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
             "pbr-host: --fail-call and --count-calls do not go with check");
 }
 
+// A channel id one or two slips from one the import reads is a warning;
+// one the import reads, and one far from all, are not.
+TEST(Check, AMisspeltChannelIsAWarningNamingTheNearestRead) {
+  const fs::path root = freshFolder("check_unknown_channel");
+  writeFile(root / "skin.qmx",
+            "{\"scene\": {\"materials\": [{\"id\": \"Skin\","
+            " \"a\": {\"channel\": {\"id\": \"difuse\", \"current_value\": [1, 0, 0]}},"
+            " \"b\": {\"channel\": {\"id\": \"Normal Map\", \"current_value\": 1}},"
+            " \"c\": {\"channel\": {\"id\": \"Studio Notes\", \"current_value\": 1}},"
+            " \"extra\": [{\"channels\": [{\"channel\": {\"id\": \"Glosy Color\"}}]}]}]}}");
+  const HostRun run = runPbrHost({"check", "--json", root.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const picojson::value report = parseJson(run.out);
+  const picojson::array& messages = fileOf(report, (root / "skin.qmx").string()).get("messages").get<picojson::array>();
+  std::vector<std::string> said;
+  for (const picojson::value& m : messages)
+    if (m.get("code").get<std::string>() == "UNKNOWN_CHANNEL") {
+      EXPECT_EQ(m.get("severity").get<std::string>(), "warning");
+      EXPECT_EQ(m.get("material").get<std::string>(), "Skin");
+      said.push_back(m.get("message").get<std::string>());
+    }
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "channel \"difuse\" is not read by the module; did you mean \"diffuse\"?",
+                      "channel \"Glosy Color\" is not read by the module; did you mean \"glossycolor\"?"}))
+      << run.out;
+}
+
 // check reads its options as every command does: "--name=VALUE" too, and
 // after "--" everything is a path.
 TEST(Check, OptionsAreWrittenAsInEveryCommand) {

@@ -157,6 +157,13 @@ int runCheckWorker(host::Session& session, const Args& args) {
     report.messages.push_back(std::move(m));
     if (status != mcerr::kNoErr) report.reason = reasonLine("import-scene", options.file, finding);
   }
+  if (status == mcerr::kNoErr)
+    for (const UnknownChannel& c : unknownChannels(options.file)) {
+      ck::Message m = ck::makeMessage("UNKNOWN_CHANNEL", "channel \"" + c.id + "\" is not read by the module; did you mean \"" +
+                                                             c.nearest + "\"?");
+      m.material = c.material;
+      report.messages.push_back(std::move(m));
+    }
   const PreviewResult preview = writePreview(session, options.output, "import-scene", "Previews of " + options.file);
   if (!preview.problem.empty()) throw UsageError{"--preview " + *options.output.previewFolder + ": " + preview.problem};
   const size_t lookedFor = session.files().missingTextures->paths().size() - preview.undecodable;

@@ -44,6 +44,10 @@ std::vector<std::string> commandsTaking(const std::string& option) {
   return names;
 }
 
+std::string withoutDashes(const std::string& name) { return name.substr(std::min(name.find_first_not_of('-'), name.size())); }
+
+}  // namespace
+
 // Optimal string alignment distance.
 size_t editDistance(const std::string& a, const std::string& b) {
   std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
@@ -56,10 +60,6 @@ size_t editDistance(const std::string& a, const std::string& b) {
     }
   return d[a.size()][b.size()];
 }
-
-std::string withoutDashes(const std::string& name) { return name.substr(std::min(name.find_first_not_of('-'), name.size())); }
-
-}  // namespace
 
 const std::vector<OptionSpec>& globalOptions() {
   static const std::vector<OptionSpec> options = {

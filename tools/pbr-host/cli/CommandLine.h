@@ -40,6 +40,10 @@ const std::vector<CommandSpec>& commandSpecs();
 const CommandSpec* findCommand(const std::string& name);
 const CommandSpec& commandSpec(CommandId id);
 
+// The number of edits (insert, delete, replace, a swap of two neighbours)
+// from `a` to `b`.
+size_t editDistance(const std::string& a, const std::string& b);
+
 // The one of `candidates` that `word` most likely mistypes, or "" when none
 // is close enough (edit distance, a swap of two neighbours counting once).
 std::string nearestName(const std::string& word, const std::vector<std::string>& candidates);
