@@ -11,7 +11,6 @@
 namespace host::preview {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr int kBandRows = 16;
 
 // The module's lighting shader, also behind the host's "stuv" wrappers.

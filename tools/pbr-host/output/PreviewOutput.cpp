@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "PBRContract.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
 #include "core/FaultPlan.h"
@@ -105,7 +106,7 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
     entries.push_back(std::move(entry));
   }
   // The host's lighting for a tree that holds no lighting model.
-  TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(fourCC("Crvl"));
+  TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(pbrcontract::codes::kCorvane);
   pv::PreviewSettings settings;
   settings.size = options.previewSize;
   settings.title = title;
