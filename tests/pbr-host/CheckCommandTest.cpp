@@ -333,6 +333,10 @@ TEST(Check, ShardReportsMergeIntoTheReportOfOneRun) {
   const HostRun merged = runPbrHost(merge);
   EXPECT_EQ(merged.exitCode, 1) << merged.err;
   EXPECT_EQ(withoutMeasures(merged.out), withoutMeasures(whole.out));
+  // A pattern is expanded by check itself, where no shell does.
+  const HostRun pattern = runPbrHost({"check", "--merge", (reports / "shard-[0-2].json").string(), "--json"});
+  EXPECT_EQ(pattern.exitCode, 1) << pattern.err;
+  EXPECT_EQ(pattern.out, merged.out);
 
   // Read back, a report prints the same again; readable too.
   const std::string single = (reports / "whole.json").string();
@@ -367,7 +371,9 @@ TEST(Check, MergeRefusesReportsThatDoNotMakeOneLibrary) {
       {{shards[0], shards[1], shards[2], other}, "not a shard of the same split"},
       {{notReport}, "not the JSON report of pbr-host check"},
       {{notJson}, "not JSON: syntax error at line 1, column 12"},
-      {{(reports / "absent.json").string()}, "absent.json: cannot be read"},
+      {{(reports / "absent.json").string()}, "absent.json: no such file"},
+      {{reports.string()}, reports.string() + ": is a folder, not a file"},
+      {{(reports / "shard-9*.json").string()}, "shard-9*.json: no file matches"},
       {{}, "check: REPORT is missing (pbr-host check --merge REPORT...)"},
       {{shards[0], "--jobs", "2"}, "check: --merge: takes only REPORT files"},
   };

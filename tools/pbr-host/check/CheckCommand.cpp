@@ -2,6 +2,7 @@
 // processes of its own, one report for all; check --merge: the reports of
 // shards joined into the report of the whole library.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,67 @@ Shard parseShard(const std::string& text) {
   return *shard;
 }
 
+// Whether `name` matches `pattern`: "*" any run of characters, "?" one,
+// "[...]" one of a set ("[!...]" one not in it), anything else itself.
+bool matchesPattern(const char* pattern, const char* name) {
+  for (; *pattern; ++pattern, ++name) {
+    if (*pattern == '*') {
+      for (const char* rest = name;; ++rest) {
+        if (matchesPattern(pattern + 1, rest)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*name) return false;
+    if (*pattern == '[') {
+      const char* end = std::strchr(pattern + 1, ']');
+      if (end) {
+        const bool negated = pattern[1] == '!';
+        bool in = false;
+        for (const char* c = pattern + 1 + negated; c < end; ++c)
+          if (c + 2 < end && c[1] == '-' ? (*name >= *c && *name <= c[2] && (c += 2)) : *c == *name) in = true;
+        if (in == negated) return false;
+        pattern = end;
+        continue;
+      }
+    }
+    if (*pattern != '?' && *pattern != *name) return false;
+  }
+  return !*name;
+}
+
+// --merge's REPORTs: a pattern in the file name ("shard-*.json") stands for
+// the files it matches, in byte order, so that it works where no shell
+// expands it; a file that exists is itself, whatever its name.
+std::vector<std::string> expandedReports(const std::vector<std::string>& paths) {
+  std::vector<std::string> reports;
+  for (const std::string& path : paths) {
+    const size_t slash = path.find_last_of(
+#if defined(_WIN32)
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = path.substr(folder.size());
+    std::error_code ec;
+    if (name.find_first_of("*?[") == std::string::npos || fs::exists(host::fileSystemPath(path), ec)) {
+      reports.push_back(path);
+      continue;
+    }
+    std::vector<std::string> matched;
+    for (fs::directory_iterator it(host::fileSystemPath(folder.empty() ? "." : folder), ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const std::string entry = host::utf8Text(it->path().filename());
+      if (matchesPattern(name.c_str(), entry.c_str()) && !fs::is_directory(it->path(), ec)) matched.push_back(folder + entry);
+    }
+    if (matched.empty()) throw UsageError{"--merge: " + path + ": no file matches"};
+    std::sort(matched.begin(), matched.end());
+    reports.insert(reports.end(), matched.begin(), matched.end());
+  }
+  return reports;
+}
+
 CheckOptions parseOptions(const Args& args) {
   const ParsedArgs parsed = parseArguments(commandSpec(CommandId::Check), args);
   CheckOptions options;
@@ -111,6 +173,7 @@ CheckOptions parseOptions(const Args& args) {
   if (options.paths.empty())
     throw UsageError{options.merge ? "REPORT is missing (pbr-host check --merge REPORT...)"
                                    : "PATH is missing (pbr-host check PATH...)"};
+  if (options.merge) options.paths = expandedReports(options.paths);
   if (!options.merge) {
     for (const std::string& folder : options.contentFolders)
       if (const std::string problem = pathProblem(folder, PathWanted::Folder); !problem.empty())
@@ -429,6 +492,8 @@ int runMerge(const CheckOptions& options) {
   std::optional<size_t> shardCount;
   std::vector<std::string> shardSeen;
   for (const std::string& path : options.paths) {
+    if (const std::string problem = pathProblem(path, PathWanted::File); !problem.empty())
+      throw UsageError{"--merge: " + path + ": " + problem};
     std::ifstream in(host::fileSystemPath(path), std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
