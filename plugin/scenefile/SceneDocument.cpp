@@ -236,6 +236,8 @@ bool parseKept(const Iter& first, const Iter& last, picojson::value& out, Materi
 }  // namespace
 
 bool parseSceneText(const char* first, const char* last, picojson::value& out, MaterialCatalog* catalog) {
+  // A UTF-8 byte-order mark is no part of the JSON text.
+  if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) first += 3;
   return parseKept(first, last, out, catalog);
 }
 
@@ -251,7 +253,12 @@ MCErr loadSceneDocument(const TMCString& path, SceneDocument& document, Material
   if (!chunk.data()) MC_THROW(mcerr::kOutOfMemory);
   StreamText text(stream.get(), chunk.data());
   if (catalog) catalog->clearMaterials();
-  document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root, catalog);
+  StreamTextIterator start(text);
+  // A UTF-8 byte-order mark is no part of the JSON text (a text that starts
+  // with only a part of one is no JSON either way).
+  for (const char mark : {'\xEF', '\xBB', '\xBF'})
+    if (start.at() && *start == mark) ++start;
+  document.damaged = !parseKept(start, StreamTextIterator(), document.root, catalog);
   text.drain();
   if (text.failed()) {
     // A part of the file read as if it were the whole: nothing of it is

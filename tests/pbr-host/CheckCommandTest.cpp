@@ -469,6 +469,24 @@ TEST(Check, AMisspeltChannelIsAWarningNamingTheNearestRead) {
       << run.out;
 }
 
+// A file saved with a byte-order mark is read as without one, and check
+// says it was there; a syntax error is placed as an editor shows it.
+TEST(Check, AByteOrderMarkIsSkippedWithANote) {
+  const fs::path root = freshFolder("check_byte_order_mark");
+  writeFile(root / "marked.qmx", "\xEF\xBB\xBF" + readText(kSample));
+  writeFile(root / "marked-damaged.qmx", "\xEF\xBB\xBF{\n  \"scene\": ]\n}");
+  const HostRun run = runPbrHost({"check", "--json", root.string()});
+  const picojson::value report = parseJson(run.out);
+  const picojson::value& marked = fileOf(report, (root / "marked.qmx").string());
+  EXPECT_EQ(number(marked, "masterShaders"), 8) << run.out;
+  EXPECT_EQ(marked.get("messages").get(0).get("code").get<std::string>(), "BYTE_ORDER_MARK");
+  const picojson::value& damaged = fileOf(report, (root / "marked-damaged.qmx").string());
+  const picojson::value& syntax = damaged.get("messages").get(0);
+  EXPECT_EQ(syntax.get("code").get<std::string>(), "NOT_JSON") << run.out;
+  EXPECT_EQ(number(syntax, "line"), 2);
+  EXPECT_EQ(number(syntax, "column"), 12);
+}
+
 // check reads its options as every command does: "--name=VALUE" too, and
 // after "--" everything is a path.
 TEST(Check, OptionsAreWrittenAsInEveryCommand) {

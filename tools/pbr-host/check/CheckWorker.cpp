@@ -157,6 +157,9 @@ int runCheckWorker(host::Session& session, const Args& args) {
     report.messages.push_back(std::move(m));
     if (status != mcerr::kNoErr) report.reason = reasonLine("import-scene", options.file, finding);
   }
+  if (fileStartsWithByteOrderMark(options.file))
+    report.messages.push_back(ck::makeMessage(
+        "BYTE_ORDER_MARK", options.file + ": starts with a UTF-8 byte-order mark, which is skipped"));
   if (status == mcerr::kNoErr)
     for (const UnknownChannel& c : unknownChannels(options.file)) {
       ck::Message m = ck::makeMessage("UNKNOWN_CHANNEL", "channel \"" + c.id + "\" is not read by the module; did you mean \"" +

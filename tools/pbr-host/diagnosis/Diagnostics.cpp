@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "cli/CommandLine.h"
@@ -17,6 +18,14 @@
 #include "SceneFileRules.h"
 
 namespace pbrhost {
+
+bool startsWithByteOrderMark(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xBF") == 0; }
+
+bool fileStartsWithByteOrderMark(const std::string& file) {
+  std::ifstream in(host::fileSystemPath(file), std::ios::binary);
+  char start[3] = {};
+  return in.read(start, 3) && startsWithByteOrderMark(std::string(start, 3));
+}
 
 namespace {
 
@@ -139,13 +148,18 @@ class ShapeCheck {
 Finding examineText(const std::string& text, size_t& materials, bool& anyList,
                     std::vector<std::pair<std::string, std::string>>* channelIds = nullptr) {
   // The module reads up to the first NUL byte, under the limits of input/JsonText.h.
-  const char* first = text.data();
-  const char* last = first + std::min(text.find('\0'), text.size());
+  // A byte-order mark is skipped, as the module skips it; lines and
+  // columns count from the first character behind it.
+  const size_t mark = startsWithByteOrderMark(text) ? 3 : 0;
+  const char* first = text.data() + mark;
+  const char* last = text.data() + std::min(text.find('\0'), text.size());
   picojson::value root;
-  const JsonProblem problem = readJsonText(first, last, &root);
+  const JsonProblem problem = readJsonText(first, std::max(first, last), &root);
   if (problem.kind != JsonProblem::Kind::None) {
-    const TextPosition at = textPosition(text, problem.offset);
-    return Finding{Kind::NotJson, "not JSON: " + problem.what() + " at " + lineAndColumn(text, problem.offset),
+    const std::string body = mark ? text.substr(mark) : std::string();
+    const std::string& shown = mark ? body : text;
+    const TextPosition at = textPosition(shown, problem.offset);
+    return Finding{Kind::NotJson, "not JSON: " + problem.what() + " at " + lineAndColumn(shown, problem.offset),
                    std::nullopt, at.line, at.column};
   }
   if (!root.is<picojson::object>()) return Finding{Kind::NotAnObject, "the top level is not a JSON object", {}, {}, {}};

@@ -30,6 +30,11 @@ struct SceneFinding {
 // Kind::None for a success that made master shaders.
 SceneFinding diagnoseSceneFile(const std::string& file, MCErr status, size_t masterShaders);
 
+// Whether the text (or the file FILE) starts with a UTF-8 byte-order mark,
+// which the module and the host skip.
+bool startsWithByteOrderMark(const std::string& text);
+bool fileStartsWithByteOrderMark(const std::string& file);
+
 // A channel of a material in FILE that the module does not read, within
 // two edits of one it does (a misspelling the import passes over in
 // silence): the material's key, the channel's id as written, and the key

@@ -24,6 +24,7 @@ const std::vector<MessageCode> kCodes = {
     {"TIMEOUT", Severity::Error, "the import ran past --timeout"},
     {"LEAKED", Severity::Error, "a host object leaked at teardown"},
     {"NO_MATERIALS", Severity::Warning, "no material the import reads"},
+    {"BYTE_ORDER_MARK", Severity::Warning, "the file starts with a UTF-8 byte-order mark (skipped)"},
     {"UNKNOWN_CHANNEL", Severity::Warning, "a channel id the import does not read, near one it does"},
     {"MISSING_TEXTURE", Severity::Warning, "an image was not found (one per path)"},
     {"UNDECODABLE_TEXTURE", Severity::Warning, "an image cannot be decoded (--preview)"},
