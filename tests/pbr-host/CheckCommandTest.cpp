@@ -199,15 +199,40 @@ TEST(Check, ReadableReportPutsFailuresFirst) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const size_t failed = run.out.find("failed  " + lib.path("b/array.qmx") + "\n  error NOT_AN_OBJECT: ");
   const size_t warned = run.out.find("warnings  " + lib.path("a/Upper.QMX"));
-  const size_t syntax = run.out.find("  error NOT_JSON at line 3, column 19: ");
+  // A message says nothing its header says: not the file, the material,
+  // the place.
+  const size_t syntax = run.out.find("  error NOT_JSON at line 3, column 19: syntax error\n");
   ASSERT_NE(failed, std::string::npos) << run.out;
   ASSERT_NE(warned, std::string::npos) << run.out;
+  ASSERT_NE(syntax, std::string::npos) << run.out;
   EXPECT_LT(failed, warned);
   EXPECT_LT(syntax, warned);
-  EXPECT_NE(run.out.find("\n6 files: 3 ok, 3 failed, 0 crashed, 0 timed out, 0 leaked; 16 master shaders; 3 errors, 17 "
-                         "warnings\n"),
+  EXPECT_NE(run.out.find("  error BAD_SHAPE (material Skin): \"diffuse\".\"channel\" is not an object\n"),
             std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find("\n6 files: 3 ok, 3 failed, 0 crashed, 0 timed out, 0 leaked\n16 master shaders; 3 errors, "
+                         "17 warnings\n"),
+            std::string::npos)
+      << run.out;
+  // The summary names the files with errors.
+  EXPECT_NE(run.out.find("files with errors:\n  " + lib.path("b/array.qmx") + "\n  " + lib.path("b/shape.qmx") +
+                         "\n  " + lib.path("b/syntax.qmx") + "\n"),
+            std::string::npos)
+      << run.out;
+  // Eighty columns, but for a path longer than that.
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(lib.root.string()) == std::string::npos) {
+      EXPECT_LE(line.size(), 80u) << line;
+    }
+  // One of each, said so.
+  const fs::path one = freshFolder("check_readable_one");
+  writeFile(one / "sample.qmx", "{\"scene\": {\"materials\": [{\"id\": \"A\"}]}, \"material_library\": 5}");
+  const HostRun single = runPbrHost({"check", one.string()});
+  EXPECT_NE(single.out.find("\n1 file: 1 ok, 0 failed, 0 crashed, 0 timed out, 0 leaked\n1 master shader; 0 errors, "
+                            "0 warnings\n"),
+            std::string::npos)
+      << single.out;
 }
 
 TEST(Check, FailOnChoosesTheSeverityThatFailsTheRun) {
@@ -508,16 +533,23 @@ TEST(Check, ShardsWithoutFilesOfTheirOwnAreEmptyNotErrors) {
   EXPECT_TRUE(parseJson(run.out).get("files").get<picojson::array>().empty());
 }
 
-TEST(Check, AModuleTheWorkersCannotLoadFailsTheRunWithItsOwnCode) {
+// A module that cannot be loaded is one line, before any file, not an
+// entry per file.
+TEST(Check, AModuleThatCannotBeLoadedIsOneLineBeforeAnyFile) {
   const fs::path root = freshFolder("check_no_module");
   writeFile(root / "a.qmx", "{}");
   writeFile(root / "b.qmx", "{}");
-  const HostRun run = runPbrHost({"--module", (root / "nowhere.so").string(), "check", root.string(), "--json"});
-  EXPECT_EQ(run.exitCode, 4) << run.err;
-  EXPECT_NE(run.err.find("pbr-host: check: "), std::string::npos) << run.err;
-  const std::map<std::string, Entry> got = entries(parseJson(run.out));
-  ASSERT_EQ(got.size(), 2u);
-  for (const auto& [path, e] : got) EXPECT_EQ(e.outcome, "crashed") << path;
+  writeFile(root / "not-a-module.so", "text");
+  const std::string nowhere = (root / "nowhere.so").string();
+  const HostRun missing = runPbrHost({"--module", nowhere, "check", root.string(), "--json"});
+  EXPECT_EQ(missing.exitCode, 4) << missing.err;
+  EXPECT_EQ(missing.err, "pbr-host: check: module " + nowhere + ": no such file\n");
+  EXPECT_EQ(missing.out, "");
+  const HostRun unloadable = runPbrHost({"--module", (root / "not-a-module.so").string(), "check", root.string()});
+  EXPECT_EQ(unloadable.exitCode, 4) << unloadable.err;
+  EXPECT_EQ(std::count(unloadable.err.begin(), unloadable.err.end(), '\n'), 1) << unloadable.err;
+  EXPECT_EQ(unloadable.err.rfind("pbr-host: check: ", 0), 0u) << unloadable.err;
+  EXPECT_EQ(unloadable.out, "");
 }
 
 TEST(Check, PreviewMakesOnePageForTheLibrary) {
@@ -538,6 +570,10 @@ TEST(Check, PreviewMakesOnePageForTheLibrary) {
   EXPECT_TRUE(fs::exists(out / "files" / "0000" / "index.html"));
   EXPECT_NE(page.find("src=\"files/0000/000-Brick_Wall%20PBR.png\""), std::string::npos) << page;
   EXPECT_TRUE(fs::exists(out / "files" / "0000" / "000-Brick_Wall PBR.png"));
+  // The readable report ends with where the page is.
+  const HostRun readable = runPbrHost({"check", root.string(), "--preview", out.string(), "--size", "32"});
+  const std::string last = "preview: " + (out / "index.html").string() + "\n";
+  EXPECT_EQ(readable.out.substr(readable.out.size() - std::min(readable.out.size(), last.size())), last) << readable.out;
 }
 
 // The preview options reach the workers: more exposure, a brighter ball;

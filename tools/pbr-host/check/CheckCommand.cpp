@@ -17,6 +17,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Messages.h"
 #include "commands/Commands.h"
+#include "core/ModuleLibrary.h"
 #include "core/Utf8Paths.h"
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
@@ -412,6 +413,18 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
   for (size_t i = 0; i < library.files.size(); ++i)
     if (!options.shard || i % options.shard->count == options.shard->index) indices.push_back(i);
 
+  // A module that cannot be loaded is said once, before any file, as the
+  // other commands say it.
+  {
+    host::ModuleLibrary module;
+    std::string error;
+    if (!module.load(modulePath, error)) {
+      const std::string missing = pathProblem(modulePath, PathWanted::File);
+      warn("check: " + (missing.empty() ? error : "module " + modulePath + ": " + missing));
+      return kModuleLoad;
+    }
+  }
+
   RunState run{options, {}, std::nullopt, 0};
   ck::PoolSettings settings;
   settings.executable = ck::executablePath();
@@ -460,6 +473,7 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
   report.interrupted = !complete;
   report.filesFound = indices.size();
 
+  std::optional<std::string> page;  // the library page, once written
   if (options.output.previewFolder) {
     std::vector<LibraryPreviewFile> pages;
     for (size_t job = 0; job < indices.size(); ++job) {
@@ -471,9 +485,12 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
     }
     std::string problem;
     if (!writeLibraryPreview(*options.output.previewFolder, pages, problem)) warn("check: --preview: " + problem);
+    else page = host::utf8Text(host::fileSystemPath(*options.output.previewFolder) / "index.html");
   }
 
   const int code = printReport(report, options);
+  // The readable report ends with where its page is, as import-scene's does.
+  if (page && !options.output.json) std::cout << "preview: " << *page << "\n" << std::flush;
   if (!complete) {
     warn("check: interrupted; the report holds the " + std::to_string(report.files.size()) + " of " +
          std::to_string(indices.size()) + " files that were checked");
