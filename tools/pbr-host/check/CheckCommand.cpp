@@ -13,6 +13,7 @@
 #include "check/CheckCommand.h"
 
 #include "check/CheckPreview.h"
+#include "check/TerminalWidth.h"
 #include "check/WorkerPool.h"
 #include "cli/CommandLine.h"
 #include "cli/Messages.h"
@@ -362,13 +363,17 @@ class Progress {
     fLast = now;
     const double elapsed = std::chrono::duration<double>(now - fStart).count();
     const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
-    char line[160];
-    if (rate > 0)
-      std::snprintf(line, sizeof line, "check: %zu/%zu files, %zu failing, %.1f files/s, %.0f s left", done, fTotal,
-                    failing, rate, static_cast<double>(fTotal - done) / rate);
-    else
-      std::snprintf(line, sizeof line, "check: %zu/%zu files, %zu failing", done, fTotal, failing);
-    write(line);
+    // The longest of these that fits the terminal (its last column left
+    // free, so that the cursor does not wrap): a line wider than the
+    // terminal would scroll it with every update.
+    char full[160], counts[96], bare[48];
+    std::snprintf(full, sizeof full, "check: %zu/%zu files, %zu failing, %.1f files/s, %.0f s left", done, fTotal,
+                  failing, rate, rate > 0 ? static_cast<double>(fTotal - done) / rate : 0.0);
+    std::snprintf(counts, sizeof counts, "check: %zu/%zu files, %zu failing", done, fTotal, failing);
+    std::snprintf(bare, sizeof bare, "%zu/%zu", done, fTotal);
+    const size_t room = ck::stderrColumns() > 1 ? ck::stderrColumns() - 1 : 1;
+    std::string line = rate > 0 && std::strlen(full) <= room ? full : std::strlen(counts) <= room ? counts : bare;
+    write(line.substr(0, room));
   }
   void clear() {
     if (fShown) write("");
