@@ -7,6 +7,7 @@
 #include "PBRContract.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/Messages.h"
 #include "core/FaultPlan.h"
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
@@ -77,6 +78,9 @@ void preparePreview(OutputOptions& options) {
     return;
   }
   if (options.environmentFile) {
+    // The words of every command for a path that is not what it should be.
+    if (const std::string problem = pathProblem(*options.environmentFile, PathWanted::File); !problem.empty())
+      throw UsageError{"--environment " + *options.environmentFile + ": " + problem};
     std::string why;
     options.environment = pv::Environment::fromFile(*options.environmentFile, options.exposure, why);
     if (!options.environment) throw UsageError{"--environment " + *options.environmentFile + ": " + why};
