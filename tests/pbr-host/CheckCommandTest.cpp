@@ -576,6 +576,26 @@ TEST(Check, PreviewMakesOnePageForTheLibrary) {
   EXPECT_EQ(readable.out.substr(readable.out.size() - std::min(readable.out.size(), last.size())), last) << readable.out;
 }
 
+// An image that is found but cannot be decoded names the material that
+// uses it, as a missing one does.
+TEST(Check, AnUndecodableImageNamesItsMaterial) {
+  const fs::path root = freshFolder("check_undecodable");
+  const fs::path content = root / "content";
+  fs::create_directories(content / "Runtime" / "Textures");
+  writeFile(content / "Runtime" / "Textures" / "brick_albedo.png", "not an image");
+  writeFile(root / "scenes" / "sample.qmx", readText(kSample));
+  const HostRun run = runPbrHost({"check", "--json", (root / "scenes").string(), "--content", content.string(),
+                                  "--preview", (root / "page").string(), "--size", "16", "--samples", "1"});
+  const picojson::value report = parseJson(run.out);
+  bool said = false;
+  for (const picojson::value& m : report.get("files").get(0).get("messages").get<picojson::array>())
+    if (m.get("code").get<std::string>() == "UNDECODABLE_TEXTURE") {
+      said = true;
+      EXPECT_EQ(m.get("material").to_str(), "Brick_Wall") << run.out;
+    }
+  EXPECT_TRUE(said) << run.out;
+}
+
 // The preview options reach the workers: more exposure, a brighter ball;
 // other samples, another image; a light probe that cannot be read stops
 // the run before any file.

@@ -3,6 +3,7 @@
 // the status, the master shaders, the missing textures and the messages
 // the host can tell from the file. The parent adds the outcome of the
 // process itself, the time and the memory.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -14,6 +15,8 @@
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
 #include "report/CheckReport.h"
+#include "scene/HostNode.h"
+#include "scene/NodeRecord.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -97,6 +100,13 @@ std::optional<std::string> materialOf(const std::optional<std::string>& masterNa
   return masterName->substr(0, masterName->size() - suffix.size());
 }
 
+// Whether the tree of `node` holds a texture on `path`.
+bool usesTexture(const host::NodeRecord& node, const std::string& path) {
+  if (node.form == host::NodeRecord::Form::Texture && node.path == path) return true;
+  return std::any_of(node.children.begin(), node.children.end(),
+                     [&](const host::NodeRecord& child) { return usesTexture(child, path); });
+}
+
 // One MISSING_TEXTURE per path, with the material whose build looked for
 // it when only one did; the paths past the first `lookedFor` exist but
 // could not be decoded (UNDECODABLE_TEXTURE).
@@ -116,6 +126,13 @@ void addTextureMessages(host::Session& session, size_t lookedFor, ck::FileReport
                                 : ck::makeMessage("MISSING_TEXTURE", path + ": texture file not found");
     const auto it = lookedUpBy.find(path);
     if (it != lookedUpBy.end() && it->second.size() == 1) m.material = it->second[0];
+    if (undecodable) {
+      // The image was found, so no lookup names it: the trees that hold it do.
+      std::vector<std::optional<std::string>> users;
+      for (const auto& master : session.scene().masterShaders)
+        if (usesTexture(host::recordNode(master->root.get()), path)) users.push_back(materialOf(master->name));
+      if (users.size() == 1) m.material = users[0];
+    }
     report.messages.push_back(std::move(m));
   }
 }
