@@ -1,5 +1,5 @@
 // The folder import: the user picks a folder of texture images, the dialog
-// offers them per material role (preselected by keyword), and on
+// offers them per material role (preselected by their names), and on
 // confirmation one master shader named after the folder is built from the
 // chosen files.
 #pragma once
@@ -86,7 +86,6 @@ class PBRImportDirectory : public TBasicSceneCommand, public PRBShaderCreator {
   FileList fileList;
   NameList nameList;
   TMCCountedPtr<IHostScene> targetScene;
-  TextureRoleKeywords keywords;
   // The host refused a call while the dialog's pop-ups were filled.
   bool preselectionFailed = false;
 };
