@@ -554,11 +554,12 @@ TextureSetChoice chooseTextureSet(const std::vector<TextureName>& files) {
         const size_t popup = popupOf(r.kind);
         if (popup == kRoleCount || choice.roles[popup].file == 0) break;
         const size_t winner = choice.roles[popup].file;
+        const Role role = static_cast<Role>(popup);
         if (popup == kNormal && r.convention != kHostConvention && r.convention != Convention::Unknown &&
             readings[winner].convention != r.convention)
-          left = {i, Unused::OtherConvention, "DirectX style"};
+          left = {i, Unused::OtherConvention, "DirectX style", role};
         else
-          left = {i, Unused::Duplicate, files[winner].fileName};
+          left = {i, Unused::Duplicate, files[winner].fileName, role};
       }
     }
     choice.unused.push_back(std::move(left));

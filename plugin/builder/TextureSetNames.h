@@ -63,6 +63,7 @@ struct LeftOut {
   size_t file = 0;
   Unused why = Unused::NoRoleWord;
   std::string detail;
+  Role role = Role::Displacement;  // the role it was a candidate for (Duplicate, OtherConvention)
 };
 
 struct TextureSetChoice {
