@@ -44,15 +44,15 @@ TEST(FolderPreselection, SaysWhatEachRoleHoldsAndWhyAndWhatItLeftOut) {
   const picojson::value doc = parse(run.out);
   EXPECT_EQ(doc.get("preselection").serialize(),
             json(R"([{"role":"albedo","file":"stone_wall_diff_1k.png","rule":"words","words":"diff"},)"
-            R"({"role":"gloss","file":"stone_wall_rough_1k.png","rule":"words","words":"rough"},)"
-            R"({"role":"normal","file":"stone_wall_nor_gl_1k.png","rule":"words","words":"nor gl"},)"
-            R"({"role":"metal","file":"<None>","rule":"none"},)"
-            R"({"role":"occlusion","file":"stone_wall_ao_1k.png","rule":"words","words":"ao"},)"
-            R"({"role":"displacement","file":"<None>","rule":"none"}])"));
+                 R"({"role":"gloss","file":"stone_wall_rough_1k.png","rule":"words","words":"rough"},)"
+                 R"({"role":"normal","file":"stone_wall_nor_gl_1k.png","rule":"words","words":"nor gl"},)"
+                 R"({"role":"metal","file":"<None>","rule":"none"},)"
+                 R"({"role":"occlusion","file":"stone_wall_ao_1k.png","rule":"words","words":"ao"},)"
+                 R"({"role":"displacement","file":"<None>","rule":"none"}])"));
   EXPECT_EQ(doc.get("unused").serialize(),
             json(R"([{"file":"stone_wall_arm_1k.png","why":"packed","detail":"occlusion, roughness, metalness"},)"
-            R"({"file":"stone_wall_disp_1k.png","why":"displacement","detail":""},)"
-            R"({"file":"stone_wall_nor_dx_1k.png","why":"other-convention","detail":"DirectX style"}])"));
+                 R"({"file":"stone_wall_disp_1k.png","why":"displacement","detail":""},)"
+                 R"({"file":"stone_wall_nor_dx_1k.png","why":"other-convention","detail":"DirectX style"}])"));
   // After "dialog", before "missingTextures"; the members in their order.
   EXPECT_NE(run.out.find("\"role\": \"albedo\",\n      \"file\": \"stone_wall_diff_1k.png\",\n      \"rule\": "
                          "\"words\",\n      \"words\": \"diff\"\n"),
@@ -98,9 +98,9 @@ TEST(FolderPreselection, WhatTheUserChangedIsSetAndAnOtherConventionNormalMapWar
   // The module's choices the user replaced are unused, beside what won.
   EXPECT_EQ(doc.get("unused").serialize(),
             json(R"([{"file":"stone_wall_arm_1k.png","why":"packed","detail":"occlusion, roughness, metalness"},)"
-            R"({"file":"stone_wall_diff_1k.png","why":"duplicate","detail":""},)"
-            R"({"file":"stone_wall_disp_1k.png","why":"displacement","detail":""},)"
-            R"({"file":"stone_wall_nor_gl_1k.png","why":"duplicate","detail":"stone_wall_nor_dx_1k.png"}])"));
+                 R"({"file":"stone_wall_diff_1k.png","why":"duplicate","detail":""},)"
+                 R"({"file":"stone_wall_disp_1k.png","why":"displacement","detail":""},)"
+                 R"({"file":"stone_wall_nor_gl_1k.png","why":"duplicate","detail":"stone_wall_nor_dx_1k.png"}])"));
   EXPECT_EQ(run.err, "pbr-host: import-folder: " + kStoneWall +
                          ": stone_wall_nor_dx_1k.png is a DirectX-style normal map; the host reads OpenGL style "
                          "(+Y up), so its green channel is the other way round\n");
