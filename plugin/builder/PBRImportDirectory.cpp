@@ -57,7 +57,7 @@ MCErr PBRImportDirectory::handleDialogEvent(int32 eventCode, IMCUnknown* element
       // A dialog the host could not fill offers other files than the folder
       // holds: perform then makes nothing.
       preselectionFailed = true;
-      preselectTextureRoles(dialogElement.get(), fileList, nameList);
+      preselectTextureRoles(dialogElement.get(), fileList, nameList, keywords);
       preselectionFailed = false;
     }
     return mcerr::kNoErr;

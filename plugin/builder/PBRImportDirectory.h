@@ -86,6 +86,7 @@ class PBRImportDirectory : public TBasicSceneCommand, public PRBShaderCreator {
   FileList fileList;
   NameList nameList;
   TMCCountedPtr<IHostScene> targetScene;
+  TextureRoleKeywords keywords;
   // The host refused a call while the dialog's pop-ups were filled.
   bool preselectionFailed = false;
 };

@@ -6,10 +6,30 @@
 namespace {
 std::string text(const TMCString& s) { return std::string(s.data(), s.length()); }
 
+void fill(KeywordList& list, const std::vector<std::string_view>& words) {
+  for (const std::string_view word : words) list.append(TMCString(word));
+}
+
+std::vector<std::string_view> views(const KeywordList& list) {
+  std::vector<std::string_view> out;
+  for (const TMCString& keyword : list) out.push_back(keyword.view());
+  return out;
+}
+
 int32 indexOf(const texturesets::TextureSetChoice& choice, texturesets::Role role) {
   return static_cast<int32>(choice.roles[static_cast<size_t>(role)].file);
 }
 }  // namespace
+
+TextureRoleKeywords::TextureRoleKeywords() {
+  const texturesets::KeywordLists& rule = texturesets::ruleKeywords();
+  fill(baseColor, rule.baseColor);
+  fill(glossiness, rule.glossiness);
+  fill(roughness, rule.roughness);
+  fill(metalness, rule.metalness);
+  fill(ambientOcclusion, rule.occlusion);
+  fill(normal, rule.normal);
+}
 
 void fillRolePopup(IHostDialogElement* top, uint32 elementId, int32 index, const NameList& names) {
   if (!top) return;
@@ -21,7 +41,8 @@ void fillRolePopup(IHostDialogElement* top, uint32 elementId, int32 index, const
   pbr::require(menu->selectItem(index, 1), "selectItem");
 }
 
-void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const NameList& names) {
+void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const NameList& names,
+                           const TextureRoleKeywords& keywords) {
   using namespace roleelements;
   using texturesets::Role;
   std::vector<texturesets::TextureName> listing(files.count());
@@ -33,7 +54,10 @@ void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const
     files[i]->baseName(name);
     listing[i].baseName = text(name);
   }
-  const texturesets::TextureSetChoice choice = texturesets::chooseTextureSet(listing);
+  const texturesets::KeywordLists lists{views(keywords.baseColor), views(keywords.glossiness),
+                                       views(keywords.roughness), views(keywords.metalness),
+                                       views(keywords.ambientOcclusion), views(keywords.normal)};
+  const texturesets::TextureSetChoice choice = texturesets::chooseTextureSet(listing, lists);
 
   fillRolePopup(top, kBaseColor, indexOf(choice, Role::BaseColor), names);
   if (choice.roughness && top) {

@@ -5,6 +5,20 @@
 
 #include "files/DirectoryListing.h"
 
+using KeywordList = TMCArray<TMCString>;
+
+// The keyword rule's six lists, each in precedence order, as the import
+// command holds them (filled from texturesets::ruleKeywords()).
+struct TextureRoleKeywords {
+  TextureRoleKeywords();
+  KeywordList baseColor;
+  KeywordList glossiness;
+  KeywordList roughness;
+  KeywordList metalness;
+  KeywordList ambientOcclusion;
+  KeywordList normal;
+};
+
 // Dialog elements of the roles.
 namespace roleelements {
 constexpr uint32 kTop = fourCC("TopN");
@@ -26,4 +40,5 @@ void fillRolePopup(IHostDialogElement* top, uint32 elementId, int32 index, const
 // The whole preselection: each pop-up at the file chosen for its role
 // ("Disp" at "<None>"); a roughness map in "Glos" ticks "IsRo" (never
 // clears it). Raises as fillRolePopup does.
-void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const NameList& names);
+void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const NameList& names,
+                           const TextureRoleKeywords& keywords);

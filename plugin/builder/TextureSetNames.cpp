@@ -13,14 +13,6 @@ namespace {
 
 // ---------------------------------------------------------------- the keyword rule
 
-// Each list in precedence order.
-constexpr std::string_view kBaseColorKeywords[] = {"albedo", "alb", "base_color", "basecolor", "col", "dif", "diffuse"};
-constexpr std::string_view kGlossinessKeywords[] = {"glossiness", "glo", "gls"};
-constexpr std::string_view kRoughnessKeywords[] = {"roughness", "rou", "rgh"};
-constexpr std::string_view kMetalnessKeywords[] = {"metalness", "metal", "metallic", "met", "ref", "reflection"};
-constexpr std::string_view kOcclusionKeywords[] = {"ambient_occlusion", "ao"};
-constexpr std::string_view kNormalKeywords[] = {"normal", "nor", "nrm"};
-
 bool endsWithKeyword(std::string_view name, std::string_view keyword) {
   if (keyword.size() > name.size()) return false;
   const std::string_view end = name.substr(name.size() - keyword.size());
@@ -468,7 +460,19 @@ int conventionRank(Convention c) {
 
 }  // namespace
 
-TextureSetChoice chooseTextureSet(const std::vector<TextureName>& files) {
+const KeywordLists& ruleKeywords() {
+  static const KeywordLists lists{
+      {"albedo", "alb", "base_color", "basecolor", "col", "dif", "diffuse"},
+      {"glossiness", "glo", "gls"},
+      {"roughness", "rou", "rgh"},
+      {"metalness", "metal", "metallic", "met", "ref", "reflection"},
+      {"ambient_occlusion", "ao"},
+      {"normal", "nor", "nrm"},
+  };
+  return lists;
+}
+
+TextureSetChoice chooseTextureSet(const std::vector<TextureName>& files, const KeywordLists& keywords) {
   TextureSetChoice choice;
   const size_t count = files.size();
   if (count == 0) return choice;
@@ -479,8 +483,8 @@ TextureSetChoice chooseTextureSet(const std::vector<TextureName>& files) {
   for (size_t i = 1; i < count; ++i) readings[i] = readName(names[i], stemLength(names[i], stem));
 
   // The keyword rule; a packed map serves no role.
-  const auto byKeyword = [&](auto& keywords, size_t role) {
-    for (const std::string_view keyword : keywords) {
+  const auto byKeyword = [&](const std::vector<std::string_view>& list, size_t role) {
+    for (const std::string_view keyword : list) {
       for (size_t i = 1; i < count; ++i) {
         if (readings[i].kind == Kind::Packed || !endsWithKeyword(files[i].baseName, keyword)) continue;
         choice.roles[role] = RoleChoice{i, Rule::Keyword, std::string(keyword)};
@@ -489,11 +493,11 @@ TextureSetChoice chooseTextureSet(const std::vector<TextureName>& files) {
     }
     return false;
   };
-  byKeyword(kBaseColorKeywords, kBase);
-  if (!byKeyword(kGlossinessKeywords, kGloss)) choice.roughness = byKeyword(kRoughnessKeywords, kGloss);
-  byKeyword(kNormalKeywords, kNormal);
-  byKeyword(kMetalnessKeywords, kMetal);
-  byKeyword(kOcclusionKeywords, kOcclusion);
+  byKeyword(keywords.baseColor, kBase);
+  if (!byKeyword(keywords.glossiness, kGloss)) choice.roughness = byKeyword(keywords.roughness, kGloss);
+  byKeyword(keywords.normal, kNormal);
+  byKeyword(keywords.metalness, kMetal);
+  byKeyword(keywords.occlusion, kOcclusion);
 
   std::vector<bool> chosen(count, false);
   for (const RoleChoice& r : choice.roles) chosen[r.file] = r.file != 0;

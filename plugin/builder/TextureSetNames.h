@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace texturesets {
@@ -72,9 +73,21 @@ struct TextureSetChoice {
   std::vector<LeftOut> unused;   // every other image, in listing order
 };
 
+// The keyword rule's lists, each in precedence order (lower-case ASCII).
+struct KeywordLists {
+  std::vector<std::string_view> baseColor;
+  std::vector<std::string_view> glossiness;
+  std::vector<std::string_view> roughness;
+  std::vector<std::string_view> metalness;
+  std::vector<std::string_view> occlusion;
+  std::vector<std::string_view> normal;
+};
+// The rule's own keywords.
+const KeywordLists& ruleKeywords();
+
 // The preselection of a folder whose listing is `files`; entry 0 stands for
 // no file and is never chosen. Any bytes, any length.
-TextureSetChoice chooseTextureSet(const std::vector<TextureName>& files);
+TextureSetChoice chooseTextureSet(const std::vector<TextureName>& files, const KeywordLists& keywords = ruleKeywords());
 
 // The normal-map convention a base name tells by its words ("nor_gl",
 // "NormalDX", "Normal_OpenGL").

@@ -128,7 +128,7 @@ TEST(FolderPreselection, AFolderWhoseImagesLieInASubfolderGetsOneLineNamingIt) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "pbr-host: import-folder: " + asset.string() +
                          ": holds no images, but its subfolder textures/ does (pbr-host import-folder " +
-                         (asset / "textures").generic_string() + ")\n");
+                         asset.string() + "/textures)\n");
   // A folder with images of its own gets no such line.
   const HostRun below = runPbrHost({"import-folder", (asset / "textures").string(), "--json"});
   EXPECT_EQ(below.err, "");
