@@ -46,6 +46,7 @@ TEST(TextureRoles, PreselectsByKeywordSuffixWithTheKeywordAsTheOuterLoop) {
       {"glTF metal-rough is packed", {"material_metallicRoughness.png"}, "Glos", "<None>"},
       {"... also for metalness", {"material_metallicRoughness.png"}, "Meta", "<None>"},
       {"engine preset is packed", {"Crate_OcclusionRoughnessMetallic.png"}, "Meta", "<None>"},
+      {"glTF spec-gloss is packed", {"material_specularGlossiness.png"}, "Glos", "<None>"},
       {"a packed map leaves the keyword to the next file", {"a_roughnessMetallic.png", "b_metallic.png"}, "Meta", "b_metallic.png (keyword metallic)"},
   };
   for (const RoleCase& c : cases) {
