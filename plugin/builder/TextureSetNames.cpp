@@ -306,9 +306,10 @@ std::vector<Match> findRoleWords(const std::vector<Word>& words, size_t from) {
   std::vector<Match> matches;
   size_t i = from;
   while (i < words.size()) {
+    const bool startsRun = i == from || words[i - 1].token != words[i].token;
     size_t end = i;
     std::string glued;
-    while (end < words.size() && words[end].token == words[i].token) glued += words[end++].text;
+    while (startsRun && end < words.size() && words[end].token == words[i].token) glued += words[end++].text;
     if (end - i > 1) {
       const size_t row = findRow(glued, true);
       if (row != kNoRow) {
