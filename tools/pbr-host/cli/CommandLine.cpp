@@ -179,15 +179,6 @@ ParsedArgs parseGlobalOptions(const Args& args, size_t& next) {
   return parsed;
 }
 
-std::optional<std::string> lastValue(const ParsedArgs& parsed, const std::string& name) {
-  std::optional<std::string> value;
-  for (const auto& [n, v] : parsed.options)
-    if (n == name) value = v;
-  return value;
-}
-
-bool given(const ParsedArgs& parsed, const std::string& name) { return lastValue(parsed, name).has_value(); }
-
 std::string misplacedGlobalOption(const std::string& option) {
   const std::string name = option.substr(0, option.find('='));
   const std::vector<std::string> takers = commandsTaking(name);

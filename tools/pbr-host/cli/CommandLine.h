@@ -68,11 +68,6 @@ ParsedArgs parseArguments(const CommandSpec& command, const Args& args);
 // command given here saying so.
 ParsedArgs parseGlobalOptions(const Args& args, size_t& next);
 
-// The value of `name` in `parsed`: the last one given, or nothing.
-std::optional<std::string> lastValue(const ParsedArgs& parsed, const std::string& name);
-// Whether the flag (or option) `name` is in `parsed`.
-bool given(const ParsedArgs& parsed, const std::string& name);
-
 // Why `option`, given before any command, is wrong there: it belongs after
 // a command, or it is unknown (with the nearest valid name).
 std::string misplacedGlobalOption(const std::string& option);
