@@ -137,7 +137,7 @@ const char* kCheckExitCodes =
     "  0  no file has a message of the --fail-on severity\n"
     "  1  a file has one, or a folder under the PATHs could not be searched\n"
     "  2  bad usage, no scene file under the PATHs, or a REPORT that cannot be merged\n"
-    "  4  the module could not be loaded by the workers\n"
+    "  4  the module could not be loaded (said once, before any file; no report)\n"
     "  130  interrupted (Ctrl-C); the report holds the files done\n";
 
 const char* kShade =
