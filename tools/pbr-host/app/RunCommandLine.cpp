@@ -106,8 +106,8 @@ int pbrhost::runCommandLine(int argc, char** argv) {
     return pbrhost::kOk;
   }
   if (spec->id == pbrhost::CommandId::Check) {
-    // The workers load the module; check itself does not, and makes no
-    // host call a fault plan could count.
+    // The workers run the module; check itself only sees that it loads,
+    // and makes no host call a fault plan could count.
     if (faults.rule || faults.countCalls) return usageError("", "--fail-call and --count-calls do not go with check");
     try {
       return pbrhost::runCheck(modulePath, rest);
