@@ -1,5 +1,7 @@
 #include "core/Utf8Paths.h"
 
+#include "core/DiskPaths.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -29,9 +31,7 @@ std::filesystem::path fileSystemPath(const std::string& utf8) { return std::file
 
 std::string utf8Text(const std::filesystem::path& path) { return utf8FromWide(path.native()); }
 
-std::FILE* openFile(const std::string& utf8, const char* mode) {
-  return _wfopen(wideText(utf8).c_str(), wideText(mode).c_str());
-}
+std::FILE* openFile(const std::string& utf8, const char* mode) { return disk::openFile(utf8, mode); }
 
 std::vector<std::string> utf8Arguments(int, char**) {
   std::vector<std::string> args;
@@ -49,7 +49,7 @@ std::filesystem::path fileSystemPath(const std::string& utf8) { return std::file
 
 std::string utf8Text(const std::filesystem::path& path) { return path.native(); }
 
-std::FILE* openFile(const std::string& utf8, const char* mode) { return std::fopen(utf8.c_str(), mode); }
+std::FILE* openFile(const std::string& utf8, const char* mode) { return disk::openFile(utf8, mode); }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
