@@ -499,3 +499,8 @@ bool isFile(const std::string& path) { return kindOf(path) == Kind::File; }
 bool exists(const std::string& path) { return kindOf(path) != Kind::Missing; }
 
 }  // namespace host::disk
+
+namespace host {
+// Declared with the other meeting points of text and system.
+std::FILE* openFile(const std::string& utf8, const char* mode) { return disk::openFile(utf8, mode); }
+}  // namespace host

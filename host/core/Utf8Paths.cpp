@@ -1,7 +1,5 @@
 #include "core/Utf8Paths.h"
 
-#include "core/DiskPaths.h"
-
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -31,8 +29,6 @@ std::filesystem::path fileSystemPath(const std::string& utf8) { return std::file
 
 std::string utf8Text(const std::filesystem::path& path) { return utf8FromWide(path.native()); }
 
-std::FILE* openFile(const std::string& utf8, const char* mode) { return disk::openFile(utf8, mode); }
-
 std::vector<std::string> utf8Arguments(int, char**) {
   std::vector<std::string> args;
   int count = 0;
@@ -48,8 +44,6 @@ std::vector<std::string> utf8Arguments(int, char**) {
 std::filesystem::path fileSystemPath(const std::string& utf8) { return std::filesystem::path(utf8); }
 
 std::string utf8Text(const std::filesystem::path& path) { return path.native(); }
-
-std::FILE* openFile(const std::string& utf8, const char* mode) { return disk::openFile(utf8, mode); }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
