@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -465,6 +467,56 @@ TEST(Check, PreviewMakesOnePageForTheLibrary) {
   EXPECT_TRUE(fs::exists(out / "files" / "0000" / "index.html"));
   EXPECT_NE(page.find("src=\"files/0000/000-Brick_Wall%20PBR.png\""), std::string::npos) << page;
   EXPECT_TRUE(fs::exists(out / "files" / "0000" / "000-Brick_Wall PBR.png"));
+}
+
+// One writer per preview folder: a run while another holds the folder is
+// refused and told which; a smaller library after a larger one leaves none
+// of the larger's files; a folder of someone's own files is not written.
+TEST(Check, APreviewFolderIsOneRunsAndLeftAsItWrote) {
+  const fs::path large = freshFolder("check_preview_large");
+  for (const char* name : {"a", "b", "c"}) writeFile(large / name / "syntax.qmx", "{");
+  const fs::path small = freshFolder("check_preview_small");
+  writeFile(small / "a" / "syntax.qmx", "{");
+  const fs::path out = freshFolder("check_preview_one_writer");
+  const std::vector<std::string> preview{"--preview", out.string(), "--size", "16", "--json"};
+  const auto check = [&](const fs::path& library) {
+    std::vector<std::string> args{"check", library.string()};
+    args.insert(args.end(), preview.begin(), preview.end());
+    return runPbrHost(args);
+  };
+  ASSERT_EQ(check(large).exitCode, 1);
+  EXPECT_TRUE(fs::exists(out / "files" / "0002"));
+  ASSERT_EQ(check(small).exitCode, 1);
+  EXPECT_TRUE(fs::exists(out / "files" / "0000"));
+  EXPECT_FALSE(fs::exists(out / "files" / "0001"));
+  EXPECT_FALSE(fs::exists(out / "files" / "0002"));
+  EXPECT_FALSE(fs::exists(out / ".pbr-host.lock"));
+
+  // Held by a live run (this test's process, as far as pbr-host can tell).
+#if defined(_WIN32)
+  const std::string pid = std::to_string(GetCurrentProcessId());
+#else
+  const std::string pid = std::to_string(getpid());
+#endif
+  char machine[256] = {};
+#if defined(_WIN32)
+  DWORD size = sizeof machine;
+  GetComputerNameA(machine, &size);
+#else
+  gethostname(machine, sizeof machine - 1);
+#endif
+  writeFile(out / ".pbr-host.lock", "pid " + pid + "\nstarted \nmachine " + machine + "\ncommand check\n");
+  const HostRun held = check(small);
+  EXPECT_EQ(held.exitCode, 2);
+  EXPECT_NE(held.err.find("process " + pid), std::string::npos) << held.err;
+  EXPECT_TRUE(held.out.empty());
+  fs::remove(out / ".pbr-host.lock");
+
+  writeFile(out / "notes.txt", "mine");
+  const HostRun foreign = check(small);
+  EXPECT_EQ(foreign.exitCode, 2);
+  EXPECT_NE(foreign.err.find("notes.txt"), std::string::npos) << foreign.err;
+  EXPECT_TRUE(fs::exists(out / "files" / "0000"));
 }
 
 // The preview options reach the workers: more exposure, a brighter ball;

@@ -165,6 +165,8 @@ TEST(PreviewCommand, LightProbeExposureAndFilesThatCannotBeWritten) {
   const std::string folder = (fs::temp_directory_path() / "taken-preview").generic_string();
   fs::remove_all(folder);
   fs::create_directories(folder + "/000-Grey PBR.png");  // a folder where the image should go
+  // (as if an earlier preview had written it, or the folder is not taken)
+  std::ofstream(folder + "/preview-manifest.txt") << "000-Grey PBR.png\n";
   const HostRun run = runPbrHost({"import-scene", scene, "--json", "--preview", folder, "--size", "16"});
   EXPECT_EQ(run.exitCode, 5);
   EXPECT_EQ(parse(run.out).get("status").get<std::string>(), "0x00000000");

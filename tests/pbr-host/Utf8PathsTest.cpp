@@ -89,7 +89,12 @@ TEST(Utf8Paths, ASceneAndItsTextureInFoldersOfAnyNameImportAndPreview) {
 TEST(Utf8Paths, AFolderOfAnyNameImportsItsImagesAndTheDiagnosticsNameItAsGiven) {
   const std::string folder = tempText(kFolder + "/textures " + kFolder);
   writeRedImage(folder + "/" + kFolder + "_albedo.png");
-  const HostRun run = runPbrHost({"import-folder", folder, "--json", "--preview", folder + "/preview", "--size", "16"});
+  // The preview beside the set: inside it, it would be taken for part of it.
+  const HostRun inside = runPbrHost({"import-folder", folder, "--preview", folder + "/preview", "--size", "16"});
+  EXPECT_EQ(inside.exitCode, 2);
+  EXPECT_NE(inside.err.find("lies in " + folder), std::string::npos) << inside.err;
+  const HostRun run =
+      runPbrHost({"import-folder", folder, "--json", "--preview", folder + " preview", "--size", "16"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const picojson::value doc = testing_support::parseJson(run.out);
   EXPECT_EQ(doc.get("dialog").get("albedoFile").to_str(), kFolder + "_albedo.png");

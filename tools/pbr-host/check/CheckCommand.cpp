@@ -136,7 +136,7 @@ CheckOptions parseOptions(const Args& args) {
     for (const std::string& folder : options.contentFolders)
       if (!host::isFolder(host::normalPath(folder)))
         throw UsageError{"--content " + folder + ": no such folder"};
-    preparePreview(options.output);
+    preparePreview(options.output, "check");
   }
   return options;
 }
@@ -369,6 +369,21 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
   std::vector<size_t> indices;
   for (size_t i = 0; i < library.files.size(); ++i)
     if (!options.shard || i % options.shard->count == options.shard->index) indices.push_back(i);
+
+  if (options.output.previewGuard) {
+    // What an earlier check wrote into the folder goes (all of it, also the
+    // folders of files this library no longer has); the manifest names what
+    // this one writes, before it writes it.
+    std::vector<std::string> names{"index.html"};
+    char name[32];
+    for (const size_t i : indices) {
+      std::snprintf(name, sizeof name, "files/%04zu/", i);
+      names.push_back(name);
+    }
+    std::string problem;
+    if (!options.output.previewGuard->replaceEarlierRun(names, problem))
+      throw UsageError{"--preview " + *options.output.previewFolder + ": " + problem};
+  }
 
   RunState run{options, {}, std::nullopt, 0};
   ck::PoolSettings settings;

@@ -137,7 +137,7 @@ host::Json previewJson(host::Session& session, const PreviewResult& preview) {
 int runCheckWorker(host::Session& session, const Args& args) {
   WorkerOptions options = parseWorkerOptions(args);
   simulateFault(session, options.file);
-  preparePreview(options.output);
+  preparePreview(options.output, "check-worker");
   offerContentFolders(session, options.contentFolders);
   session.files().missingTextures->exclude(options.file);
   const MCErr status = runSceneCommand(session, options.file);

@@ -84,7 +84,7 @@ int runImportFolder(host::Session& session, const Args& args) {
   // The host's folder dialog offers only folders that exist.
   const std::string problem = pathProblem(options.folder, PathWanted::Folder);
   if (!problem.empty()) throw UsageError{options.folder + ": " + problem};
-  preparePreview(options.output);
+  preparePreview(options.output, "import-folder", {options.folder});
   session.dialogs().folderAnswer = options.folder;
   // A role left at "<None>" is looked up in the folder as that name.
   session.files().missingTextures->exclude(options.folder + "/<None>");

@@ -67,7 +67,7 @@ bool takePreviewOption(const std::string& name, const std::string& value, Output
   return false;
 }
 
-void preparePreview(OutputOptions& options) {
+void preparePreview(OutputOptions& options, const std::string& command, const std::vector<std::string>& readFolders) {
   if (!options.previewFolder) {
     if (options.previewSizeGiven) throw UsageError{"--size: goes with --preview DIR"};
     if (options.environmentFile) throw UsageError{"--environment: goes with --preview DIR"};
@@ -83,7 +83,14 @@ void preparePreview(OutputOptions& options) {
   const std::string subject = "--preview " + *options.previewFolder;
   std::string problem = pathProblem(*options.previewFolder, PathWanted::Folder);
   if (problem == "is a file, not a folder") throw UsageError{subject + ": " + problem};
-  if (!pv::preparePreviewFolder(*options.previewFolder, problem)) throw UsageError{subject + ": " + problem};
+  host::OutputFolderRules rules;
+  rules.what = "preview";
+  rules.manifestName = pv::kManifestName;
+  rules.readFolders = readFolders;
+  rules.command = command;
+  host::OutputRefusal refusal = host::OutputRefusal::None;
+  options.previewGuard = host::OutputFolder::take(*options.previewFolder, rules, refusal, problem);
+  if (!options.previewGuard) throw UsageError{subject + ": " + problem};
 }
 
 PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
