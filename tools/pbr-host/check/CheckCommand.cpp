@@ -15,6 +15,7 @@
 #include "check/WorkerPool.h"
 #include "cli/CommandLine.h"
 #include "commands/Commands.h"
+#include "core/DiskPaths.h"
 #include "core/Utf8Paths.h"
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
@@ -160,34 +161,38 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// The identity of a file or folder: its canonical path, or the path itself
-// for a link that leads nowhere.
-std::string identity(const std::string& text) {
-  const fs::path p = host::fileSystemPath(text);
-  std::error_code ec;
-  const fs::path canonical = fs::canonical(p, ec);
-  return host::utf8Text(ec ? p.lexically_normal() : canonical);
+// The identity of a file or folder: its device and inode (on Windows its
+// volume and file index), or the path itself for a link that leads nowhere.
+std::string identity(const std::string& path, const host::disk::Status& s) {
+  if (s.kind == host::disk::Kind::Missing) return "path " + host::normalPath(path);
+  return std::to_string(s.volume) + ":" + std::to_string(s.index);
 }
 
+// The scene files below `shown`, a folder. A folder that cannot be listed,
+// or an entry whose kind cannot be told, is said on stderr and counted: the
+// run then fails, and no file goes missing from the report unsaid.
 void search(const std::string& shown, std::set<std::string>& foldersSeen, std::vector<std::string>& found,
             size_t& problems) {
-  std::error_code ec;
-  fs::directory_iterator it(host::fileSystemPath(shown), ec);
   std::vector<std::string> names;
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-    names.push_back(host::utf8Text(it->path().filename()));
-  if (ec) {
-    warn("check: " + shown + ": cannot be searched (" + ec.message() + ")");
+  std::error_code error;
+  if (!host::disk::listFolder(host::normalPath(shown), names, error)) {
+    warn("check: " + shown + ": cannot be searched (" + error.message() + ")");
     ++problems;
     return;
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string path = joined(shown, name);
-    std::error_code typeError;
-    if (fs::is_directory(host::fileSystemPath(path), typeError)) {
-      // A folder reached again, through a link or a loop, is searched once.
-      if (foldersSeen.insert(identity(path)).second) search(path, foldersSeen, found, problems);
+    const host::disk::Status s = host::disk::status(host::normalPath(path), error);
+    if (error) {
+      warn("check: " + path + ": cannot be searched (" + error.message() + ")");
+      ++problems;
+      continue;
+    }
+    if (s.kind == host::disk::Kind::Folder) {
+      // A folder reached again, through a link or a loop (a link to one of
+      // its own ancestors among them), is searched once.
+      if (foldersSeen.insert(identity(path, s)).second) search(path, foldersSeen, found, problems);
     } else if (isSceneName(name)) {
       found.push_back(path);
     }
@@ -199,10 +204,15 @@ Library findLibrary(const std::vector<std::string>& paths) {
   std::set<std::string> foldersSeen;
   std::vector<std::string> found;
   for (const std::string& path : paths) {
-    std::error_code ec;
-    if (fs::is_directory(host::fileSystemPath(path), ec)) {
-      if (foldersSeen.insert(identity(path)).second) search(path, foldersSeen, found, library.searchProblems);
-    } else if (fs::exists(fs::symlink_status(host::fileSystemPath(path), ec))) {
+    std::error_code error;
+    const host::disk::Status s = host::disk::status(host::normalPath(path), error);
+    if (error) {
+      warn("check: " + path + ": cannot be searched (" + error.message() + ")");
+      ++library.searchProblems;
+    } else if (s.kind == host::disk::Kind::Folder) {
+      if (foldersSeen.insert(identity(path, s)).second) search(path, foldersSeen, found, library.searchProblems);
+    } else if (s.kind != host::disk::Kind::Missing ||
+               host::disk::status(host::normalPath(path), error, false).kind != host::disk::Kind::Missing) {
       found.push_back(path);  // a file named on the command line is checked whatever its name
     } else {
       throw UsageError{"" + path + ": no such file or folder"};
@@ -212,8 +222,11 @@ Library findLibrary(const std::vector<std::string>& paths) {
   found.erase(std::unique(found.begin(), found.end()), found.end());
   // The same file under two paths (a link) is checked under the first.
   std::set<std::string> filesSeen;
-  for (const std::string& path : found)
-    if (filesSeen.insert(identity(path)).second) library.files.push_back(path);
+  for (const std::string& path : found) {
+    std::error_code error;
+    const host::disk::Status s = host::disk::status(host::normalPath(path), error);
+    if (filesSeen.insert(identity(path, s)).second) library.files.push_back(path);
+  }
   return library;
 }
 
