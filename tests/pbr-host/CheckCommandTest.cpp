@@ -360,6 +360,23 @@ TEST(Check, MergeRefusesReportsThatDoNotMakeOneLibrary) {
   writeFile(notReport, "{\"files\": 3}");
   const std::string notJson = (reports / "not-json.json").string();
   writeFile(notJson, "{\"files\": [");
+  // The whole library in one report, and the same pieced together wrongly:
+  // a file listed twice, an outcome no run gives.
+  const std::string whole = (reports / "whole.json").string();
+  const std::string wholeText = runPbrHost({"check", lib.root.string(), "--json"}).out;
+  writeFile(whole, wholeText);
+  picojson::value doc = parseJson(wholeText);
+  picojson::array& entries = doc.get<picojson::object>()["files"].get<picojson::array>();
+  ASSERT_GE(entries.size(), 2u);
+  const picojson::value first = entries[0];
+  const std::string firstPath = first.get("path").to_str();
+  entries.push_back(first);
+  const std::string twice = (reports / "twice.json").string();
+  writeFile(twice, doc.serialize());
+  entries.pop_back();
+  entries[1].get<picojson::object>()["outcome"] = picojson::value("exploded");
+  const std::string exploded = (reports / "exploded.json").string();
+  writeFile(exploded, doc.serialize());
   struct Case {
     std::vector<std::string> reports;
     std::string says;
@@ -369,7 +386,11 @@ TEST(Check, MergeRefusesReportsThatDoNotMakeOneLibrary) {
       {{shards[0], shards[1], shards[2], other}, "not a shard of the same split"},
       {{notReport}, "not the JSON report of pbr-host check"},
       {{notJson}, "not JSON: syntax error at line 1, column 12"},
-      {{(reports / "absent.json").string()}, "absent.json: cannot be read"},
+      {{(reports / "absent.json").string()}, "absent.json: no such file"},
+      {{whole, whole}, firstPath + " is in both " + whole + " and " + whole},
+      {{twice}, "\"" + firstPath + "\" is listed twice"},
+      {{exploded}, "the outcome \"exploded\" is none of"},
+      {{reports.string()}, reports.string() + ": is a folder, not a file"},
       {{}, "check: REPORT is missing (pbr-host check --merge REPORT...)"},
       {{shards[0], "--jobs", "2"}, "check: --merge: takes only REPORT files"},
   };

@@ -478,13 +478,13 @@ int runMerge(const CheckOptions& options) {
   std::optional<size_t> shardCount;
   std::vector<std::string> shardSeen;
   for (const std::string& path : options.paths) {
-    std::ifstream in(host::fileSystemPath(path), std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) throw UsageError{"--merge: " + path + ": cannot be read"};
+    std::string text;
+    // A folder, or anything else that is no file, is said as such.
+    const std::string unread = readTextFile(path, text);
+    if (!unread.empty()) throw UsageError{"--merge: " + path + ": " + unread};
     ck::Report report;
     std::string problem;
-    if (!ck::readReport(text.str(), report, problem)) throw UsageError{"--merge: " + path + ": " + problem};
+    if (!ck::readReport(text, report, problem)) throw UsageError{"--merge: " + path + ": " + problem};
     if (report.interrupted)
       throw UsageError{"--merge: " + path + ": the report of an interrupted run; check its shard again"};
     if (report.shard || shardCount) {
@@ -518,7 +518,8 @@ int runMerge(const CheckOptions& options) {
                    [&](size_t a, size_t b) { return merged.files[a].path < merged.files[b].path; });
   ck::Report report;
   for (size_t n = 0; n < order.size(); ++n) {
-    if (n > 0 && merged.files[order[n]].path == merged.files[order[n - 1]].path)
+    // (the entry before was moved into the report: compare with that)
+    if (n > 0 && merged.files[order[n]].path == report.files.back().path)
       throw UsageError{"--merge: " + merged.files[order[n]].path + " is in both " + sourceOf[order[n - 1]] +
                        " and " + sourceOf[order[n]]};
     report.files.push_back(std::move(merged.files[order[n]]));
