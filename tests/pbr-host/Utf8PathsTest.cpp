@@ -15,6 +15,7 @@
 #include "JsonTestSupport.h"
 #include "core/DiskPaths.h"
 #include "core/Utf8Paths.h"
+#include "files/PathText.h"
 #include "scene/ImageFiles.h"
 
 namespace {
@@ -162,7 +163,8 @@ TEST(Utf8Paths, PathsLongerThanTheSystemTakesInOneCallWork) {
   const picojson::value report = testing_support::parseJson(checked.out);
   const picojson::array& files = report.get("files").get<picojson::array>();
   ASSERT_EQ(files.size(), 2u) << checked.out;
-  EXPECT_EQ(files[0].get("path").to_str(), scenes + "/below/two.qmx");
+  // (on Windows joined with "\\" where the PATH is written with it)
+  EXPECT_EQ(host::normalPath(files[0].get("path").to_str()), host::normalPath(scenes + "/below/two.qmx"));
   for (const picojson::value& f : files) {
     EXPECT_EQ(f.get("outcome").to_str(), "ok");
     EXPECT_EQ(strings(f.get("missingTextures")), std::vector<std::string>{});
