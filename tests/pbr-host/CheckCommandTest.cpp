@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -601,44 +602,135 @@ TEST(Check, AFileThatCannotBeReadIsAnErrorOfItsOwn) {
   EXPECT_EQ(got[(root / "ok.qmx").string()].outcome, "ok");
 }
 
-TEST(Check, CtrlCStopsTheWorkersAndPrintsTheFilesDone) {
-  const fs::path root = freshFolder("check_interrupt");
-  writeFile(root / "a.qmx", "{}");
-  writeFile(root / "hang.qmx", "{}");
-  writeFile(root / "z.qmx", "{}");
-  const fs::path out = root.string() + ".out", err = root.string() + ".err";
-  WorkerFault fault("hang:hang.qmx");
+// The pool's process for a library whose second file hangs, once the
+// worker of that file runs.
+struct HangingCheck {
+  fs::path root, out, err;
   host::ProcessHandle pid = 0;
+};
+
+// check-worker processes of `root` still running.
+size_t workersOf(const fs::path& root) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string cmdline = readText(entry.path() / "cmdline");
+    if (cmdline.find("check-worker") != std::string::npos && cmdline.find(root.string()) != std::string::npos) {
+      // A zombie has ended: only its entry waits for its parent.
+      const std::string stat = readText(entry.path() / "stat");
+      const size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+      ++n;
+    }
+  }
+  return n;
+}
+
+HangingCheck startHangingCheck(const std::string& name) {
+  HangingCheck run;
+  run.root = freshFolder(name);
+  writeFile(run.root / "a.qmx", "{}");
+  writeFile(run.root / "hang.qmx", "{}");
+  writeFile(run.root / "z.qmx", "{}");
+  run.out = run.root.string() + ".out";
+  run.err = run.root.string() + ".err";
+  WorkerFault fault("hang:hang.qmx");
   std::string why;
-  ASSERT_TRUE(host::startProcess(PBR_HOST_PATH, {"check", root.string(), "--json", "--jobs", "1"}, "", out.string(),
-                                 err.string(), pid, why))
+  EXPECT_TRUE(host::startProcess(PBR_HOST_PATH, {"check", run.root.string(), "--json", "--jobs", "1"}, "",
+                                 run.out.string(), run.err.string(), run.pid, why))
       << why;
   // a.qmx is done once the worker of hang.qmx has started.
-  for (int i = 0; i < 300 && readText(err).empty(); ++i) {
+  for (int i = 0; i < 300 && readText(run.err).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::error_code ec;
     bool hanging = false;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
       const std::string cmdline = readText(entry.path() / "cmdline");
       if (cmdline.find("check-worker") != std::string::npos &&
-          cmdline.find((root / "hang.qmx").string()) != std::string::npos)
+          cmdline.find((run.root / "hang.qmx").string()) != std::string::npos)
         hanging = true;
     }
     if (hanging) break;
   }
-  kill(pid, SIGINT);
+  return run;
+}
+
+// The scratch folders of check runs in the temporary folder.
+size_t scratchFolders() {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec))
+    if (entry.path().filename().string().rfind("pbr-host-check-", 0) == 0) ++n;
+  return n;
+}
+
+TEST(Check, CtrlCStopsTheWorkersAndPrintsTheFilesDone) {
+  HangingCheck run = startHangingCheck("check_interrupt");
+  kill(run.pid, SIGINT);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(waitpid(run.pid, &status, 0), run.pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  const picojson::value report = parseJson(readText(out));
+  const picojson::value report = parseJson(readText(run.out));
   EXPECT_TRUE(report.get("interrupted").get<bool>());
   EXPECT_EQ(number(report, "filesFound"), 3);
   const std::map<std::string, Entry> got = entries(report);
-  ASSERT_EQ(got.size(), 1u) << readText(out);
-  EXPECT_EQ(got.begin()->first, (root / "a.qmx").string());
-  EXPECT_NE(readText(err).find("pbr-host: check: interrupted; the report holds the 1 of 3 files"), std::string::npos)
-      << readText(err);
+  ASSERT_EQ(got.size(), 1u) << readText(run.out);
+  EXPECT_EQ(got.begin()->first, (run.root / "a.qmx").string());
+  EXPECT_NE(readText(run.err).find("pbr-host: check: interrupted; the report holds the 1 of 3 files"),
+            std::string::npos)
+      << readText(run.err);
+}
+
+// However the pool's process ends, its workers end with it: the signals it
+// can answer end the run as Ctrl-C does (workers stopped, scratch folder
+// removed, the files done reported); SIGKILL, which it cannot answer, still
+// leaves no worker running.
+TEST(Check, NoWorkerOutlivesThePool) {
+  const std::string before = std::to_string(scratchFolders());
+  for (const int signal : {SIGHUP, SIGQUIT, SIGTERM, SIGPIPE, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    HangingCheck run = startHangingCheck("check_orphans_" + std::to_string(signal));
+    ASSERT_EQ(workersOf(run.root), 1u);
+    kill(run.pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(run.pid, &status, 0), run.pid);
+    if (signal == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 130);
+      EXPECT_EQ(entries(parseJson(readText(run.out))).size(), 1u);
+      EXPECT_EQ(std::to_string(scratchFolders()), before);
+    }
+    for (int i = 0; i < 100 && workersOf(run.root) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(workersOf(run.root), 0u);
+  }
+}
+
+// The peak memory of a file is its worker's own: the same small file reads
+// the same after a file whose answer makes the pool's process grow.
+TEST(Check, PeakMemoryIsTheWorkersOwn) {
+  const fs::path root = freshFolder("check_peak_memory");
+  std::string materials;
+  for (int i = 0; i < 20000; ++i)
+    materials += std::string(i ? "," : "") + R"({"id": "M)" + std::to_string(i) +
+                 R"(", "diffuse": {"channel": {"id": "diffuse", "image_file": "/Runtime/Textures/missing-)" +
+                 std::to_string(i) + R"(.png"}}})";
+  writeFile(root / "a-big.qmx", R"({"scene": {"materials": [)" + materials + "]}}");
+  writeFile(root / "b-small.qmx", R"({"scene": {"materials": [{"id": "A"}]}})");
+  const auto peakOf = [](const std::vector<std::string>& paths, const std::string& path) {
+    std::vector<std::string> args{"check"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    args.insert(args.end(), {"--json", "--jobs", "1"});
+    const HostRun run = runPbrHost(args);
+    return number(fileOf(parseJson(run.out), path), "peakMemoryKB");
+  };
+  const std::string small = (root / "b-small.qmx").string();
+  const double alone = peakOf({small}, small);
+  const double afterBig = peakOf({root.string()}, small);
+  EXPECT_GT(alone, 0);
+  EXPECT_LT(afterBig, alone * 1.2 + 1024) << alone;
 }
 #endif
 

@@ -317,7 +317,8 @@ ck::FileReport fileReport(RunState& run, const std::string& path, ck::WorkerEnd&
     crashed("the worker ended with exit code " + std::to_string(end.code) + (said ? ": " + *said : ""));
   }
   file.seconds = end.seconds;
-  file.peakMemoryKB = end.peakMemoryKB;
+  // The worker's own figure when it answered; the system's otherwise.
+  if (file.peakMemoryKB <= 0) file.peakMemoryKB = end.peakMemoryKB;
   return file;
 }
 
