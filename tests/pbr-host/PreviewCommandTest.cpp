@@ -78,6 +78,18 @@ TEST(PreviewCommand, RendersEveryMasterShaderOfTheSampleScene) {
   EXPECT_EQ(doc.serialize(), parse(plain.out).serialize());
 }
 
+// A material whose refraction takes more out of its base colour than
+// there is (diffuse (0.8, 0.5, 0.2), metallic 0.7, refraction 0.5) is lit
+// to numbers everywhere: the metal reflection holds its levels to 0..1.
+TEST(PreviewCommand, RefractionBelowTheBaseColourLightsNoSampleToNaN) {
+  const std::string folder = (fs::temp_directory_path() / "refraction-preview").generic_string();
+  fs::remove_all(folder);
+  const HostRun run = runPbrHost({"import-scene", std::string(PBR_SOURCE_DIR) + "/tests/fixtures/refraction.qmx",
+                                  "--content", kExamples + "/content", "--preview", folder, "--size", "32"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("not a number"), std::string::npos) << run.err;
+}
+
 TEST(PreviewCommand, RendersTheFolderImportAtTheSizeAsked) {
   const std::string folder = (fs::temp_directory_path() / "folder-preview").generic_string();
   const HostRun run = runPbrHost(
