@@ -25,6 +25,8 @@
 #include "JsonTestSupport.h"
 #include "SocketFile.h"
 #include "core/ChildProcess.h"
+#include "core/DiskPaths.h"
+#include "files/PathText.h"
 #include "scene/ImageFiles.h"
 #include "scene/TextureImage.h"
 
@@ -194,6 +196,39 @@ TEST(Check, ReportsEveryFileOnceWithItsOutcomeAndCodes) {
   EXPECT_EQ(number(missing[0], "files"), 2);
   EXPECT_EQ(missing[0].get("path").get<std::string>(), "/Runtime/Textures/Cloth Bump.png");
   EXPECT_FALSE(report.contains("shard"));
+}
+
+// Links and depth: a folder reached twice (a link to a sibling, a link to
+// an ancestor) is searched once, on Windows too (by volume and file
+// index); a folder deeper than the system takes in one call is searched;
+// every file is reported once.
+TEST(Check, LinksAndLoopsAreSearchedOnceAndDeepFoldersFully) {
+  const fs::path root = freshFolder("check_links");
+  writeFile(root / "x" / "scene.qmx", "{}");
+  std::error_code error;
+  fs::create_directory_symlink("..", root / "x" / "up", error);
+  if (!error) fs::create_directory_symlink(root / "x", root / "y", error);
+  if (error) GTEST_SKIP() << "no directory links here: " << error.message();
+#if defined(_WIN32)
+  const size_t longer = 300;
+#else
+  const size_t longer = 4300;
+#endif
+  std::string deep = host::normalPath((root / "deep").string());
+  for (int i = 0; deep.size() <= longer; ++i) deep += "/" + std::string(200, static_cast<char>('a' + i % 26));
+  ASSERT_TRUE(host::disk::makeFolders(deep, error)) << error.message();
+  std::FILE* f = host::disk::openFile(deep + "/scene.qmx", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("{}", f);
+  std::fclose(f);
+
+  const HostRun run = runPbrHost({"check", root.string(), "--json", "--jobs", "2"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::map<std::string, Entry> got = entries(parseJson(run.out));
+  std::vector<std::string> found;
+  for (const auto& [path, e] : got) found.push_back(host::normalPath(path));
+  EXPECT_EQ(found, (std::vector<std::string>{deep + "/scene.qmx", host::normalPath((root / "x" / "scene.qmx").string())}));
 }
 
 TEST(Check, ReadableReportPutsFailuresFirst) {
