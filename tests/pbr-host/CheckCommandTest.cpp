@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -206,9 +207,18 @@ TEST(Check, LinksAndLoopsAreSearchedOnceAndDeepFoldersFully) {
   const fs::path root = freshFolder("check_links");
   writeFile(root / "x" / "scene.qmx", "{}");
   std::error_code error;
+#if defined(_WIN32)
+  // (the C++ library of this build makes no links on Windows)
+  const DWORD flags = SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2;  // unprivileged
+  const bool linked =
+      CreateSymbolicLinkW((root / "x" / "up").wstring().c_str(), root.wstring().c_str(), flags) &&
+      CreateSymbolicLinkW((root / "y").wstring().c_str(), (root / "x").wstring().c_str(), flags);
+#else
   fs::create_directory_symlink("..", root / "x" / "up", error);
   if (!error) fs::create_directory_symlink(root / "x", root / "y", error);
-  if (error) GTEST_SKIP() << "no directory links here: " << error.message();
+  const bool linked = !error;
+#endif
+  if (!linked) std::cout << "no directory links here: the deep folder alone is searched\n";
 #if defined(_WIN32)
   const size_t longer = 300;
 #else
