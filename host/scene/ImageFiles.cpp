@@ -60,7 +60,7 @@ void writeToFile(void* context, void* data, int size) {
 }
 }  // namespace
 
-DecodedImage decodeImageFile(const std::string& path) {
+DecodedImage decodeImageFile(const std::string& path, size_t maxBytes) {
   if (!disk::isFile(path)) return {nullptr, "not a file"};
   OpenImage file(path, "rb");
   if (!file.get()) return {nullptr, "cannot be opened"};
@@ -77,6 +77,12 @@ DecodedImage decodeImageFile(const std::string& path) {
   std::fseek(file.get(), start, SEEK_SET);
   const bool hdr = stbi_is_hdr_from_file(file.get()) != 0;
   std::fseek(file.get(), start, SEEK_SET);
+  // Four channels of a byte each, or of a float each for HDR.
+  const size_t decodedBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * (hdr ? 16 : 4);
+  if (decodedBytes > maxBytes)
+    return {nullptr, std::to_string(width) + " x " + std::to_string(height) + " pixels, " +
+                         std::to_string((decodedBytes + (size_t{1} << 20) - 1) >> 20) +
+                         " MB decoded, above the budget of " + std::to_string(maxBytes >> 20) + " MB an image"};
   if (hdr) {
     float* reals = stbi_loadf_from_file(file.get(), &w, &h, &channels, 4);
     if (!reals) return {nullptr, reason("damaged or truncated")};
