@@ -311,6 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCommand{"SceneThroughRefraction",
                      {"import-scene", source("tests/fixtures/refraction.qmx"), "--content", source("examples/content")},
                      false},
+        // A set the keyword rule leaves empty: the second look decides it.
+        SweepCommand{"FolderStoneWall", {"import-folder", source("examples/textures/stone_wall")}, false},
         SweepCommand{"DropOnTwoDomains",
                      {"import-scene", source("examples/scenes/sample.qmx"), "--domains", "Wax_Skin,Old_Cloth"},
                      true}),
