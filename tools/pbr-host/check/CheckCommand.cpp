@@ -38,6 +38,7 @@ struct CheckOptions {
   std::vector<std::string> contentFolders;
   unsigned jobs = 0;  // 0: one per core
   double timeoutSeconds = 60;
+  long long maxMemoryMB = 0;  // 0: a quarter of the machine's memory
   std::optional<Shard> shard;
   ck::Severity failOn = ck::Severity::Error;
   bool merge = false;
@@ -62,6 +63,12 @@ double parseTimeout(const std::string& text) {
   if (text.empty() || *end != '\0' || !(s > 0) || s > 1e6)
     throw UsageError{"--timeout: a number of seconds greater than 0 is expected, got \"" + text + "\""};
   return s;
+}
+
+long long parseMaxMemory(const std::string& text) {
+  if (!allDigits(text) || std::stoll(text) < 1)
+    throw UsageError{"--max-memory: a whole number of megabytes from 1 is expected, got \"" + text + "\""};
+  return std::stoll(text);
 }
 
 std::optional<Shard> readShard(const std::string& text) {
@@ -121,6 +128,8 @@ CheckOptions parseOptions(const Args& args) {
         options.jobs = parseJobs(value("a number of worker processes"));
       else if (a == "--timeout")
         options.timeoutSeconds = parseTimeout(value("a number of seconds"));
+      else if (a == "--max-memory")
+        options.maxMemoryMB = parseMaxMemory(value("a number of megabytes"));
       else if (a == "--shard")
         options.shard = parseShard(value("K/N"));
       else if (const char* what = previewValueOf(a))
@@ -255,6 +264,7 @@ struct RunState {
   std::vector<ck::FileReport> done;
   std::optional<std::string> moduleProblem;
   size_t failing = 0;
+  long long maxMemoryKB = 0;  // what a worker may hold (--max-memory)
 };
 
 // The report entry of one file from what became of its worker.
@@ -276,6 +286,13 @@ ck::FileReport fileReport(RunState& run, const std::string& path, ck::WorkerEnd&
     file.messages.push_back(ck::makeMessage("TIMEOUT", path + ": the import did not end within " +
                                                            secondsText(run.options.timeoutSeconds) +
                                                            " s (--timeout); its worker was stopped"));
+    file.reason = file.messages.back().message;
+  } else if (end.how == How::OverMemory) {
+    file.path = path;
+    file.outcome = "crashed";
+    file.messages.push_back(ck::makeMessage(
+        "MEMORY_LIMIT", path + ": the import needed more than " + std::to_string(run.maxMemoryKB / 1024) +
+                            " MB (--max-memory); its worker was stopped"));
     file.reason = file.messages.back().message;
   } else if (end.how == How::Signalled) {
     const std::string name = ck::signalName(end.code);
@@ -404,6 +421,8 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
   settings.executable = ck::executablePath();
   settings.jobs = options.jobs ? options.jobs : ck::coreCount();
   settings.timeoutSeconds = options.timeoutSeconds;
+  settings.maxMemoryKB = (options.maxMemoryMB ? options.maxMemoryMB : ck::machineMemoryKB() / 4 / 1024) * 1024;
+  run.maxMemoryKB = settings.maxMemoryKB;
   Progress progress(indices.size());
   std::vector<std::string> rawAnswers(indices.size());
 

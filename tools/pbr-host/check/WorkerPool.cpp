@@ -78,7 +78,8 @@ struct Slot {
   size_t job = 0;
   Clock::time_point start;
   bool timedOut = false;
-  bool killed = false;  // by the pool: at the time limit, or on an interrupt
+  bool killed = false;  // by the pool: at the time limit, over memory, or on an interrupt
+  bool overMemory = false;
   fs::path out, err;
 #if defined(_WIN32)
   HANDLE process = nullptr;
@@ -110,6 +111,7 @@ void collect(Slot& slot, WorkerEnd& end) {
   slot.process = nullptr;
   end.code = code;
   end.how = slot.timedOut         ? WorkerEnd::How::TimedOut
+            : slot.overMemory     ? WorkerEnd::How::OverMemory
             : code >= 0xC0000000u ? WorkerEnd::How::Exception
                                   : WorkerEnd::How::Exited;
 }
@@ -177,6 +179,14 @@ struct InterruptHandlers {
 
 constexpr unsigned kMostWorkers = MAXIMUM_WAIT_OBJECTS;
 
+// What a running worker holds now: its private memory, in kilobytes.
+long long memoryKB(const Slot& slot) {
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  if (!GetProcessMemoryInfo(slot.process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
+    return 0;
+  return static_cast<long long>(memory.PrivateUsage / 1024);
+}
+
 #else
 
 int gWakeUp[2] = {-1, -1};
@@ -243,6 +253,8 @@ void record(Slot& slot, int status, const rusage& usage, WorkerEnd& end) {
   end.peakMemoryKB = usage.ru_maxrss;  // kilobytes on Linux
   if (slot.timedOut) {
     end.how = WorkerEnd::How::TimedOut;
+  } else if (slot.overMemory) {
+    end.how = WorkerEnd::How::OverMemory;
   } else if (WIFSIGNALED(status)) {
     end.how = WorkerEnd::How::Signalled;
     end.code = static_cast<unsigned long>(WTERMSIG(status));
@@ -258,6 +270,14 @@ void kill(Slot& slot) {
 }
 
 constexpr unsigned kMostWorkers = 4096;
+
+// What a running worker holds now: its resident memory, in kilobytes.
+long long memoryKB(const Slot& slot) {
+  std::ifstream statm("/proc/" + std::to_string(slot.pid) + "/statm");
+  long long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 #endif
 
@@ -285,6 +305,19 @@ std::string signalName(unsigned long signal) {
 }
 
 std::string executablePath() { return host::executablePath(); }
+
+long long machineMemoryKB() {
+#if defined(_WIN32)
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return static_cast<long long>(status.ullTotalPhys / 1024);
+#else
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<long long>(pages) * (size / 1024) : 0;
+#endif
+}
 
 long long ownPeakMemoryKB() {
 #if defined(_WIN32)
@@ -380,6 +413,7 @@ bool runWorkers(const PoolSettings& settings, size_t count,
       slot.err = scratch / (std::to_string(slot.job) + ".err");
       slot.timedOut = false;
       slot.killed = false;
+      slot.overMemory = false;
       slot.start = Clock::now();
       std::string why;
 #if defined(_WIN32)
@@ -407,7 +441,14 @@ bool runWorkers(const PoolSettings& settings, size_t count,
     auto wait = std::chrono::milliseconds(250);
     const auto now = Clock::now();
     for (Slot& slot : slots) {
-      if (!slot.busy || slot.timedOut) continue;
+      if (!slot.busy || slot.timedOut || slot.overMemory) continue;
+      // A file that would take more than the limit is stopped and said,
+      // before the system runs out of memory and kills what it chooses.
+      if (settings.maxMemoryKB > 0 && memoryKB(slot) > settings.maxMemoryKB) {
+        slot.overMemory = true;
+        kill(slot);
+        continue;
+      }
       if (now - slot.start >= limit) {
         slot.timedOut = true;
         kill(slot);
@@ -421,7 +462,8 @@ bool runWorkers(const PoolSettings& settings, size_t count,
       WorkerEnd end;
       collect(slots[static_cast<size_t>(ended)], end);
       // A worker the pool killed on an interrupt did not finish its file.
-      const bool report = slots[static_cast<size_t>(ended)].timedOut || !slots[static_cast<size_t>(ended)].killed;
+      const Slot& done = slots[static_cast<size_t>(ended)];
+      const bool report = done.timedOut || done.overMemory || !done.killed;
       if (report) {
         finish(slots[static_cast<size_t>(ended)], end);
       } else {
@@ -445,7 +487,7 @@ bool runWorkers(const PoolSettings& settings, size_t count,
         WorkerEnd end;
         record(slot, status, usage, end);
         // After Ctrl-C only the files whose worker finished its import.
-        if (slot.timedOut || !slot.killed) {
+        if (slot.timedOut || slot.overMemory || !slot.killed) {
           finish(slot, end);
         } else {
           slot.busy = false;

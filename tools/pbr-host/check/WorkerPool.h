@@ -17,6 +17,7 @@ struct WorkerEnd {
     Signalled,  // POSIX: ended by signal `code`
     Exception,  // Windows: ended by the exception (NTSTATUS) `code`
     TimedOut,   // killed at the time limit
+    OverMemory,  // killed when its memory passed the limit
     NotStarted  // the process could not be started; `err` says why
   } how = How::Exited;
   unsigned long code = 0;
@@ -30,6 +31,7 @@ struct PoolSettings {
   std::string executable;
   unsigned jobs = 1;
   double timeoutSeconds = 60;
+  long long maxMemoryKB = 0;  // a worker holding more is stopped; 0: no limit
 };
 
 // Runs the jobs 0 to count - 1 in that order of start, `argumentsOf(i)`
@@ -43,6 +45,9 @@ struct PoolSettings {
 bool runWorkers(const PoolSettings& settings, size_t count,
                 const std::function<std::vector<std::string>(size_t)>& argumentsOf,
                 const std::function<void(size_t, WorkerEnd&)>& finished, const std::function<void()>& tick);
+
+// The machine's physical memory, in kilobytes.
+long long machineMemoryKB();
 
 // A worker's own peak memory, in kilobytes (what it reads of itself, not
 // counting the process it was started from).

@@ -74,6 +74,7 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"check", withPreview({{"--content", "DIR"},
                              {"--jobs", "N"},
                              {"--timeout", "S"},
+                             {"--max-memory", "MB"},
                              {"--shard", "K/N"},
                              {"--fail-on", "error|warning"},
                              {"--json"},

@@ -23,6 +23,7 @@ const std::vector<MessageCode> kCodes = {
     {"IMPORT_FAILED", Severity::Error, "any other failure status of the import"},
     {"CRASHED", Severity::Error, "the worker ended abnormally (signal, exception)"},
     {"TIMEOUT", Severity::Error, "the import ran past --timeout"},
+    {"MEMORY_LIMIT", Severity::Error, "the import needed more than --max-memory"},
     {"LEAKED", Severity::Error, "a host object leaked at teardown"},
     {"NO_MATERIALS", Severity::Warning, "no material the import reads"},
     {"MISSING_TEXTURE", Severity::Warning, "an image was not found (one per path)"},
