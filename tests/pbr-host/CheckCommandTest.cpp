@@ -624,6 +624,25 @@ TEST(Check, PreviewOptionsReachEveryFile) {
   EXPECT_EQ(run.err.rfind("pbr-host: check: --environment " + probe.string() + ": ", 0), 0u) << run.err;
 }
 
+// A file whose import would hold more than --max-memory is stopped and
+// reported under its own code, not left to the system; the run goes on.
+TEST(Check, AWorkerPastTheMemoryLimitIsStoppedAndSaid) {
+  const fs::path root = freshFolder("check_memory_limit");
+  writeFile(root / "hang.qmx", "{}");
+  WorkerFault fault("hang:hang.qmx");
+  const HostRun run = runPbrHost({"check", root.string(), "--json", "--max-memory", "1", "--timeout", "30"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const picojson::value report = parseJson(run.out);
+  const picojson::value& file = fileOf(report, (root / "hang.qmx").string());
+  EXPECT_EQ(file.get("outcome").to_str(), "crashed");
+  EXPECT_EQ(file.get("messages").get(0).get("code").to_str(), "MEMORY_LIMIT");
+  EXPECT_NE(file.get("reason").to_str().find("more than 1 MB (--max-memory)"), std::string::npos);
+  EXPECT_LT(number(file, "seconds"), 20);
+  const HostRun bad = runPbrHost({"check", root.string(), "--max-memory", "0"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("--max-memory: a whole number of megabytes"), std::string::npos) << bad.err;
+}
+
 #if !defined(_WIN32)
 TEST(Check, AFileThatCannotBeReadIsAnErrorOfItsOwn) {
   const fs::path root = freshFolder("check_unreadable");
@@ -751,25 +770,6 @@ TEST(Check, NoWorkerOutlivesThePool) {
     for (int i = 0; i < 100 && workersOf(run.root) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(workersOf(run.root), 0u);
   }
-}
-
-// A file whose import would hold more than --max-memory is stopped and
-// reported under its own code, not left to the system; the run goes on.
-TEST(Check, AWorkerPastTheMemoryLimitIsStoppedAndSaid) {
-  const fs::path root = freshFolder("check_memory_limit");
-  writeFile(root / "hang.qmx", "{}");
-  WorkerFault fault("hang:hang.qmx");
-  const HostRun run = runPbrHost({"check", root.string(), "--json", "--max-memory", "1", "--timeout", "30"});
-  EXPECT_EQ(run.exitCode, 1) << run.err;
-  const picojson::value report = parseJson(run.out);
-  const picojson::value& file = fileOf(report, (root / "hang.qmx").string());
-  EXPECT_EQ(file.get("outcome").to_str(), "crashed");
-  EXPECT_EQ(file.get("messages").get(0).get("code").to_str(), "MEMORY_LIMIT");
-  EXPECT_NE(file.get("reason").to_str().find("more than 1 MB (--max-memory)"), std::string::npos);
-  EXPECT_LT(number(file, "seconds"), 20);
-  const HostRun bad = runPbrHost({"check", root.string(), "--max-memory", "0"});
-  EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.err.find("--max-memory: a whole number of megabytes"), std::string::npos) << bad.err;
 }
 
 // The peak memory of a file is its worker's own: the same small file reads

@@ -1,5 +1,6 @@
 #include "check/WorkerPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -184,7 +185,8 @@ long long memoryKB(const Slot& slot) {
   PROCESS_MEMORY_COUNTERS_EX memory{};
   if (!GetProcessMemoryInfo(slot.process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
     return 0;
-  return static_cast<long long>(memory.PrivateUsage / 1024);
+  // (wine tells the working set, not always the private bytes)
+  return static_cast<long long>(std::max(memory.PrivateUsage, memory.WorkingSetSize) / 1024);
 }
 
 #else
