@@ -118,7 +118,7 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
   const size_t imageBytes = static_cast<size_t>(settings.size) * static_cast<size_t>(settings.size) * sizeof(Vec3);
   const Studio studio(settings.environment ? settings.environment : Environment::studio(settings.exposure),
                       settings.samples);
-  TextureDecoder decoder(largestTextureSide(settings.size));
+  TextureDecoder decoder(largestTextureSide(settings.size), settings.maxImageBytes);
   std::vector<Montage> montages;
   for (size_t first = 0; first < entries.size(); first += Montage::kMaxBalls)
     montages.emplace_back(std::min(Montage::kMaxBalls, entries.size() - first), settings.size, kMontageTile);

@@ -640,7 +640,7 @@ TEST(Check, AWorkerPastTheMemoryLimitIsStoppedAndSaid) {
   EXPECT_LT(number(file, "seconds"), 20);
   const HostRun bad = runPbrHost({"check", root.string(), "--max-memory", "0"});
   EXPECT_EQ(bad.exitCode, 2);
-  EXPECT_NE(bad.err.find("--max-memory: a whole number of megabytes"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("a whole number of megabytes from 1"), std::string::npos) << bad.err;
 }
 
 #if !defined(_WIN32)

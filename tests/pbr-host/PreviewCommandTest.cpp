@@ -90,6 +90,28 @@ TEST(PreviewCommand, RefractionBelowTheBaseColourLightsNoSampleToNaN) {
   EXPECT_EQ(run.err.find("not a number"), std::string::npos) << run.err;
 }
 
+// --max-memory bounds what a texture may take decoded (a quarter of it): a
+// texture past that is not decoded but listed, as one that cannot be.
+TEST(PreviewCommand, MaxMemoryBoundsTheTexturesDecoded) {
+  const fs::path set = fs::temp_directory_path() / "max-memory-set";
+  fs::remove_all(set);
+  fs::create_directories(set);
+  const std::vector<uint8> rgb(600 * 600 * 3, 128);  // 1.4 MB decoded
+  std::string problem;
+  ASSERT_TRUE(host::writePngFile((set / "big_albedo.png").generic_string(), 600, 600, rgb.data(), problem));
+  const std::string folder = (fs::temp_directory_path() / "max-memory-preview").generic_string();
+  fs::remove_all(folder);
+  for (const char* limit : {"1", "100"}) {
+    SCOPED_TRACE(limit);
+    const HostRun run = runPbrHost({"import-folder", set.generic_string(), "--json", "--preview", folder, "--size",
+                                    "16", "--max-memory", limit});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const bool refused = std::string(limit) == "1";
+    EXPECT_EQ(run.err.find("above the budget") != std::string::npos, refused) << run.err;
+    EXPECT_EQ(strings(parse(run.out).get("missingTextures")).size(), refused ? 1u : 0u) << run.out;
+  }
+}
+
 TEST(PreviewCommand, RendersTheFolderImportAtTheSizeAsked) {
   const std::string folder = (fs::temp_directory_path() / "folder-preview").generic_string();
   const HostRun run = runPbrHost(

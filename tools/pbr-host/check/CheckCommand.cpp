@@ -38,7 +38,6 @@ struct CheckOptions {
   std::vector<std::string> contentFolders;
   unsigned jobs = 0;  // 0: one per core
   double timeoutSeconds = 60;
-  long long maxMemoryMB = 0;  // 0: a quarter of the machine's memory
   std::optional<Shard> shard;
   ck::Severity failOn = ck::Severity::Error;
   bool merge = false;
@@ -65,12 +64,6 @@ double parseTimeout(const std::string& text) {
   return s;
 }
 
-long long parseMaxMemory(const std::string& text) {
-  if (!allDigits(text) || std::stoll(text) < 1)
-    throw UsageError{"--max-memory: a whole number of megabytes from 1 is expected, got \"" + text + "\""};
-  return std::stoll(text);
-}
-
 std::optional<Shard> readShard(const std::string& text) {
   const size_t slash = text.find('/');
   if (slash == std::string::npos || !allDigits(text.substr(0, slash)) || !allDigits(text.substr(slash + 1)))
@@ -94,6 +87,7 @@ const char* previewValueOf(const std::string& option) {
   if (option == "--environment") return "a light probe file";
   if (option == "--exposure") return "a number of stops";
   if (option == "--samples") return "a number of samples per pixel";
+  if (option == "--max-memory") return "a number of megabytes";
   return nullptr;
 }
 
@@ -128,8 +122,6 @@ CheckOptions parseOptions(const Args& args) {
         options.jobs = parseJobs(value("a number of worker processes"));
       else if (a == "--timeout")
         options.timeoutSeconds = parseTimeout(value("a number of seconds"));
-      else if (a == "--max-memory")
-        options.maxMemoryMB = parseMaxMemory(value("a number of megabytes"));
       else if (a == "--shard")
         options.shard = parseShard(value("K/N"));
       else if (const char* what = previewValueOf(a))
@@ -421,7 +413,7 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
   settings.executable = ck::executablePath();
   settings.jobs = options.jobs ? options.jobs : ck::coreCount();
   settings.timeoutSeconds = options.timeoutSeconds;
-  settings.maxMemoryKB = (options.maxMemoryMB ? options.maxMemoryMB : ck::machineMemoryKB() / 4 / 1024) * 1024;
+  settings.maxMemoryKB = (options.output.maxMemoryMB ? options.output.maxMemoryMB : ck::machineMemoryKB() / 4 / 1024) * 1024;
   run.maxMemoryKB = settings.maxMemoryKB;
   Progress progress(indices.size());
   std::vector<std::string> rawAnswers(indices.size());
@@ -445,6 +437,7 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
         a.insert(a.end(), {"--exposure", ev});
       }
       if (o.samples) a.insert(a.end(), {"--samples", std::to_string(o.samples)});
+      if (o.maxMemoryMB) a.insert(a.end(), {"--max-memory", std::to_string(o.maxMemoryMB)});
     }
     return a;
   };

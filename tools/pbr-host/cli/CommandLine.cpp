@@ -8,7 +8,8 @@ namespace {
 
 // The preview options, wherever --preview DIR is taken.
 const std::vector<OptionSpec> kPreviewOptions = {
-    {"--preview", "DIR"}, {"--size", "PX"}, {"--environment", "FILE"}, {"--exposure", "EV"}, {"--samples", "N"}};
+    {"--preview", "DIR"}, {"--size", "PX"},      {"--environment", "FILE"}, {"--exposure", "EV"},
+    {"--samples", "N"},   {"--max-memory", "MB"}};
 
 std::vector<OptionSpec> withPreview(std::vector<OptionSpec> options) {
   options.insert(options.end(), kPreviewOptions.begin(), kPreviewOptions.end());
@@ -74,7 +75,6 @@ const std::vector<CommandSpec>& commandSpecs() {
       {"check", withPreview({{"--content", "DIR"},
                              {"--jobs", "N"},
                              {"--timeout", "S"},
-                             {"--max-memory", "MB"},
                              {"--shard", "K/N"},
                              {"--fail-on", "error|warning"},
                              {"--json"},

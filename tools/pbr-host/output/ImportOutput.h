@@ -25,6 +25,7 @@ struct OutputOptions {
   float exposure = 0.0f;                       // --exposure EV
   bool exposureGiven = false;
   int samples = 0;                             // --samples N (0: the default)
+  long long maxMemoryMB = 0;                   // --max-memory MB (0: a quarter of the machine's memory)
   // Read by preparePreview from environmentFile.
   std::shared_ptr<const host::preview::Environment> environment;
   // Taken by preparePreview: the preview folder is this run's until the
