@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "CheckReport.h"
+#include "report/CheckReport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace ck = pbrhost::check;

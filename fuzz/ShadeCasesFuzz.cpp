@@ -17,8 +17,8 @@
 #include <string>
 
 #include "FuzzHost.h"
-#include "ShadeCases.h"
-#include "ShadeRunner.h"
+#include "shade/ShadeCases.h"
+#include "shade/ShadeRunner.h"
 
 namespace {
 

@@ -21,7 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "Commands.h"
+#include "app/RunCommandLine.h"
+#include "cli/ExitCodes.h"
+#include "commands/Commands.h"
 #include "LinkedModule.h"
 #include "core/ModuleBoundary.h"
 #include "core/ModuleLibrary.h"

@@ -1,0 +1,509 @@
+// check: every scene file of a content library imported in worker
+// processes of its own, one report for all; check --merge: the reports of
+// shards joined into the report of the whole library.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "check/CheckCommand.h"
+
+#include "check/CheckPreview.h"
+#include "check/WorkerPool.h"
+#include "cli/CommandLine.h"
+#include "commands/Commands.h"
+#include "core/Utf8Paths.h"
+#include "diagnosis/Diagnostics.h"
+#include "output/ImportOutput.h"
+#include "report/CheckReport.h"
+
+namespace pbrhost {
+
+namespace {
+namespace fs = std::filesystem;
+namespace ck = check;
+
+struct Shard {
+  size_t index = 0;
+  size_t count = 1;
+  std::string text() const { return std::to_string(index) + "/" + std::to_string(count); }
+};
+
+struct CheckOptions {
+  std::vector<std::string> paths;  // scene files and folders, or with --merge the reports
+  std::vector<std::string> contentFolders;
+  unsigned jobs = 0;  // 0: one per core
+  double timeoutSeconds = 60;
+  std::optional<Shard> shard;
+  ck::Severity failOn = ck::Severity::Error;
+  bool merge = false;
+  OutputOptions output;
+};
+
+bool allDigits(const std::string& s) {
+  return !s.empty() && s.size() <= 9 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+unsigned parseJobs(const std::string& text) {
+  const std::optional<long> jobs = wholeNumberIn(text, 1, 4096);
+  if (!jobs)
+    throw UsageError{"--jobs: a whole number of worker processes from 1 to 4096 is expected, got \"" + text +
+                     "\""};
+  return static_cast<unsigned>(*jobs);
+}
+
+double parseTimeout(const std::string& text) {
+  char* end = nullptr;
+  const double s = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(s > 0) || s > 1e6)
+    throw UsageError{"--timeout: a number of seconds greater than 0 is expected, got \"" + text + "\""};
+  return s;
+}
+
+std::optional<Shard> readShard(const std::string& text) {
+  const size_t slash = text.find('/');
+  if (slash == std::string::npos || !allDigits(text.substr(0, slash)) || !allDigits(text.substr(slash + 1)))
+    return std::nullopt;
+  Shard shard{std::stoul(text.substr(0, slash)), std::stoul(text.substr(slash + 1))};
+  if (shard.count == 0 || shard.index >= shard.count) return std::nullopt;
+  return shard;
+}
+
+Shard parseShard(const std::string& text) {
+  const std::optional<Shard> shard = readShard(text);
+  if (!shard) throw UsageError{"--shard: K/N with 0 <= K < N is expected, got \"" + text + "\""};
+  return *shard;
+}
+
+// What the value of a preview option is, for the message when it is
+// missing; null for another option.
+const char* previewValueOf(const std::string& option) {
+  if (option == "--preview") return "a folder";
+  if (option == "--size") return "a number of pixels";
+  if (option == "--environment") return "a light probe file";
+  if (option == "--exposure") return "a number of stops";
+  if (option == "--samples") return "a number of samples per pixel";
+  return nullptr;
+}
+
+CheckOptions parseOptions(const Args& args) {
+  CheckOptions options;
+  bool onlyPaths = false;
+  bool checkOption = false;  // an option that --merge does not take
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](const char* what) -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError{"" + a + " needs " + what};
+      return args[++i];
+    };
+    if (onlyPaths || a.empty() || a[0] != '-') {
+      options.paths.push_back(a);
+    } else if (a == "--") {
+      onlyPaths = true;
+    } else if (a == "--json") {
+      options.output.json = true;
+    } else if (a == "--merge") {
+      options.merge = true;
+    } else if (a == "--fail-on") {
+      const std::string& severity = value("error or warning");
+      if (severity != "error" && severity != "warning")
+        throw UsageError{"--fail-on: error or warning is expected, got \"" + severity + "\""};
+      options.failOn = severity == "error" ? ck::Severity::Error : ck::Severity::Warning;
+    } else {
+      checkOption = true;
+      if (a == "--content")
+        options.contentFolders.push_back(value("a folder"));
+      else if (a == "--jobs")
+        options.jobs = parseJobs(value("a number of worker processes"));
+      else if (a == "--timeout")
+        options.timeoutSeconds = parseTimeout(value("a number of seconds"));
+      else if (a == "--shard")
+        options.shard = parseShard(value("K/N"));
+      else if (const char* what = previewValueOf(a))
+        takePreviewOption(a, value(what), options.output);
+      else
+        throw UsageError{"unknown option " + a};
+    }
+  }
+  if (options.merge && checkOption) throw UsageError{"--merge: takes only REPORT files, --json and --fail-on"};
+  if (options.paths.empty())
+    throw UsageError{options.merge ? "REPORT is missing (pbr-host check --merge REPORT...)"
+                                   : "PATH is missing (pbr-host check PATH...)"};
+  if (!options.merge) {
+    for (const std::string& folder : options.contentFolders)
+      if (!host::isFolder(host::normalPath(folder)))
+        throw UsageError{"--content " + folder + ": no such folder"};
+    preparePreview(options.output);
+  }
+  return options;
+}
+
+// The scene files under the PATHs.
+struct Library {
+  std::vector<std::string> files;  // in byte order, each once
+  size_t searchProblems = 0;
+};
+
+bool isSceneName(const std::string& name) {
+  return name.size() > 4 && host::lowerAscii(name.substr(name.size() - 4)) == ".qmx";
+}
+
+// FOLDER/NAME; on Windows with "\\" when FOLDER is written with it.
+std::string joined(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+#if defined(_WIN32)
+  if (folder.find('\\') != std::string::npos) return folder + "\\" + name;
+#endif
+  return folder + "/" + name;
+}
+
+// The identity of a file or folder: its canonical path, or the path itself
+// for a link that leads nowhere.
+std::string identity(const std::string& text) {
+  const fs::path p = host::fileSystemPath(text);
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(p, ec);
+  return host::utf8Text(ec ? p.lexically_normal() : canonical);
+}
+
+void search(const std::string& shown, std::set<std::string>& foldersSeen, std::vector<std::string>& found,
+            size_t& problems) {
+  std::error_code ec;
+  fs::directory_iterator it(host::fileSystemPath(shown), ec);
+  std::vector<std::string> names;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+    names.push_back(host::utf8Text(it->path().filename()));
+  if (ec) {
+    warn("check: " + shown + ": cannot be searched (" + ec.message() + ")");
+    ++problems;
+    return;
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = joined(shown, name);
+    std::error_code typeError;
+    if (fs::is_directory(host::fileSystemPath(path), typeError)) {
+      // A folder reached again, through a link or a loop, is searched once.
+      if (foldersSeen.insert(identity(path)).second) search(path, foldersSeen, found, problems);
+    } else if (isSceneName(name)) {
+      found.push_back(path);
+    }
+  }
+}
+
+Library findLibrary(const std::vector<std::string>& paths) {
+  Library library;
+  std::set<std::string> foldersSeen;
+  std::vector<std::string> found;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    if (fs::is_directory(host::fileSystemPath(path), ec)) {
+      if (foldersSeen.insert(identity(path)).second) search(path, foldersSeen, found, library.searchProblems);
+    } else if (fs::exists(fs::symlink_status(host::fileSystemPath(path), ec))) {
+      found.push_back(path);  // a file named on the command line is checked whatever its name
+    } else {
+      throw UsageError{"" + path + ": no such file or folder"};
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  // The same file under two paths (a link) is checked under the first.
+  std::set<std::string> filesSeen;
+  for (const std::string& path : found)
+    if (filesSeen.insert(identity(path)).second) library.files.push_back(path);
+  return library;
+}
+
+// The first line of `text` that starts with "pbr-host: " (and holds
+// `holding`), without that and the worker's command.
+std::optional<std::string> firstDiagnostic(const std::string& text, const std::string& holding = "") {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("pbr-host: ", 0) != 0 || line.find(holding) == std::string::npos) continue;
+    // The worker's lines name its command, which is check's own business.
+    const std::string worker = "pbr-host: check-worker: ";
+    return line.substr(line.rfind(worker, 0) == 0 ? worker.size() : 10);
+  }
+  return std::nullopt;
+}
+
+std::string secondsText(double s) {
+  std::ostringstream out;
+  out << s;
+  return out.str();
+}
+
+struct RunState {
+  const CheckOptions& options;
+  std::vector<ck::FileReport> done;
+  std::optional<std::string> moduleProblem;
+  size_t failing = 0;
+};
+
+// The report entry of one file from what became of its worker.
+ck::FileReport fileReport(RunState& run, const std::string& path, ck::WorkerEnd& end) {
+  using How = ck::WorkerEnd::How;
+  ck::FileReport file;
+  auto crashed = [&](const std::string& why) {
+    file = ck::FileReport();
+    file.path = path;
+    file.outcome = "crashed";
+    file.messages.push_back(ck::makeMessage("CRASHED", path + ": " + why));
+    file.reason = file.messages.back().message;
+  };
+  if (end.how == How::NotStarted) {
+    crashed("the worker could not be started: " + end.err);
+  } else if (end.how == How::TimedOut) {
+    file.path = path;
+    file.outcome = "timeout";
+    file.messages.push_back(ck::makeMessage("TIMEOUT", path + ": the import did not end within " +
+                                                           secondsText(run.options.timeoutSeconds) +
+                                                           " s (--timeout); its worker was stopped"));
+    file.reason = file.messages.back().message;
+  } else if (end.how == How::Signalled) {
+    const std::string name = ck::signalName(end.code);
+    crashed("the import crashed its worker: signal " + std::to_string(end.code) +
+            (name.empty() ? "" : " (" + name + ")"));
+  } else if (end.how == How::Exception) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", end.code);
+    crashed(std::string("the import crashed its worker: exception ") + code);
+  } else if (end.code == kModuleLoad) {
+    const std::string why = firstDiagnostic(end.err).value_or("the module could not be loaded");
+    run.moduleProblem = why;
+    crashed(why);
+  } else if (end.code == kOk || end.code == kLeaked) {
+    // The worker answers its file's entry on stdout.
+    std::string problem;
+    if (!ck::readFileReport(end.out, file, problem)) {
+      crashed("the worker's answer cannot be read (" + problem + ")");
+    } else {
+      file.path = path;
+      if (end.code == kLeaked) {
+        const bool failed = file.outcome != "ok";
+        file.outcome = "leaked";
+        const std::string what = firstDiagnostic(end.err, "teardown: ").value_or("teardown found a leak");
+        file.messages.push_back(ck::makeMessage("LEAKED", path + ": " + what));
+        // The first error is the reason.
+        if (!failed) file.reason = file.messages.back().message;
+      }
+    }
+  } else if (end.code == kFailureStatus) {
+    // The module raised an exception the host reported.
+    file.path = path;
+    file.outcome = "failed";
+    const std::string why = firstDiagnostic(end.err).value_or("the import failed");
+    file.messages.push_back(ck::makeMessage("IMPORT_FAILED", path + ": " + why));
+    file.reason = file.messages.back().message;
+  } else {
+    const std::optional<std::string> said = firstDiagnostic(end.err);
+    crashed("the worker ended with exit code " + std::to_string(end.code) + (said ? ": " + *said : ""));
+  }
+  file.seconds = end.seconds;
+  file.peakMemoryKB = end.peakMemoryKB;
+  return file;
+}
+
+class Progress {
+ public:
+  explicit Progress(size_t total) : fTotal(total), fShown(ck::stderrIsTerminal()), fStart(Clock::now()) {}
+  // At most five times a second.
+  void show(size_t done, size_t failing) {
+    if (!fShown) return;
+    const auto now = Clock::now();
+    if (now - fLast < std::chrono::milliseconds(200)) return;
+    fLast = now;
+    const double elapsed = std::chrono::duration<double>(now - fStart).count();
+    const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
+    char line[160];
+    if (rate > 0)
+      std::snprintf(line, sizeof line, "check: %zu/%zu files, %zu failing, %.1f files/s, %.0f s left", done, fTotal,
+                    failing, rate, static_cast<double>(fTotal - done) / rate);
+    else
+      std::snprintf(line, sizeof line, "check: %zu/%zu files, %zu failing", done, fTotal, failing);
+    write(line);
+  }
+  void clear() {
+    if (fShown) write("");
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void write(const std::string& text) {
+    std::string padded = text;
+    if (padded.size() < fWidth) padded.append(fWidth - padded.size(), ' ');
+    fWidth = text.size();
+    std::cerr << "\r" << padded << (text.empty() ? "\r" : "") << std::flush;
+  }
+  size_t fTotal;
+  bool fShown;
+  Clock::time_point fStart, fLast;
+  size_t fWidth = 0;
+};
+
+int printReport(const ck::Report& report, const CheckOptions& options) {
+  if (options.output.json)
+    std::cout << ck::reportJson(report).pretty() << "\n";
+  else
+    std::cout << ck::readableReport(report);
+  std::cout.flush();
+  return ck::reportFails(report, options.failOn) ? kFailureStatus : kOk;
+}
+
+std::string previewFolderOf(const std::string& root, size_t index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "files/%04zu", index);
+  return host::utf8Text(host::fileSystemPath(root) / name);
+}
+
+int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) {
+  const Library library = findLibrary(options.paths);
+  if (library.files.empty())
+    throw UsageError{"no scene file (.qmx) found under " + options.paths.front() +
+                     (options.paths.size() > 1 ? " and the other PATHs" : "")};
+  // The files of the shard, with their index in the whole library.
+  std::vector<size_t> indices;
+  for (size_t i = 0; i < library.files.size(); ++i)
+    if (!options.shard || i % options.shard->count == options.shard->index) indices.push_back(i);
+
+  RunState run{options, {}, std::nullopt, 0};
+  ck::PoolSettings settings;
+  settings.executable = ck::executablePath();
+  settings.jobs = options.jobs ? options.jobs : ck::coreCount();
+  settings.timeoutSeconds = options.timeoutSeconds;
+  Progress progress(indices.size());
+  std::vector<std::string> rawAnswers(indices.size());
+
+  const auto argumentsOf = [&](size_t job) {
+    std::vector<std::string> a{"--module", modulePath, "check-worker", "--file", library.files[indices[job]]};
+    for (const std::string& folder : options.contentFolders) {
+      a.push_back("--content");
+      a.push_back(folder);
+    }
+    if (options.output.previewFolder) {
+      const OutputOptions& o = options.output;
+      a.insert(a.end(), {"--preview", previewFolderOf(*o.previewFolder, indices[job]), "--size",
+                         std::to_string(o.previewSize)});
+      // The other preview options as given (the workers read the probe
+      // themselves).
+      if (o.environmentFile) a.insert(a.end(), {"--environment", *o.environmentFile});
+      if (o.exposureGiven) {
+        char ev[32];
+        std::snprintf(ev, sizeof ev, "%.9g", static_cast<double>(o.exposure));
+        a.insert(a.end(), {"--exposure", ev});
+      }
+      if (o.samples) a.insert(a.end(), {"--samples", std::to_string(o.samples)});
+    }
+    return a;
+  };
+  const auto finished = [&](size_t job, ck::WorkerEnd& end) {
+    run.done.push_back(fileReport(run, library.files[indices[job]], end));
+    if (options.output.previewFolder) rawAnswers[job] = end.out;
+    if (run.done.back().outcome != "ok") ++run.failing;
+    progress.show(run.done.size(), run.failing);
+  };
+  const bool complete = ck::runWorkers(settings, indices.size(), argumentsOf, finished,
+                                       [&] { progress.show(run.done.size(), run.failing); });
+  progress.clear();
+
+  ck::Report report;
+  report.files = std::move(run.done);
+  std::sort(report.files.begin(), report.files.end(),
+            [](const ck::FileReport& a, const ck::FileReport& b) { return a.path < b.path; });
+  if (options.shard) report.shard = options.shard->text();
+  report.interrupted = !complete;
+  report.filesFound = indices.size();
+
+  if (options.output.previewFolder) {
+    std::vector<LibraryPreviewFile> pages;
+    for (size_t job = 0; job < indices.size(); ++job) {
+      const std::string& path = library.files[indices[job]];
+      const auto it = std::lower_bound(report.files.begin(), report.files.end(), path,
+                                       [](const ck::FileReport& f, const std::string& p) { return f.path < p; });
+      if (it == report.files.end() || it->path != path) continue;
+      pages.push_back(libraryPreviewFile(*it, rawAnswers[job]));
+    }
+    std::string problem;
+    if (!writeLibraryPreview(*options.output.previewFolder, pages, problem)) warn("check: --preview: " + problem);
+  }
+
+  const int code = printReport(report, options);
+  if (!complete) {
+    warn("check: interrupted; the report holds the " + std::to_string(report.files.size()) + " of " +
+         std::to_string(indices.size()) + " files that were checked");
+    return 130;
+  }
+  if (run.moduleProblem) {
+    warn("check: " + *run.moduleProblem);
+    return kModuleLoad;
+  }
+  return library.searchProblems ? std::max(code, static_cast<int>(kFailureStatus)) : code;
+}
+
+int runMerge(const CheckOptions& options) {
+  ck::Report merged;
+  std::vector<std::string> sourceOf;  // by file of `merged`
+  std::optional<size_t> shardCount;
+  std::vector<std::string> shardSeen;
+  for (const std::string& path : options.paths) {
+    std::ifstream in(host::fileSystemPath(path), std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) throw UsageError{"--merge: " + path + ": cannot be read"};
+    ck::Report report;
+    std::string problem;
+    if (!ck::readReport(text.str(), report, problem)) throw UsageError{"--merge: " + path + ": " + problem};
+    if (report.interrupted)
+      throw UsageError{"--merge: " + path + ": the report of an interrupted run; check its shard again"};
+    if (report.shard || shardCount) {
+      const std::optional<Shard> shard = report.shard ? readShard(*report.shard) : std::nullopt;
+      if (!shard || (shardCount && *shardCount != shard->count) || (!shardCount && merged.files.size()))
+        throw UsageError{"--merge: " + path + ": not a shard of the same split as the reports before it"};
+      shardCount = shard->count;
+      if (shardSeen.empty()) shardSeen.resize(shard->count);
+      if (!shardSeen[shard->index].empty())
+        throw UsageError{"--merge: " + path + " and " + shardSeen[shard->index] + " are both shard " +
+                         shard->text()};
+      shardSeen[shard->index] = path;
+    }
+    for (ck::FileReport& file : report.files) {
+      merged.files.push_back(std::move(file));
+      sourceOf.push_back(path);
+    }
+  }
+  std::vector<std::string> missing;
+  for (size_t k = 0; k < shardSeen.size(); ++k)
+    if (shardSeen[k].empty()) missing.push_back(Shard{k, *shardCount}.text());
+  if (!missing.empty()) {
+    std::string list;
+    for (const std::string& s : missing) list += (list.empty() ? "" : ", ") + s;
+    throw UsageError{"--merge: the reports of shard" + std::string(missing.size() > 1 ? "s " : " ") + list +
+                     " are missing"};
+  }
+  std::vector<size_t> order(merged.files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return merged.files[a].path < merged.files[b].path; });
+  ck::Report report;
+  for (size_t n = 0; n < order.size(); ++n) {
+    if (n > 0 && merged.files[order[n]].path == merged.files[order[n - 1]].path)
+      throw UsageError{"--merge: " + merged.files[order[n]].path + " is in both " + sourceOf[order[n - 1]] +
+                       " and " + sourceOf[order[n]]};
+    report.files.push_back(std::move(merged.files[order[n]]));
+  }
+  report.filesFound = report.files.size();
+  return printReport(report, options);
+}
+
+}  // namespace
+
+int runCheck(const std::string& modulePath, const Args& args) {
+  const CheckOptions options = parseOptions(args);
+  return options.merge ? runMerge(options) : runLibraryCheck(modulePath, options);
+}
+
+}  // namespace pbrhost

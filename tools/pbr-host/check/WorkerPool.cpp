@@ -1,0 +1,366 @@
+#include "check/WorkerPool.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/ChildProcess.h"
+#include "core/ModuleLibrary.h"
+#include "core/Utf8Paths.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+// after windows.h, which it needs
+#include <psapi.h>
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace pbrhost::check {
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A folder of the pool's own for the output of its workers: in memory
+// (/dev/shm) on Linux unless TMPDIR names another place.
+fs::path scratchBase() {
+#if defined(__linux__)
+  std::error_code ec;
+  if (!std::getenv("TMPDIR") && fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK | X_OK) == 0)
+    return "/dev/shm";
+#endif
+  return fs::temp_directory_path();
+}
+
+fs::path makeScratchFolder() {
+  const fs::path base = scratchBase();
+#if defined(_WIN32)
+  for (unsigned attempt = 0;; ++attempt) {
+    const fs::path folder = base / ("pbr-host-check-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                    std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
+    std::error_code ec;
+    if (fs::create_directory(folder, ec)) return folder;
+    if (attempt > 100) throw std::runtime_error("cannot make a temporary folder in " + base.string());
+  }
+#else
+  std::string pattern = (base / "pbr-host-check-XXXXXX").string();
+  if (!mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot make a temporary folder in " + base.string() + ": " + std::strerror(errno));
+  return pattern;
+#endif
+}
+
+struct Slot {
+  bool busy = false;
+  size_t job = 0;
+  Clock::time_point start;
+  bool timedOut = false;
+  fs::path out, err;
+#if defined(_WIN32)
+  HANDLE process = nullptr;
+#else
+  pid_t pid = 0;
+#endif
+};
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::atomic<bool> gInterrupted{false};
+
+#if defined(_WIN32)
+
+BOOL WINAPI onConsoleBreak(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  gInterrupted = true;
+  return TRUE;
+}
+
+void collect(Slot& slot, WorkerEnd& end) {
+  DWORD code = 0;
+  GetExitCodeProcess(slot.process, &code);
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (GetProcessMemoryInfo(slot.process, &memory, sizeof memory))
+    end.peakMemoryKB = static_cast<long long>(memory.PeakWorkingSetSize / 1024);
+  CloseHandle(slot.process);
+  slot.process = nullptr;
+  end.code = code;
+  end.how = slot.timedOut         ? WorkerEnd::How::TimedOut
+            : code >= 0xC0000000u ? WorkerEnd::How::Exception
+                                  : WorkerEnd::How::Exited;
+}
+
+void kill(Slot& slot) { TerminateProcess(slot.process, 1); }
+
+// Waits until a worker ends or `limit` passes; answers the slot of one that
+// ended, or -1.
+int waitForEnd(std::vector<Slot>& slots, std::chrono::milliseconds limit) {
+  std::vector<HANDLE> handles;
+  std::vector<int> index;
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (slots[i].busy) {
+      handles.push_back(slots[i].process);
+      index.push_back(static_cast<int>(i));
+    }
+  if (handles.empty()) {
+    Sleep(static_cast<DWORD>(limit.count()));
+    return -1;
+  }
+  const DWORD r = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
+                                         static_cast<DWORD>(limit.count()));
+  if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + handles.size()) return index[r - WAIT_OBJECT_0];
+  return -1;
+}
+
+struct InterruptHandlers {
+  InterruptHandlers() {
+    gInterrupted = false;
+    SetConsoleCtrlHandler(onConsoleBreak, TRUE);
+  }
+  ~InterruptHandlers() { SetConsoleCtrlHandler(onConsoleBreak, FALSE); }
+  void drain() {}
+};
+
+constexpr unsigned kMostWorkers = MAXIMUM_WAIT_OBJECTS;
+
+#else
+
+int gWakeUp[2] = {-1, -1};
+
+void wake() {
+  const int saved = errno;
+  const char byte = 0;
+  [[maybe_unused]] const ssize_t n = write(gWakeUp[1], &byte, 1);
+  errno = saved;
+}
+void onChild(int) { wake(); }
+void onInterrupt(int) {
+  gInterrupted = true;
+  wake();
+}
+
+struct InterruptHandlers {
+  struct sigaction oldChild {
+  }, oldInt{}, oldTerm{};
+  InterruptHandlers() {
+    gInterrupted = false;
+    if (pipe(gWakeUp) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    for (int fd : gWakeUp) {
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+      fcntl(fd, F_SETFL, O_NONBLOCK);
+    }
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
+    action.sa_handler = onChild;
+    sigaction(SIGCHLD, &action, &oldChild);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = onInterrupt;
+    sigaction(SIGINT, &action, &oldInt);
+    sigaction(SIGTERM, &action, &oldTerm);
+  }
+  ~InterruptHandlers() {
+    sigaction(SIGCHLD, &oldChild, nullptr);
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    close(gWakeUp[0]);
+    close(gWakeUp[1]);
+  }
+  void drain() {
+    char buffer[256];
+    while (read(gWakeUp[0], buffer, sizeof buffer) > 0) {
+    }
+  }
+};
+
+void record(Slot& slot, int status, const rusage& usage, WorkerEnd& end) {
+  slot.pid = 0;
+  end.peakMemoryKB = usage.ru_maxrss;  // kilobytes on Linux
+  if (slot.timedOut) {
+    end.how = WorkerEnd::How::TimedOut;
+  } else if (WIFSIGNALED(status)) {
+    end.how = WorkerEnd::How::Signalled;
+    end.code = static_cast<unsigned long>(WTERMSIG(status));
+  } else {
+    end.how = WorkerEnd::How::Exited;
+    end.code = static_cast<unsigned long>(WEXITSTATUS(status));
+  }
+}
+
+void kill(Slot& slot) { ::kill(slot.pid, SIGKILL); }
+
+constexpr unsigned kMostWorkers = 4096;
+
+#endif
+
+}  // namespace
+
+std::string signalName(unsigned long signal) {
+#if defined(_WIN32)
+  (void)signal;
+  return "";
+#else
+  switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGABRT: return "SIGABRT";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGKILL: return "SIGKILL";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGTRAP: return "SIGTRAP";
+    case SIGPIPE: return "SIGPIPE";
+    default: return "";
+  }
+#endif
+}
+
+std::string executablePath() { return host::executablePath(); }
+
+unsigned coreCount() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n ? n : 1;
+}
+
+bool stderrIsTerminal() {
+#if defined(_WIN32)
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+bool runWorkers(const PoolSettings& settings, size_t count,
+                const std::function<std::vector<std::string>(size_t)>& argumentsOf,
+                const std::function<void(size_t, WorkerEnd&)>& finished, const std::function<void()>& tick) {
+  const fs::path scratch = makeScratchFolder();
+  std::vector<Slot> slots(std::max(1u, std::min(settings.jobs, kMostWorkers)));
+  const auto limit =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.timeoutSeconds));
+  InterruptHandlers handlers;
+  size_t next = 0;
+  size_t running = 0;
+
+  auto finish = [&](Slot& slot, WorkerEnd& end) {
+    slot.busy = false;
+    --running;
+    end.seconds = secondsSince(slot.start);
+    end.out = readText(slot.out);
+    end.err = readText(slot.err);
+    std::error_code ignored;
+    fs::remove(slot.out, ignored);
+    fs::remove(slot.err, ignored);
+    finished(slot.job, end);
+  };
+
+  while ((next < count && !gInterrupted) || running > 0) {
+    for (Slot& slot : slots) {
+      if (slot.busy || next >= count || gInterrupted) continue;
+      slot.job = next++;
+      // Files of its own for each job: emptying a file that holds data costs
+      // a flush to disk on some file systems (ext4), a new one does not.
+      slot.out = scratch / (std::to_string(slot.job) + ".out");
+      slot.err = scratch / (std::to_string(slot.job) + ".err");
+      slot.timedOut = false;
+      slot.start = Clock::now();
+      std::string why;
+#if defined(_WIN32)
+      host::ProcessHandle& process = slot.process;
+#else
+      host::ProcessHandle& process = slot.pid;
+#endif
+      if (!host::startProcess(settings.executable, argumentsOf(slot.job), "", host::utf8Text(slot.out),
+                              host::utf8Text(slot.err), process, why)) {
+        WorkerEnd end;
+        end.how = WorkerEnd::How::NotStarted;
+        end.err = why;
+        finished(slot.job, end);
+        continue;
+      }
+      slot.busy = true;
+      ++running;
+    }
+    if (gInterrupted) {
+      for (Slot& slot : slots)
+        if (slot.busy) kill(slot);
+    }
+    // Until the first time limit, at most a quarter of a second.
+    auto wait = std::chrono::milliseconds(250);
+    const auto now = Clock::now();
+    for (Slot& slot : slots) {
+      if (!slot.busy || slot.timedOut) continue;
+      if (now - slot.start >= limit) {
+        slot.timedOut = true;
+        kill(slot);
+        continue;
+      }
+      wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(slot.start + limit - now) +
+                                std::chrono::milliseconds(1));
+    }
+#if defined(_WIN32)
+    for (int ended = waitForEnd(slots, wait); ended >= 0; ended = waitForEnd(slots, std::chrono::milliseconds(0))) {
+      WorkerEnd end;
+      collect(slots[static_cast<size_t>(ended)], end);
+      const bool report = !gInterrupted || end.how == WorkerEnd::How::Exited;
+      if (report) {
+        finish(slots[static_cast<size_t>(ended)], end);
+      } else {
+        slots[static_cast<size_t>(ended)].busy = false;
+        --running;
+      }
+    }
+#else
+    if (running > 0 || next >= count) {
+      pollfd wakeUp{gWakeUp[0], POLLIN, 0};
+      poll(&wakeUp, 1, running > 0 ? static_cast<int>(wait.count()) : 0);
+    }
+    handlers.drain();
+    for (;;) {
+      int status = 0;
+      rusage usage{};
+      const pid_t pid = wait4(-1, &status, WNOHANG, &usage);
+      if (pid <= 0) break;
+      for (Slot& slot : slots) {
+        if (!slot.busy || slot.pid != pid) continue;
+        WorkerEnd end;
+        record(slot, status, usage, end);
+        // After Ctrl-C only the files whose worker finished its import.
+        if (!gInterrupted || end.how == WorkerEnd::How::Exited) {
+          finish(slot, end);
+        } else {
+          slot.busy = false;
+          --running;
+        }
+      }
+    }
+#endif
+    tick();
+  }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
+  return !gInterrupted;
+}
+
+}  // namespace pbrhost::check

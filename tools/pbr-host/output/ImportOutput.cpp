@@ -1,0 +1,162 @@
+#include "output/ImportOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "cli/ExitCodes.h"
+#include "diagnosis/Diagnostics.h"
+#include "scene/NodeNames.h"
+#include "scene/NodeRecord.h"
+
+namespace pbrhost {
+
+bool takeOutputOption(const std::string& name, const std::string& value, OutputOptions& options) {
+  if (name == "--json") {
+    options.json = true;
+    return true;
+  }
+  return takePreviewOption(name, value, options);
+}
+
+namespace {
+
+// "CODE (words)", or the code alone when it has no words.
+std::string withWords(const std::string& code, const std::string& words) {
+  return words.empty() ? code : code + " (" + words + ")";
+}
+
+// One line per node, children indented below their parent; a parameter's
+// label is its key and the words for it in its component. A leaf is printed
+// as its JSON.
+void printTree(std::ostream& out, const host::NodeRecord& node, const std::string& label, int depth) {
+  const std::string indent(static_cast<size_t>(depth) * 2, ' ');
+  const std::string prefix = indent + (label.empty() ? "" : label + ": ");
+  using F = host::NodeRecord::Form;
+  switch (node.form) {
+    case F::Surface:
+      out << prefix << "surface\n";
+      for (const host::NodeRecord& input : node.children) printTree(out, input, input.key, depth + 1);
+      return;
+    case F::Component:
+      out << prefix << "component " << withWords(node.code, host::wordsForComponent(node.code)) << "\n";
+      for (const host::NodeRecord& param : node.children) {
+        const std::string words = host::wordsForParameter(node.code, param.key);
+        printTree(out, param, words.empty() ? param.key : param.key + " " + words, depth + 1);
+      }
+      return;
+    case F::Operator:
+      out << prefix << "op " << withWords(node.code, host::wordsForOperator(node.code)) << "\n";
+      for (const host::NodeRecord& arg : node.children) printTree(out, arg, "", depth + 1);
+      return;
+    case F::Duplicate:
+      out << prefix << "duplicate\n";
+      for (const host::NodeRecord& original : node.children) printTree(out, original, "", depth + 1);
+      return;
+    case F::Empty:
+    case F::Constant:
+    case F::Texture:
+    case F::Number:
+    case F::Foreign:
+    case F::Unknown: break;
+  }
+  out << prefix << host::nodeJson(node).compact() << "\n";
+}
+
+const host::Json& member(const host::Json& object, const std::string& key) {
+  static const host::Json none = host::Json::null();
+  for (const auto& [k, value] : object.members())
+    if (k == key) return value;
+  return none;
+}
+
+// A master shader's name as it reads, or in JSON quotes when it would not
+// read as one line (empty, or holding control characters).
+std::string displayName(const host::Json& name) {
+  if (name.kind() == host::Json::Kind::Null) return "(unnamed)";
+  const std::string& text = name.text();
+  const bool plain =
+      !text.empty() && std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return plain ? text : name.compact();
+}
+
+void printReadable(const host::Json& document) {
+  std::ostringstream out;
+  std::string status;
+  for (const auto& [key, value] : document.members()) {
+    if (key == "status") {
+      status = value.text();
+    } else if (key == "masterShaders") {
+      size_t index = 0;
+      for (const host::Json& master : value.elements()) {
+        out << "[" << index++ << "] " << displayName(member(master, "name")) << "\n";
+        const host::Json& missing = member(master, "missingTextures");
+        if (missing.kind() == host::Json::Kind::Array && !missing.elements().empty()) {
+          out << "  not found, so the scene's number or colour stands in for them:\n";
+          for (const host::Json& path : missing.elements()) out << "    " << path.text() << "\n";
+        }
+        printTree(out, host::readPrintedNode(member(master, "root")), "", 1);
+      }
+    } else if (key == "missingTextures") {
+      if (value.elements().empty()) {
+        out << "missing textures: none\n";
+      } else {
+        out << "missing textures (" << value.elements().size() << "):\n";
+        for (const host::Json& path : value.elements()) out << "  " << path.text() << "\n";
+      }
+    } else {
+      out << key << ": " << value.compact() << "\n";
+    }
+  }
+  out << "status " << status << "\n";
+  std::cout << host::validUtf8(out.str());
+}
+
+// The document of importDocument and withPreview, written to stdout as it
+// is made: one master shader's tree at a time.
+void writeJson(MCErr status, host::Session& session, const host::Json& extra, const PreviewResult& preview) {
+  host::PrettyObjectWriter out(std::cout);
+  out.member("status", host::Json::string(statusText(status)));
+  out.beginArray("masterShaders");
+  for (size_t i = 0; i < session.masterShaderCount(); ++i) out.element(session.masterShaderJson(i));
+  out.endArray();
+  for (const auto& [key, value] : extra.members()) out.member(key, value);
+  out.member("missingTextures", session.files().missingTextures->json());
+  if (preview.preview) out.member("preview", *preview.preview);
+  out.end();
+  std::cout << "\n";
+}
+
+}  // namespace
+
+host::Json importDocument(MCErr status, host::Session& session, const host::Json& extra) {
+  host::Json document = host::Json::object();
+  document.set("status", host::Json::string(statusText(status)));
+  document.set("masterShaders", session.masterShadersJson());
+  for (const auto& [key, value] : extra.members()) document.set(key, value);
+  document.set("missingTextures", session.files().missingTextures->json());
+  return document;
+}
+
+host::Json withPreview(host::Json document, const PreviewResult& preview) {
+  if (preview.preview) document.set("preview", *preview.preview);
+  return document;
+}
+
+int finishImport(MCErr status, host::Session& session, const host::Json& extra, const PreviewResult& preview,
+                 const OutputOptions& options, const std::string& subject, const std::string& missingHint) {
+  if (options.json)
+    writeJson(status, session, extra, preview);
+  else
+    printReadable(withPreview(importDocument(status, session, extra), preview));
+  const size_t listed = session.files().missingTextures->paths().size();
+  const size_t missing = listed > preview.undecodable ? listed - preview.undecodable : 0;
+  if (missing != 0)
+    warn(subject + ": " + std::to_string(missing) + (missing == 1 ? " texture file was" : " texture files were") +
+         " not found (listed under " + (options.json ? "\"missingTextures\"" : "\"missing textures\"") + ")" +
+         (missingHint.empty() ? "" : "; " + missingHint));
+  return status == mcerr::kNoErr ? kOk : kFailureStatus;
+}
+
+}  // namespace pbrhost

@@ -1,0 +1,71 @@
+// How import-scene, import-folder and check's worker write what an import
+// made: the readable tree or JSON on stdout, and the preview folder.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/HostJson.h"
+#include "MCCore.h"
+#include "preview/Environment.h"
+#include "session/HostSession.h"
+
+namespace pbrhost {
+
+// How import-scene and import-folder print their output.
+struct OutputOptions {
+  bool json = false;
+  std::optional<std::string> previewFolder;  // --preview DIR
+  int previewSize = 256;                     // --size PX
+  bool previewSizeGiven = false;
+  std::optional<std::string> environmentFile;  // --environment FILE
+  float exposure = 0.0f;                       // --exposure EV
+  bool exposureGiven = false;
+  int samples = 0;                             // --samples N (0: the default)
+  // Read by preparePreview from environmentFile.
+  std::shared_ptr<const host::preview::Environment> environment;
+};
+// Takes the output option `name` (one of the table's --json, --preview,
+// --size, --environment, --exposure, --samples) with its value; false when
+// `name` is not an output option.
+bool takeOutputOption(const std::string& name, const std::string& value, OutputOptions& options);
+// The same for the preview options.
+bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options);
+// Before the import: a preview option without --preview, a folder that
+// cannot be made or written, or a light probe that cannot be read, is a
+// usage error.
+void preparePreview(OutputOptions& options);
+// After the import: with --preview, every master shader rendered into the
+// folder; images that exist but cannot be decoded are added to the missing
+// textures. `preview` is the output's "preview".
+struct PreviewResult {
+  std::optional<host::Json> preview;
+  size_t undecodable = 0;
+  std::string problem;  // why the preview's files could not be written ("" when they were)
+};
+PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
+                           const std::string& title);
+// The exit code once the import's output is printed: `importExit`, or 5 when
+// the import succeeded but its preview could not be written (one line on
+// stderr from COMMAND says why).
+int previewExit(int importExit, const PreviewResult& preview, const std::string& command,
+                const OutputOptions& options);
+
+// The import output: "status", "masterShaders", the members of `extra` in
+// their order, then "missingTextures".
+host::Json importDocument(MCErr status, host::Session& session, const host::Json& extra);
+// Prints the document of the import with `extra` and `preview` (as JSON,
+// written as it is made, or as the readable tree), warns on stderr when
+// textures were not found (`subject`, "COMMAND: PATH", opens the line;
+// `missingHint` says what to do about them; the preview's undecodable
+// missing textures have warned already), and answers the exit code of
+// `status`.
+int finishImport(MCErr status, host::Session& session, const host::Json& extra, const PreviewResult& preview,
+                 const OutputOptions& options, const std::string& subject, const std::string& missingHint);
+
+// The document of an import with the result of its preview: the import
+// document, "preview" last.
+host::Json withPreview(host::Json document, const PreviewResult& preview);
+
+}  // namespace pbrhost
