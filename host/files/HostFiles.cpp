@@ -38,6 +38,12 @@ bool existsOnDisk(const std::string& normal) {
   std::error_code ec;
   return fs::exists(fileSystemPath(normal), ec);
 }
+PathKind kindOnDisk(const std::string& normal) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(fileSystemPath(normal), ec);
+  if (ec || !fs::exists(status)) return PathKind::missing;
+  return fs::is_directory(status) ? PathKind::folder : fs::is_regular_file(status) ? PathKind::file : PathKind::other;
+}
 }  // namespace
 #else
 // The bytes are the path: one stat, as std::filesystem's status would make,
@@ -54,6 +60,11 @@ namespace {
 bool existsOnDisk(const std::string& normal) {
   struct stat st;
   return ::stat(normal.c_str(), &st) == 0;
+}
+PathKind kindOnDisk(const std::string& normal) {
+  struct stat st;
+  if (::stat(normal.c_str(), &st) != 0) return PathKind::missing;
+  return S_ISDIR(st.st_mode) ? PathKind::folder : S_ISREG(st.st_mode) ? PathKind::file : PathKind::other;
 }
 }  // namespace
 #endif
@@ -101,6 +112,15 @@ bool kindForType(uint32 typeCode, uint32& kind) {
 void HostFileObject::setText(const char* text, size_t length) {
   fText.assign(text, length);
   fNormal = fText.empty() ? std::string() : normalPath(fText);
+  fKindKnown = false;
+  if (fShared) fShared->pathSet(fNormal);
+}
+
+PathKind HostFileObject::kind() {
+  if (fKindKnown) return fKind;
+  if (fShared)
+    if (const PathKind shared = fShared->kindAt(fNormal); shared != PathKind::missing) return shared;
+  return fStore->kindOf(fNormal);
 }
 
 MCErr HostFileObject::setPath(const TMCString& path, int32) {
@@ -112,7 +132,14 @@ MCErr HostFileObject::setPath(const TMCString& path, int32) {
 
 bool HostFileObject::exists() {
   ++fExistsAsked;
-  fFound = !fNormal.empty() && fStore->exists(fNormal);
+  if (fNormal.empty()) {
+    fFound = false;
+    return false;
+  }
+  fKind = kind();
+  fKindKnown = true;
+  fFound = fKind != PathKind::missing;
+  if (fFound && fShared) fShared->found(fNormal, fKind);
   return fFound;
 }
 
@@ -123,7 +150,9 @@ void HostFileObject::releaseReferences() {
   fMissing.reset();
 }
 
-uint32 HostFileObject::typeCode() { return fStore->isFolder(fNormal) ? 0 : typeCodeForName(lastSegment(fNormal)); }
+uint32 HostFileObject::typeCode() {
+  return !fNormal.empty() && kind() == PathKind::folder ? 0 : typeCodeForName(lastSegment(fNormal));
+}
 
 void HostFileObject::fileName(TMCString& out) {
   const std::string n = fText.empty() ? std::string() : lastSegment(fNormal);
@@ -150,7 +179,7 @@ void HostFileObject::fullPath(TMCString& out) {
     return;
   }
   std::string n = fNormal;
-  if (fStore->isFolder(n) && n.back() != '/') n += '/';
+  if (kind() == PathKind::folder && n.back() != '/') n += '/';
   out.assign(n.data(), n.size());
 }
 
@@ -223,6 +252,7 @@ MCErr HostFileService::newFileObject(IHostFileObject** out) {
   if (refused(CallKind::File, "newFileObject")) return mcerr::kOutOfMemory;
   TMCCountedPtr<HostFileObject> file = makeHostObject<HostFileObject>(*fStore);
   file->reportLookupsTo(missingTextures);
+  file->shareFoundPaths(fFound);
   handOut(out, file);
   return mcerr::kNoErr;
 }
@@ -252,6 +282,7 @@ class DiskStore final : public FileStore {
   bool isFolder(const std::string& normal) const override { return host::isFolder(normal); }
   bool isFile(const std::string& normal) const override { return host::isFile(normal); }
   bool exists(const std::string& normal) const override { return existsOnDisk(normal); }
+  PathKind kindOf(const std::string& normal) const override { return kindOnDisk(normal); }
   std::vector<std::string> fileNames(const std::string& folder) const override {
     std::vector<std::string> names;
     std::error_code ec;
