@@ -94,12 +94,16 @@ class LightBatch {
     fX[fCount] = light.direction.x;
     fY[fCount] = light.direction.y;
     fZ[fCount] = light.direction.z;
-    fColor[0][fCount] = light.color.r;
-    fColor[1][fCount] = light.color.g;
-    fColor[2][fCount] = light.color.b;
-    fAltColor[0][fCount] = light.altColor.r;
-    fAltColor[1][fCount] = light.altColor.g;
-    fAltColor[2][fCount] = light.altColor.b;
+    float* color = fColor[fCount];
+    color[0] = light.color.r;
+    color[1] = light.color.g;
+    color[2] = light.color.b;
+    color[3] = 0.0f;
+    float* alt = fAltColor[fCount];
+    alt[0] = light.altColor.r;
+    alt[1] = light.altColor.g;
+    alt[2] = light.altColor.b;
+    alt[3] = 0.0f;
     ++fCount;
   }
   bool full() const { return fCount == kCapacity; }
@@ -134,25 +138,47 @@ class LightBatch {
 
  private:
   // Adds the responses into the sums, light by light and lobe by lobe. The
-  // sums are carried in registers through the batch, not in memory.
+  // sums are carried in registers through the batch, not in memory: each
+  // sum's red, green and blue side by side in the lanes of one register
+  // (the fourth lane idle), each lane adding what the sum of that colour
+  // would add on its own.
   template <bool kAltLight>
   void addUp(LightSums& sums, const LightingConstants& k, const LightResponses& r) const {
-    LightSums s = sums;
+    f32x4 diffuse = lanesOf(sums.diffuse), subsurface = lanesOf(sums.subsurface), specular = lanesOf(sums.specular);
+    f32x4 primaryDiffuse = lanesOf(sums.primaryDiffuse), primarySubsurface = lanesOf(sums.primarySubsurface),
+          primarySpecular = lanesOf(sums.primarySpecular);
     for (int i = 0; i < fCount; ++i) {
-      const float3 lightColor{fColor[0][i], fColor[1][i], fColor[2][i]};
-      const float3 sumColor = kAltLight ? float3{fAltColor[0][i], fAltColor[1][i], fAltColor[2][i]} : lightColor;
+      const f32x4 lightColor = f32x4::load(fColor[i]);
+      const f32x4 sumColor = kAltLight ? f32x4::load(fAltColor[i]) : lightColor;
       for (int j = 0; j < k.lobeCount; ++j) {
-        s.diffuse += sumColor * r.kd[j][i];
-        s.subsurface += sumColor * r.ks[j][i];
-        s.specular += sumColor * r.kr[j][i];
+        const f32x4 kd(r.kd[j][i]), ks(r.ks[j][i]), kr(r.kr[j][i]);
+        diffuse = diffuse + sumColor * kd;
+        subsurface = subsurface + sumColor * ks;
+        specular = specular + sumColor * kr;
         if constexpr (kAltLight) {
-          s.primaryDiffuse += lightColor * r.kd[j][i];
-          s.primarySubsurface += lightColor * r.ks[j][i];
-          s.primarySpecular += lightColor * r.kr[j][i];
+          primaryDiffuse = primaryDiffuse + lightColor * kd;
+          primarySubsurface = primarySubsurface + lightColor * ks;
+          primarySpecular = primarySpecular + lightColor * kr;
         }
       }
     }
-    sums = s;
+    sums.diffuse = float3Of(diffuse);
+    sums.subsurface = float3Of(subsurface);
+    sums.specular = float3Of(specular);
+    if constexpr (kAltLight) {
+      sums.primaryDiffuse = float3Of(primaryDiffuse);
+      sums.primarySubsurface = float3Of(primarySubsurface);
+      sums.primarySpecular = float3Of(primarySpecular);
+    }
+  }
+  static f32x4 lanesOf(float3 v) {
+    alignas(16) const float lanes[4] = {v.x, v.y, v.z, 0.0f};
+    return f32x4::load(lanes);
+  }
+  static float3 float3Of(f32x4 v) {
+    alignas(16) float lanes[4];
+    v.store(lanes);
+    return {lanes[0], lanes[1], lanes[2]};
   }
 
   // Lights first to first + count - 1, count at most four.
@@ -175,9 +201,9 @@ class LightBatch {
   alignas(16) float fX[kCapacity];
   alignas(16) float fY[kCapacity];
   alignas(16) float fZ[kCapacity];
-  // The colours as delivered, red, green and blue apart.
-  float fColor[3][kCapacity];
-  float fAltColor[3][kCapacity];
+  // The colours as delivered: red, green, blue and an idle 0 per light.
+  alignas(16) float fColor[kCapacity][4];
+  alignas(16) float fAltColor[kCapacity][4];
   int fCount = 0;
 };
 }  // namespace
