@@ -118,6 +118,10 @@ void HostFileObject::setText(const char* text, size_t length) {
 
 PathKind HostFileObject::kind() {
   if (fKindKnown) return fKind;
+  return lookUp();
+}
+
+PathKind HostFileObject::lookUp() {
   if (fShared)
     if (const PathKind shared = fShared->kindAt(fNormal); shared != PathKind::missing) return shared;
   return fStore->kindOf(fNormal);
@@ -136,7 +140,7 @@ bool HostFileObject::exists() {
     fFound = false;
     return false;
   }
-  fKind = kind();
+  fKind = lookUp();
   fKindKnown = true;
   fFound = fKind != PathKind::missing;
   if (fFound && fShared) fShared->found(fNormal, fKind);

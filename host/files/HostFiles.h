@@ -126,6 +126,9 @@ class HostFileObject : public THostObject<IHostFileObject> {
   void setText(const char* text, size_t length);
   // What is at fNormal: known from exists() on this path, else looked up.
   PathKind kind();
+  // What is at fNormal: the path the service found last, else the store's
+  // answer.
+  PathKind lookUp();
 
   const FileStore* fStore;
   std::string fText;
