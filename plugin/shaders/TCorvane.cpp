@@ -90,20 +90,15 @@ class LightBatch {
   // Each field is read on its own: the light list has just written them,
   // and one wider read spanning several of its writes cannot be served from
   // the pending writes; it stalls until they are done.
+  // The alternate colours are kept only in the alternate-light mode.
+  explicit LightBatch(bool altLight) : fAltLight(altLight) {}
+
   void add(const LightSample& light) {
     fX[fCount] = light.direction.x;
     fY[fCount] = light.direction.y;
     fZ[fCount] = light.direction.z;
-    float* color = fColor[fCount];
-    color[0] = light.color.r;
-    color[1] = light.color.g;
-    color[2] = light.color.b;
-    color[3] = 0.0f;
-    float* alt = fAltColor[fCount];
-    alt[0] = light.altColor.r;
-    alt[1] = light.altColor.g;
-    alt[2] = light.altColor.b;
-    alt[3] = 0.0f;
+    lanesOf(float3{light.color.r, light.color.g, light.color.b}).store(fColor[fCount]);
+    if (fAltLight) lanesOf(float3{light.altColor.r, light.altColor.g, light.altColor.b}).store(fAltColor[fCount]);
     ++fCount;
   }
   bool full() const { return fCount == kCapacity; }
@@ -131,6 +126,8 @@ class LightBatch {
 
     if (k.altLight)
       addUp<true>(sums, k, responses);
+    else if (k.lobeCount == 1)
+      addUp<false, 1>(sums, k, responses);
     else
       addUp<false>(sums, k, responses);
     fCount = 0;
@@ -142,15 +139,17 @@ class LightBatch {
   // sum's red, green and blue side by side in the lanes of one register
   // (the fourth lane idle), each lane adding what the sum of that colour
   // would add on its own.
-  template <bool kAltLight>
+  // kLobes: the lobe count when it is known here, else 0.
+  template <bool kAltLight, int kLobes = 0>
   void addUp(LightSums& sums, const LightingConstants& k, const LightResponses& r) const {
+    const int lobeCount = kLobes ? kLobes : k.lobeCount;
     f32x4 diffuse = lanesOf(sums.diffuse), subsurface = lanesOf(sums.subsurface), specular = lanesOf(sums.specular);
     f32x4 primaryDiffuse = lanesOf(sums.primaryDiffuse), primarySubsurface = lanesOf(sums.primarySubsurface),
           primarySpecular = lanesOf(sums.primarySpecular);
     for (int i = 0; i < fCount; ++i) {
       const f32x4 lightColor = f32x4::load(fColor[i]);
       const f32x4 sumColor = kAltLight ? f32x4::load(fAltColor[i]) : lightColor;
-      for (int j = 0; j < k.lobeCount; ++j) {
+      for (int j = 0; j < lobeCount; ++j) {
         const f32x4 kd(r.kd[j][i]), ks(r.ks[j][i]), kr(r.kr[j][i]);
         diffuse = diffuse + sumColor * kd;
         subsurface = subsurface + sumColor * ks;
@@ -205,6 +204,7 @@ class LightBatch {
   alignas(16) float fColor[kCapacity][4];
   alignas(16) float fAltColor[kCapacity][4];
   int fCount = 0;
+  bool fAltLight;
 };
 }  // namespace
 
@@ -285,7 +285,7 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   if (i < lightCount) {
     // The first accepted light: what the lights share is worked out now, once.
     const LightingConstants k = lightingConstants(frame, surface, in);
-    LightBatch batch;
+    LightBatch batch(in.altLight);
     batch.add(light);
     for (++i; i < lightCount; ++i) {
       if (!sampleLight(i)) continue;
