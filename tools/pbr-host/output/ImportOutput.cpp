@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -118,29 +119,38 @@ void writeJsonTo(std::ostream& stream, MCErr status, host::Session& session, con
                  const PreviewResult& preview);
 
 // Gathers what is written and hands it on a megabyte at a time, so that a
-// large document reaches its file in few writes.
+// large document reaches its file in few writes. The buffer is static: a
+// block that large taken from the heap after an import has freed its many
+// small ones makes the allocator sort all of them first.
 class LargeWrites final : public std::streambuf {
  public:
-  explicit LargeWrites(std::ostream& out) : fOut(out) { fBuffer.reserve(kSize); }
+  explicit LargeWrites(std::ostream& out) : fOut(out) {}
   LargeWrites(const LargeWrites&) = delete;
   LargeWrites& operator=(const LargeWrites&) = delete;
   ~LargeWrites() override { handOn(); }
   void handOn() {
-    if (fBuffer.empty()) return;
-    fOut.write(fBuffer.data(), static_cast<std::streamsize>(fBuffer.size()));
-    fBuffer.clear();
+    if (fUsed == 0) return;
+    fOut.write(sBuffer, static_cast<std::streamsize>(fUsed));
+    fUsed = 0;
   }
 
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    fBuffer.push_back(traits_type::to_char_type(c));
-    if (fBuffer.size() >= kSize) handOn();
+    if (fUsed == kSize) handOn();
+    sBuffer[fUsed++] = traits_type::to_char_type(c);
     return c;
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    fBuffer.append(s, static_cast<size_t>(n));
-    if (fBuffer.size() >= kSize) handOn();
+    size_t left = static_cast<size_t>(n);
+    while (left > 0) {
+      if (fUsed == kSize) handOn();
+      const size_t part = std::min(left, kSize - fUsed);
+      std::memcpy(sBuffer + fUsed, s, part);
+      fUsed += part;
+      s += part;
+      left -= part;
+    }
     return n;
   }
   int sync() override {
@@ -150,9 +160,11 @@ class LargeWrites final : public std::streambuf {
 
  private:
   static constexpr size_t kSize = size_t{1} << 20;
+  static char sBuffer[kSize];
   std::ostream& fOut;
-  std::string fBuffer;
+  size_t fUsed = 0;
 };
+char LargeWrites::sBuffer[LargeWrites::kSize];
 
 // The document of importDocument and withPreview, written to stdout as it
 // is made: one master shader's tree at a time, in large writes.
