@@ -63,18 +63,9 @@ vec3<F> splat(float3 v) {
   return {F(v.x), F(v.y), F(v.z)};
 }
 
-// Inlined into its callers, so that the lights' vectors stay in registers
-// and what the lanes share is broadcast once per batch rather than once per
-// group.
-#if defined(__GNUC__)
-#define CORVANE_INLINE inline __attribute__((always_inline))
-#else
-#define CORVANE_INLINE inline
-#endif
-
 // The terms of the light towards `toLight` (as delivered) that every lobe shares.
 template <class F>
-CORVANE_INLINE brdf::LightTerms<F> lightTerms(vec3<F> toLight, const LightingConstants& k) {
+brdf::LightTerms<F> lightTerms(vec3<F> toLight, const LightingConstants& k) {
   const vec3<F> normal = splat<F>(k.normal);
   const vec3<F> tangent = splat<F>(k.tangent);
   const vec3<F> bitangent = splat<F>(k.bitangent);
@@ -99,7 +90,7 @@ CORVANE_INLINE brdf::LightTerms<F> lightTerms(vec3<F> toLight, const LightingCon
 // Evaluates the lights in the lanes of F, towards `toLight`, and writes their
 // responses to `out` from index `first` on (a multiple of the lane count).
 template <class F>
-CORVANE_INLINE void evaluateLights(vec3<F> toLight, const LightingConstants& k, LightResponses& out, int first) {
+void evaluateLights(vec3<F> toLight, const LightingConstants& k, LightResponses& out, int first) {
   const brdf::LightTerms<F> terms = lightTerms(toLight, k);
   for (int j = 0; j < k.lobeCount; ++j) {
     const brdf::LobeResponse<F> r = brdf::lobeResponse(terms, k.lobes[j], k.nonMetal);

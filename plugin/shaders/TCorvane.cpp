@@ -90,15 +90,16 @@ class LightBatch {
   // Each field is read on its own: the light list has just written them,
   // and one wider read spanning several of its writes cannot be served from
   // the pending writes; it stalls until they are done.
-  // The alternate colours are kept only in the alternate-light mode.
-  explicit LightBatch(bool altLight) : fAltLight(altLight) {}
-
   void add(const LightSample& light) {
     fX[fCount] = light.direction.x;
     fY[fCount] = light.direction.y;
     fZ[fCount] = light.direction.z;
-    lanesOf(float3{light.color.r, light.color.g, light.color.b}).store(fColor[fCount]);
-    if (fAltLight) lanesOf(float3{light.altColor.r, light.altColor.g, light.altColor.b}).store(fAltColor[fCount]);
+    fColor[0][fCount] = light.color.r;
+    fColor[1][fCount] = light.color.g;
+    fColor[2][fCount] = light.color.b;
+    fAltColor[0][fCount] = light.altColor.r;
+    fAltColor[1][fCount] = light.altColor.g;
+    fAltColor[2][fCount] = light.altColor.b;
     ++fCount;
   }
   bool full() const { return fCount == kCapacity; }
@@ -126,8 +127,6 @@ class LightBatch {
 
     if (k.altLight)
       addUp<true>(sums, k, responses);
-    else if (k.lobeCount == 1)
-      addUp<false, 1>(sums, k, responses);
     else
       addUp<false>(sums, k, responses);
     fCount = 0;
@@ -135,49 +134,25 @@ class LightBatch {
 
  private:
   // Adds the responses into the sums, light by light and lobe by lobe. The
-  // sums are carried in registers through the batch, not in memory: each
-  // sum's red, green and blue side by side in the lanes of one register
-  // (the fourth lane idle), each lane adding what the sum of that colour
-  // would add on its own.
-  // kLobes: the lobe count when it is known here, else 0.
-  template <bool kAltLight, int kLobes = 0>
+  // sums are carried in registers through the batch, not in memory.
+  template <bool kAltLight>
   void addUp(LightSums& sums, const LightingConstants& k, const LightResponses& r) const {
-    const int lobeCount = kLobes ? kLobes : k.lobeCount;
-    f32x4 diffuse = lanesOf(sums.diffuse), subsurface = lanesOf(sums.subsurface), specular = lanesOf(sums.specular);
-    f32x4 primaryDiffuse = lanesOf(sums.primaryDiffuse), primarySubsurface = lanesOf(sums.primarySubsurface),
-          primarySpecular = lanesOf(sums.primarySpecular);
+    LightSums s = sums;
     for (int i = 0; i < fCount; ++i) {
-      const f32x4 lightColor = f32x4::load(fColor[i]);
-      const f32x4 sumColor = kAltLight ? f32x4::load(fAltColor[i]) : lightColor;
-      for (int j = 0; j < lobeCount; ++j) {
-        const f32x4 kd(r.kd[j][i]), ks(r.ks[j][i]), kr(r.kr[j][i]);
-        diffuse = diffuse + sumColor * kd;
-        subsurface = subsurface + sumColor * ks;
-        specular = specular + sumColor * kr;
+      const float3 lightColor{fColor[0][i], fColor[1][i], fColor[2][i]};
+      const float3 sumColor = kAltLight ? float3{fAltColor[0][i], fAltColor[1][i], fAltColor[2][i]} : lightColor;
+      for (int j = 0; j < k.lobeCount; ++j) {
+        s.diffuse += sumColor * r.kd[j][i];
+        s.subsurface += sumColor * r.ks[j][i];
+        s.specular += sumColor * r.kr[j][i];
         if constexpr (kAltLight) {
-          primaryDiffuse = primaryDiffuse + lightColor * kd;
-          primarySubsurface = primarySubsurface + lightColor * ks;
-          primarySpecular = primarySpecular + lightColor * kr;
+          s.primaryDiffuse += lightColor * r.kd[j][i];
+          s.primarySubsurface += lightColor * r.ks[j][i];
+          s.primarySpecular += lightColor * r.kr[j][i];
         }
       }
     }
-    sums.diffuse = float3Of(diffuse);
-    sums.subsurface = float3Of(subsurface);
-    sums.specular = float3Of(specular);
-    if constexpr (kAltLight) {
-      sums.primaryDiffuse = float3Of(primaryDiffuse);
-      sums.primarySubsurface = float3Of(primarySubsurface);
-      sums.primarySpecular = float3Of(primarySpecular);
-    }
-  }
-  static f32x4 lanesOf(float3 v) {
-    alignas(16) const float lanes[4] = {v.x, v.y, v.z, 0.0f};
-    return f32x4::load(lanes);
-  }
-  static float3 float3Of(f32x4 v) {
-    alignas(16) float lanes[4];
-    v.store(lanes);
-    return {lanes[0], lanes[1], lanes[2]};
+    sums = s;
   }
 
   // Lights first to first + count - 1, count at most four.
@@ -200,11 +175,10 @@ class LightBatch {
   alignas(16) float fX[kCapacity];
   alignas(16) float fY[kCapacity];
   alignas(16) float fZ[kCapacity];
-  // The colours as delivered: red, green, blue and an idle 0 per light.
-  alignas(16) float fColor[kCapacity][4];
-  alignas(16) float fAltColor[kCapacity][4];
+  // The colours as delivered, red, green and blue apart.
+  float fColor[3][kCapacity];
+  float fAltColor[3][kCapacity];
   int fCount = 0;
-  bool fAltLight;
 };
 }  // namespace
 
@@ -285,7 +259,7 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   if (i < lightCount) {
     // The first accepted light: what the lights share is worked out now, once.
     const LightingConstants k = lightingConstants(frame, surface, in);
-    LightBatch batch(in.altLight);
+    LightBatch batch;
     batch.add(light);
     for (++i; i < lightCount; ++i) {
       if (!sampleLight(i)) continue;
