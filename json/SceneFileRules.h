@@ -90,7 +90,8 @@ inline const picojson::value& materialKey(const picojson::object& entry) {
 // "IOR" is "refractionindex").
 inline std::string channelKey(const std::string& id) {
   const auto replaceAll = [](std::string& s, const std::string& from, const std::string& to) {
-    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+      s.replace(at, from.size(), to);
   };
   std::string key;
   for (char c : id) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

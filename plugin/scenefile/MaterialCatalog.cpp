@@ -114,7 +114,8 @@ void MaterialCatalog::recordChannelObject(const std::string& materialKeyText, co
   const picojson::object& c = requireObject(channel, "channel");
   const picojson::value* id = member(c, rules::kChannelId);
   const std::string name = id ? id->to_str() : std::string("null");
-  if (const picojson::value* current = member(c, rules::kCurrentValue)) recordChannelValue(key, name, "value", *current);
+  if (const picojson::value* current = member(c, rules::kCurrentValue))
+    recordChannelValue(key, name, "value", *current);
   const picojson::value* image = member(c, rules::kImage);
   if (!image) image = member(c, rules::kImageFile);
   if (image && image->to_str() != "null") recordChannelValue(key, name, "image", *image);

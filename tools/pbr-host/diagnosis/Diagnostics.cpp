@@ -110,15 +110,16 @@ class ShapeCheck {
       const std::string path = who + "." + inQuotes(rules::kBrickSettings);
       if (!settings->is<picojson::object>()) return bad(path + " is not an object", key);
       if (const picojson::value* setup = memberOf(*settings, rules::kBrickSetup)) {
-        if (!setup->is<picojson::object>()) return bad(path + "." + inQuotes(rules::kBrickSetup) + " is not an object", key);
-        if (const picojson::value* value = memberOf(*setup, rules::kBrickSetupValue); value && !value->is<picojson::object>())
-          return bad(path + "." + inQuotes(rules::kBrickSetup) + "." + inQuotes(rules::kBrickSetupValue) +
-                         " is not an object",
-                     key);
+        const std::string setupPath = path + "." + inQuotes(rules::kBrickSetup);
+        if (!setup->is<picojson::object>()) return bad(setupPath + " is not an object", key);
+        const picojson::value* value = memberOf(*setup, rules::kBrickSetupValue);
+        if (value && !value->is<picojson::object>())
+          return bad(setupPath + "." + inQuotes(rules::kBrickSetupValue) + " is not an object", key);
       }
     }
     if (const picojson::value* channels = memberOf(element, rules::kChannels)) {
-      if (!channels->is<picojson::array>()) return bad(who + "." + inQuotes(rules::kChannels) + " is not an array", key);
+      if (!channels->is<picojson::array>())
+        return bad(who + "." + inQuotes(rules::kChannels) + " is not an array", key);
       const picojson::array& list = channels->get<picojson::array>();
       for (size_t i = 0; i < list.size(); ++i) {
         const std::string item = who + "." + inQuotes(rules::kChannels) + "[" + std::to_string(i) + "]";
