@@ -58,11 +58,16 @@ DecodedImage decodeImageFile(const std::string& path) {
 }
 
 bool writePngFile(const std::string& path, int width, int height, const uint8* rgb, std::string& problem) {
-  if (width < 1 || height < 1 || !rgb) {
+  return writePngFile(path, width, height, 3, rgb, problem);
+}
+
+bool writePngFile(const std::string& path, int width, int height, int channels, const uint8* pixels,
+                  std::string& problem) {
+  if (width < 1 || height < 1 || !pixels || channels < 1 || channels > 4) {
     problem = "no pixels to write";
     return false;
   }
-  if (!stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3)) {
+  if (!stbi_write_png(path.c_str(), width, height, channels, pixels, width * channels)) {
     problem = "cannot write " + path;
     return false;
   }
