@@ -32,8 +32,8 @@ const NodeRecord* lightingModel(const NodeRecord& root) {
   return nullptr;
 }
 
-float f0OfIndex(float n) {
-  const float r = (n - 1.0f) / (n + 1.0f);
+double f0OfIndex(double n) {
+  const double r = (n - 1.0) / (n + 1.0);
   return r * r;
 }
 
@@ -98,7 +98,7 @@ float ExportMaterial::dielectricIndex() const {
 }
 
 Expr ExportMaterial::specularF0Tint() const {
-  const float scale = kReflectivityToF0 / f0OfIndex(dielectricIndex());
+  const float scale = static_cast<float>(kReflectivityToF0 / f0OfIndex(dielectricIndex()));
   return clamp01(multiply(asColor(reflectivity), constantValue(scale)));
 }
 

@@ -18,7 +18,7 @@ namespace host::exporting {
 // builder gives a material without a glossy layer, is a plain dielectric
 // (F0 0.04 at the index 1.5), and F0 = 0.2 x K (each channel at most the F0
 // of the material's own refraction index).
-constexpr float kReflectivityToF0 = 0.2f;
+constexpr double kReflectivityToF0 = 0.2;
 // The host's bump: a height of 1 stands this far above the surface of the
 // ball of radius 1 (as its surface shader tilts the normal).
 constexpr float kBumpDepth = 0.04f;

@@ -1,5 +1,6 @@
 #include "export/MaterialXWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -10,9 +11,12 @@ namespace host::exporting {
 namespace {
 using K = Expr::Kind;
 
-std::string xmlEscaped(const std::string& s) {
+// Valid UTF-8 with every character XML allows; the rest are dropped.
+std::string xmlEscaped(const std::string& text) {
+  const std::string s = validUtf8(text);
   std::string out;
   for (char c : s) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t') continue;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -270,7 +274,9 @@ std::vector<std::string> materialXLosses(const ExportMaterial& m) {
 
 bool materialXDocument(const ExportMaterial& m, ExportImages& images, std::string& text, std::string& problem) {
   Writer w(images);
-  const std::string base = safeStem(m.name.value_or("unnamed"));
+  // MaterialX names: letters, digits and "_".
+  std::string base = safeStem(m.name.value_or("unnamed"));
+  std::replace(base.begin(), base.end(), '-', '_');
   std::vector<std::string> lost = m.lost;
   for (std::string& l : materialXLosses(m)) lost.push_back(std::move(l));
 
@@ -348,7 +354,7 @@ bool materialXDocument(const ExportMaterial& m, ExportImages& images, std::strin
   std::ostringstream out;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out << "<materialx version=\"1.39\" colorspace=\"lin_rec709\">\n";
-  std::string title = m.name.value_or("(unnamed)");
+  std::string title = xmlEscaped(m.name.value_or("(unnamed)"));
   for (size_t at; (at = title.find("--")) != std::string::npos;) title.replace(at, 2, "__");
   out << "  <!-- " << title << ", exported by pbr-host -->\n";
   out << w.nodes() << ss.str() << op.str();

@@ -86,6 +86,9 @@ const char* previewValueOf(const std::string& option) {
   if (option == "--environment") return "a light probe file";
   if (option == "--exposure") return "a number of stops";
   if (option == "--samples") return "a number of samples per pixel";
+  if (option == "--export") return "a folder";
+  if (option == "--export-format") return "mtlx, gltf or both";
+  if (option == "--export-images") return "copy or link";
   return nullptr;
 }
 
@@ -397,6 +400,13 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
         a.insert(a.end(), {"--exposure", ev});
       }
       if (o.samples) a.insert(a.end(), {"--samples", std::to_string(o.samples)});
+    }
+    if (options.output.exportFolder) {
+      // One export folder per scene file, as for previews.
+      const OutputOptions& o = options.output;
+      a.insert(a.end(), {"--export", previewFolderOf(*o.exportFolder, indices[job])});
+      if (o.exportFormat) a.insert(a.end(), {"--export-format", *o.exportFormat});
+      if (o.exportImages) a.insert(a.end(), {"--export-images", *o.exportImages});
     }
     return a;
   };

@@ -72,6 +72,7 @@ void writeExportFiles(host::Session& session, const OutputOptions& options, cons
     return;
   }
   for (const auto& [index, what] : files.lost) {
+    if (!options.reportLosses) break;
     std::string line;
     for (const std::string& w : what) line += (line.empty() ? "" : "; ") + w;
     warn(command + ": " + entries[index].name.value_or("(unnamed)") + ": lost in the export: " + line);

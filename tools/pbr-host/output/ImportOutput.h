@@ -26,6 +26,7 @@ struct OutputOptions {
   std::optional<std::string> exportFolder;     // --export DIR
   std::optional<std::string> exportFormat;     // --export-format mtlx|gltf|both
   std::optional<std::string> exportImages;     // --export-images copy|link
+  bool reportLosses = true;  // one line on stderr per master shader that lost something
   // Read by preparePreview from environmentFile.
   std::shared_ptr<const host::preview::Environment> environment;
 };
