@@ -4,10 +4,12 @@
 // the glTF validator (no error, no warning) and the URI rules it does not
 // enforce.
 //
-//   node check-export.mjs [--refuse] PATH...
+//   node check-export.mjs [--refuse] [--shard K/N] PATH...
 //
 // PATH: a .mtlx or .gltf file, or a folder searched for them. With
-// --refuse every file must be refused (the broken documents). Prints one
+// --refuse every file must be refused (the broken documents); with
+// --shard K/N only the files whose index in the sorted list is K modulo N
+// are checked. Prints one
 // line per file that fails, then "N passed, N failed"; exits 1 when one
 // failed.
 import fs from 'node:fs';
@@ -169,14 +171,23 @@ async function checkGltf(file) {
 }
 
 const args = process.argv.slice(2);
-const refuse = args[0] === '--refuse';
-const paths = refuse ? args.slice(1) : args;
-if (paths.length === 0) {
-  console.error('usage: node check-export.mjs [--refuse] PATH...');
+let refuse = false;
+let shard = null;
+while (args.length && args[0].startsWith('--')) {
+  const option = args.shift();
+  if (option === '--refuse') refuse = true;
+  else if (option === '--shard' && /^\d+\/\d+$/.test(args[0] || '')) shard = args.shift().split('/').map(Number);
+  else args.unshift('');
+  if (args[0] === '') break;
+}
+const paths = args.filter((a) => a !== '');
+if (paths.length === 0 || (shard && !(shard[0] < shard[1]))) {
+  console.error('usage: node check-export.mjs [--refuse] [--shard K/N] PATH...');
   process.exit(2);
 }
-const files = [];
-for (const p of paths) filesUnder(p, files);
+const found = [];
+for (const p of paths) filesUnder(p, found);
+const files = shard ? found.filter((_, i) => i % shard[1] === shard[0]) : found;
 let passed = 0;
 let failed = 0;
 for (const file of files) {
