@@ -97,10 +97,14 @@ float ExportMaterial::dielectricIndex() const {
   return 1.5f;
 }
 
-Expr ExportMaterial::specularF0Tint() const {
-  const float scale = static_cast<float>(kReflectivityToF0 / f0OfIndex(dielectricIndex()));
-  return clamp01(multiply(asColor(reflectivity), constantValue(scale)));
+float ExportMaterial::specularF0Limit() const { return static_cast<float>(1.0 / f0OfIndex(dielectricIndex())); }
+
+Expr ExportMaterial::specularF0Unit() const {
+  // F0 = 0.2 K, at most 1: the tint 0.2 K / F0(index) over its limit.
+  return clamp01(multiply(asColor(reflectivity), constantValue(static_cast<float>(kReflectivityToF0))));
 }
+
+Expr ExportMaterial::specularF0Tint() const { return multiply(specularF0Unit(), constantValue(specularF0Limit())); }
 
 Expr ExportMaterial::coatRoughness() const {
   // GTR1's alpha a = 0.1 - 0.099 cg, taken as a GGX alpha (roughness

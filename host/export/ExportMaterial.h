@@ -16,8 +16,7 @@ namespace host::exporting {
 
 // The specular colour K of the lighting model is no F0: K = 0.2, what the
 // builder gives a material without a glossy layer, is a plain dielectric
-// (F0 0.04 at the index 1.5), and F0 = 0.2 x K (each channel at most the F0
-// of the material's own refraction index).
+// (F0 0.04 at the index 1.5), and F0 = 0.2 x K (each channel at most 1).
 constexpr double kReflectivityToF0 = 0.2;
 // The host's bump: a height of 1 stands this far above the surface of the
 // ball of radius 1 (as its surface shader tilts the normal).
@@ -56,6 +55,10 @@ struct ExportMaterial {
   // The rules, shared by both writers.
   Expr roughness() const;           // 1 - g, or the two lobes' mix
   Expr specularF0Tint() const;      // F0 / F0(index): the tint of the dielectric F0
+  // The same as a fraction of its largest value (F0 = 1): specularF0Tint()
+  // = specularF0Unit() x specularF0Limit().
+  Expr specularF0Unit() const;
+  float specularF0Limit() const;
   float dielectricIndex() const;    // 1.5, or the refraction index when one is given
   Expr coatRoughness() const;       // sqrt of the top coat's GTR1 alpha
   bool metalnessIsZero() const;

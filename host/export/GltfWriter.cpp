@@ -268,8 +268,8 @@ std::vector<std::string> gltfLosses(const ExportMaterial& m) {
   if (m.hasSubsurface())
     lost.emplace_back("glTF: subsurface: the base colour mixed towards the subsurface colour by the amount");
   if (m.hasCoat()) lost.emplace_back("the top coat: a GGX coat for its GTR1 lobe, untinted by the reflectivity");
-  if (m.hasTransmission() && !isWhite(m.transmissionTint))
-    lost.emplace_back("glTF: the transmission tint (glTF tints what it lets through by the base colour)");
+  if (m.hasTransmission())
+    lost.emplace_back("glTF: the transmission tint: the base colour mixed towards it by the transmission");
   return lost;
 }
 }  // namespace
@@ -292,8 +292,11 @@ bool writeGltf(const std::string& folder, const std::string& gltfName, const std
     mat.set("name", Json::string(m.name.value_or("unnamed")));
     Json pbr = Json::object();
     // Base colour, with the subsurface colour blended in (glTF has no
-    // subsurface of its own), and the opacity as its alpha.
-    const Expr base = m.hasSubsurface() ? mix(asColor(m.color), asColor(m.subsurfaceColor), m.subsurfaceAmount) : m.color;
+    // subsurface of its own), towards the transmission tint as far as the
+    // surface lets light through (glTF tints what it lets through by the
+    // base colour), and the opacity as its alpha.
+    Expr base = m.hasSubsurface() ? mix(asColor(m.color), asColor(m.subsurfaceColor), m.subsurfaceAmount) : m.color;
+    if (m.hasTransmission()) base = mix(asColor(std::move(base)), asColor(m.transmissionTint), clamp01(m.transmission));
     Triple factor;
     int texture = -1;
     const bool opaqueConstant = m.opacity.isConstant();
@@ -358,12 +361,16 @@ bool writeGltf(const std::string& folder, const std::string& gltfName, const std
     // The reflectivity rule: F0 = 0.2 K, as a tint of the dielectric's F0.
     const Expr tint = m.specularF0Tint();
     if (!isWhite(tint)) {
+      // The tint may pass 1 (F0 above the index's): the image holds it as a
+      // fraction of its limit, the factor the limit.
       Json s = Json::object();
-      if (!w.color(tint, stem + "-specular", 1.0f, nullptr, factor, texture)) {
+      if (!w.color(m.specularF0Unit(), stem + "-specular", 1.0f, nullptr, factor, texture)) {
         problem = w.problem();
         return false;
       }
-      s.set("specularColorFactor", numbers({clamped(factor[0]), clamped(factor[1]), clamped(factor[2])}));
+      const float limit = m.specularF0Limit();
+      s.set("specularColorFactor", numbers({clamped(factor[0]) * limit, clamped(factor[1]) * limit,
+                                            clamped(factor[2]) * limit}));
       if (texture >= 0) s.set("specularColorTexture", textureInfo(texture));
       extensions.set("KHR_materials_specular", std::move(s));
     }

@@ -283,11 +283,28 @@ bool materialXDocument(const ExportMaterial& m, ExportImages& images, std::strin
   std::string normal;
   bool ok = w.normalNode(m, normal);
   const Expr roughness = m.roughness();
-  const Expr specularTint = m.specularF0Tint();
+  // F0 = 0.2 K. The surfaces' specular colour scales the whole Fresnel
+  // curve, so a constant K sets the index that gives its largest channel
+  // and tints by K over that channel; a K that varies (and one beside a
+  // refraction index, which bends light) tints F0 of the index, up to 1.
+  Expr specularTint = clamp01(m.specularF0Tint());
+  float index = m.dielectricIndex();
+  if (m.reflectivity.isConstant() && !m.hasTransmission()) {
+    const std::array<float, 3> k = asColor(m.reflectivity).value;
+    const float largest = std::max({k[0], k[1], k[2]});
+    const float f0 = std::clamp(static_cast<float>(kReflectivityToF0) * largest, 0.0f, 0.98f);
+    if (largest > 0.0f && f0 > 0.0f) {
+      index = (1.0f + std::sqrt(f0)) / (1.0f - std::sqrt(f0));
+      specularTint = constantColor(std::max(0.0f, k[0] / largest), std::max(0.0f, k[1] / largest),
+                                   std::max(0.0f, k[2] / largest));
+    } else {
+      specularTint = constantColor(0, 0, 0);
+    }
+  }
   const Expr coatRoughness = m.coatRoughness();
   const Expr opacity = asColor(m.opacity);
   const bool emits = !(m.emission.isConstant() && m.emission.value == std::array<float, 3>{0, 0, 0});
-  const std::string ior = num(m.dielectricIndex());
+  const std::string ior = num(index);
 
   std::ostringstream ss, op;
   ss << "  <standard_surface name=\"SR_" << base << "\" type=\"surfaceshader\">\n";

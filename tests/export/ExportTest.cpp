@@ -119,10 +119,11 @@ TEST_F(ExportTest, InputsAreReadAsTheHostSamplesThemAndMappedByTheRules) {
   const std::vector<Case> cases = {
       // An empty tree: the host's defaults (grey, glossiness 0, K black).
       {"defaults", material({}), 1.0f, 0.0f, 0.0f},
-      // K = 0.2 is the plain dielectric; K = 0.1 half of it; K above 0.2 clamps.
+      // K = 0.2 is the plain dielectric; K = 0.1 half of it; K = 0.9 an F0 of
+      // 0.18, 4.5 times the dielectric's.
       {"K 0.2", material({keyed(value(0.2f), "reflectivity"), keyed(value(0.8f), "glossiness")}), 0.2f, 1.0f, 0.0f},
       {"K 0.1", material({keyed(value(0.1f), "reflectivity")}), 1.0f, 0.5f, 0.0f},
-      {"K 0.9", material({keyed(value(0.9f), "reflectivity")}), 1.0f, 1.0f, 0.0f},
+      {"K 0.9", material({keyed(value(0.9f), "reflectivity")}), 1.0f, 4.5f, 0.0f},
       // A colour read as a value is its colour level; an operator's empty
       // operand is its unit; smin is a difference.
       {"level", material({keyed(op("smin", value(1), color(0.5f, 1.0f, 0.0f)), "glossiness")}), 0.65f, 0.0f, 0.0f},

@@ -212,7 +212,8 @@ const char* kExitCodes =
     "  3  at teardown a host object was still referenced or was released once too often,\n"
     "     or the module still reported live objects (a report on stderr)\n"
     "  4  the module could not be loaded, or its MCDllInit failed\n"
-    "  5  the import succeeded but its preview or export could not be written; the output is still\n"
+    "  5  the import succeeded but its preview or export could not be written; the\n"
+    "     output is still\n"
     "     printed and the reason is on stderr\n";
 
 std::string checkText() {
