@@ -213,8 +213,7 @@ const char* kExitCodes =
     "     or the module still reported live objects (a report on stderr)\n"
     "  4  the module could not be loaded, or its MCDllInit failed\n"
     "  5  the import succeeded but its preview or export could not be written; the\n"
-    "     output is still\n"
-    "     printed and the reason is on stderr\n";
+    "     output is still printed and the reason is on stderr\n";
 
 std::string checkText() {
   std::ostringstream out;
