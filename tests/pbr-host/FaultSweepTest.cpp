@@ -305,6 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"import-scene", source("examples/scenes/sample.qmx"), "--content", source("examples/content")},
                      false},
         SweepCommand{"FolderBrickWall", {"import-folder", source("examples/textures/brick_wall")}, false},
+        // A set the keyword rule leaves empty: the second look decides it.
+        SweepCommand{"FolderStoneWall", {"import-folder", source("examples/textures/stone_wall")}, false},
         SweepCommand{"DropOnTwoDomains",
                      {"import-scene", source("examples/scenes/sample.qmx"), "--domains", "Wax_Skin,Old_Cloth"},
                      true}),

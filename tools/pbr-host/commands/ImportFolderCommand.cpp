@@ -6,6 +6,7 @@
 #include "core/ModuleBoundary.h"
 #include "diagnosis/Diagnostics.h"
 #include "files/HostFiles.h"
+#include "output/FolderPreselection.h"
 #include "output/ImportOutput.h"
 #include "ui/HostDialogElements.h"
 
@@ -64,6 +65,34 @@ std::string someItems(const std::vector<std::string>& items) {
   return text;
 }
 
+// Each pop-up's role word and its selected item now (in both "opened" and
+// "confirmed"); none when a pop-up was not filled.
+std::vector<FolderPopup> popupsOf(host::HostDialog& dialog) {
+  std::vector<FolderPopup> popups;
+  for (const Role& r : roles()) {
+    const host::PopupMenuElement* menu = dialog.popup(r.popup);
+    if (!menu || menu->items.empty()) return {};
+    popups.push_back(FolderPopup{r.name, menu->selectedText(), menu->selectedText()});
+  }
+  return popups;
+}
+
+// The pop-ups at their confirmation against `opened`, explained.
+FolderPreselection explainDialog(host::HostDialog& dialog, const std::vector<FolderPopup>& opened, bool roughnessOpened) {
+  std::vector<FolderPopup> popups = popupsOf(dialog);
+  if (popups.empty() || popups.size() != opened.size()) return {};
+  for (size_t i = 0; i < popups.size(); ++i) popups[i].opened = opened[i].opened;
+  const host::CheckBoxElement* box = dialog.checkBox(fourCC("IsRo"));
+  const host::PopupMenuElement* albedo = dialog.popup(fourCC("Albe"));
+  return explainPreselection(albedo->items, popups, roughnessOpened, box && box->checked);
+}
+
+// FOLDER/NAME for a subfolder "NAME/".
+std::string joinedPath(std::string folder, const std::string& below) {
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder + below.substr(0, below.size() - 1);
+}
+
 FolderOptions parseOptions(const Args& args) {
   const ParsedArgs parsed = parseArguments(*findCommand("import-folder"), args);
   FolderOptions o;
@@ -92,6 +121,7 @@ int runImportFolder(host::Session& session, const Args& args) {
   host::HostDialog dialog = host::HostDialog::folderImport();
   host::Json files = host::Json::array();
   host::Json dialogJson = host::Json::object();
+  FolderPreselection explained;
   MCErr status = mcerr::kClassNotAvailable;
   {
     TMCCountedPtr<I3DExSceneCommand> command =
@@ -105,6 +135,9 @@ int runImportFolder(host::Session& session, const Args& args) {
         dialog.open(*exchanger);
         if (const host::PopupMenuElement* albedo = dialog.popup(fourCC("Albe")))
           for (const std::string& item : albedo->items) files.push(host::Json::string(item));
+        const std::vector<FolderPopup> opened = popupsOf(dialog);
+        const host::CheckBoxElement* roughnessBox = dialog.checkBox(fourCC("IsRo"));
+        const bool roughnessOpened = roughnessBox && roughnessBox->checked;
         for (const Choice& choice : options.choices) {
           host::PopupMenuElement* menu = dialog.popup(choice.popup);
           if (!menu) throw UsageError{choice.option + ": the dialog offers no choice for " + choice.role};
@@ -116,6 +149,7 @@ int runImportFolder(host::Session& session, const Args& args) {
           if (host::CheckBoxElement* box = dialog.checkBox(fourCC("IsRo"))) box->checked = true;
         dialog.confirm(*exchanger);
         dialogJson = dialog.blockJson(*exchanger);
+        explained = explainDialog(dialog, opened, roughnessOpened);
         // A perform that fails after a prepare that succeeded is the
         // command's failure.
         if (!host::intoModule("perform", [&] { return command->perform(); })) status = mcerr::kNotCarriedOut;
@@ -128,8 +162,17 @@ int runImportFolder(host::Session& session, const Args& args) {
   const std::string subject = "import-folder: " + options.folder;
   if (status != mcerr::kNoErr) warn(subject + ": the module reported a failure (status " + statusText(status) + ")");
   host::Json extra = host::Json::object();
+  const bool noImages = files.elements().size() <= 1;
   extra.set("files", std::move(files));
   extra.set("dialog", std::move(dialogJson));
+  extra.set("preselection", std::move(explained.preselection));
+  extra.set("unused", std::move(explained.unused));
+  for (const std::string& line : explained.warnings) warn(subject + ": " + line);
+  // A downloaded asset may keep its maps a folder further down.
+  if (status == mcerr::kNoErr && noImages)
+    if (const std::optional<std::string> below = subfolderWithImages(options.folder))
+      warn(subject + ": holds no images, but its subfolder " + *below + " does (pbr-host import-folder " +
+           joinedPath(options.folder, *below) + ")");
   const PreviewResult preview = writePreview(session, options.output, "import-folder", "Previews of " + options.folder);
   const int code = finishImport(status, session, extra, preview, options.output, subject, "");
   return previewExit(code, preview, "import-folder", options.output);

@@ -7,6 +7,7 @@
 
 #include "cli/ExitCodes.h"
 #include "diagnosis/Diagnostics.h"
+#include "output/FolderPreselection.h"
 #include "scene/NodeNames.h"
 #include "scene/NodeRecord.h"
 
@@ -84,9 +85,16 @@ std::string displayName(const host::Json& name) {
 void printReadable(const host::Json& document) {
   std::ostringstream out;
   std::string status;
+  // import-folder's roles and unused images end the output.
+  host::Json preselection = host::Json::array();
+  host::Json unused = host::Json::array();
   for (const auto& [key, value] : document.members()) {
     if (key == "status") {
       status = value.text();
+    } else if (key == "preselection") {
+      preselection = value;
+    } else if (key == "unused") {
+      unused = value;
     } else if (key == "masterShaders") {
       size_t index = 0;
       for (const host::Json& master : value.elements()) {
@@ -109,6 +117,7 @@ void printReadable(const host::Json& document) {
       out << key << ": " << value.compact() << "\n";
     }
   }
+  printPreselection(out, preselection, unused);
   out << "status " << status << "\n";
   std::cout << host::validUtf8(out.str());
 }
