@@ -1,6 +1,7 @@
 #include "export/ExportImages.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
