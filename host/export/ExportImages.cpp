@@ -69,9 +69,11 @@ bool ExportImages::reference(const std::string& path, std::string& relative, std
   const fs::path folder = fileSystemPath(fFolder);
   std::error_code ec;
   if (fMode == ImageMode::Link) {
-    const fs::path rel = fs::path(fileSystemPath(path)).lexically_relative(folder);
+    // Both absolute first: a path without a drive is on the current one.
+    const fs::path rel = fs::absolute(fileSystemPath(path), ec).lexically_relative(fs::absolute(folder, ec));
     if (rel.empty()) {
-      problem = "no relative path from " + fFolder + " to " + path;
+      problem = "no relative path from " + fFolder + " to " + path +
+                " (another drive?): --export-images copy copies it instead";
       return false;
     }
     relative = generic(rel);

@@ -65,7 +65,11 @@ TEST(ExportCommand, WritesEveryMasterShaderOfTheSampleSceneAndSaysWhatWasLost) {
 }
 
 TEST(ExportCommand, LinkedImagesAreReferencedWhereTheyAre) {
-  const std::string folder = freshFolder("link");
+  // Beside the tests, on the drive of the examples (a link cannot reach
+  // across drives on Windows).
+  const fs::path here = fs::current_path() / "pbr_export_cmd_link";
+  fs::remove_all(here);
+  const std::string folder = here.generic_string();
   const HostRun run = runPbrHost({"import-folder", kExamples + "/textures/brick_wall", "--export", folder,
                                   "--export-images", "link", "--export-format", "mtlx"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
