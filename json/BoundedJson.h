@@ -190,10 +190,16 @@ class KeepingContext {
     replace(picojson::value(f));
     return true;
   }
+  // A string that does not end (the text ends in it, or it holds a lone
+  // surrogate, a bad escape or a control character) is kept as if it had
+  // not begun: null, as picojson leaves a value cut before its first byte.
+  // Its first part would pass for a whole name or path.
   template <typename Iter>
   bool parse_string(picojson::input<Iter>& in) {
     replace(picojson::value(picojson::string_type, false));
-    return picojson::_parse_string(fOut->get<std::string>(), in);
+    if (picojson::_parse_string(fOut->get<std::string>(), in)) return true;
+    *fOut = picojson::value();
+    return false;
   }
   bool parse_array_start() {
     if (!fDepth.enter()) return false;

@@ -8,6 +8,7 @@
 #include "export/ExportMaterial.h"
 #include "export/GltfWriter.h"
 #include "export/MaterialXWriter.h"
+#include "files/OutputFolder.h"
 #include "files/PathText.h"
 #include "preview/FileNames.h"
 #include "scene/HostNode.h"
@@ -30,11 +31,21 @@ bool writeExport(const std::string& folder, const std::vector<ExportEntry>& entr
                  ExportFiles& files, std::string& problem) {
   files = ExportFiles{};
   files.folder = normalPath(folder);
-  if (!prepareExportFolder(files.folder, problem)) return false;
   ImageCache cache;
   std::vector<ExportMaterial> materials;
   materials.reserve(entries.size());
   for (const ExportEntry& e : entries) materials.push_back(readMaterial(recordNode(e.root), e.name, e.missing, cache));
+  if (settings.guard) {
+    // The files whose names are known before they are written go into the
+    // manifest first; the images join it once written.
+    std::vector<std::string> names;
+    if (settings.materialX)
+      for (size_t i = 0; i < materials.size(); ++i) names.push_back(documentName(i, materials[i].name));
+    if (settings.gltf) names.insert(names.end(), {kGltfName, "materials.bin"});
+    if (!settings.guard->replaceEarlierRun(names, problem)) return false;
+  } else if (!prepareExportFolder(files.folder, problem)) {
+    return false;
+  }
 
   ExportImages images(files.folder, settings.images);
   std::vector<std::vector<std::string>> lost(materials.size());

@@ -11,6 +11,10 @@
 #include "export/ExportImages.h"
 #include "scene/HostNodes.h"
 
+namespace host {
+class OutputFolder;
+}
+
 namespace host::exporting {
 
 constexpr const char* kGltfName = "materials.gltf";
@@ -25,6 +29,10 @@ struct ExportSettings {
   bool materialX = true;
   bool gltf = true;
   ImageMode images = ImageMode::Copy;
+  // The host's guard of the folder, taken for this run: it has checked the
+  // folder and removes the earlier export's files. Null: the folder is
+  // checked here (prepareExportFolder).
+  OutputFolder* guard = nullptr;
 };
 
 struct ExportFiles {
@@ -36,8 +44,8 @@ struct ExportFiles {
   std::vector<std::string> written;    // relative to the folder
 };
 
-// Prepares the folder (see prepareExportFolder) and writes the export into
-// it, with its manifest. False with a reason when the folder is refused or
+// Prepares the folder (through the guard, or prepareExportFolder) and
+// writes the export into it, with its manifest. False with a reason when the folder is refused or
 // a file cannot be written.
 bool writeExport(const std::string& folder, const std::vector<ExportEntry>& entries, const ExportSettings& settings,
                  ExportFiles& files, std::string& problem);

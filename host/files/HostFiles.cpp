@@ -5,10 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
+#include "core/DiskPaths.h"
 #include "core/FaultPlan.h"
 #include "core/Utf8Paths.h"
 #include "files/PathText.h"
@@ -24,39 +21,11 @@ std::string lastSegment(const std::string& normal) {
 }
 }  // namespace
 
-#ifdef _WIN32
-bool isFolder(const std::string& normal) {
-  std::error_code ec;
-  return fs::is_directory(fileSystemPath(normal), ec);
-}
-bool isFile(const std::string& normal) {
-  std::error_code ec;
-  return fs::is_regular_file(fileSystemPath(normal), ec);
-}
+bool isFolder(const std::string& normal) { return disk::isFolder(normal); }
+bool isFile(const std::string& normal) { return disk::isFile(normal); }
 namespace {
-bool existsOnDisk(const std::string& normal) {
-  std::error_code ec;
-  return fs::exists(fileSystemPath(normal), ec);
-}
+bool existsOnDisk(const std::string& normal) { return disk::exists(normal); }
 }  // namespace
-#else
-// The bytes are the path: one stat, as std::filesystem's status would make,
-// without its path object (texture lookups ask tens of thousands of times).
-bool isFolder(const std::string& normal) {
-  struct stat st;
-  return ::stat(normal.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-bool isFile(const std::string& normal) {
-  struct stat st;
-  return ::stat(normal.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-namespace {
-bool existsOnDisk(const std::string& normal) {
-  struct stat st;
-  return ::stat(normal.c_str(), &st) == 0;
-}
-}  // namespace
-#endif
 
 uint32 typeCodeForName(const std::string& name) {
   const size_t dot = name.find_last_of('.');
@@ -230,7 +199,13 @@ MCErr HostFileService::newFileObject(IHostFileObject** out) {
 MCErr HostFileService::newDirectoryIterator(const TMCString& path, int32, bool, IHostDirectoryIterator** out) {
   if (refused(CallKind::Directory, "newDirectoryIterator")) return mcerr::kOutOfMemory;
   const std::string folder = normalPath(std::string(path.data(), path.length()));
-  std::vector<std::string> entries = fStore->fileNames(folder);
+  std::vector<std::string> entries;
+  if (!fStore->listFileNames(folder, entries)) {
+    // A folder the system would not list is not offered as an empty one.
+    TMCCountedPtr<IHostDirectoryIterator>::adopt(*out).reset();
+    *out = nullptr;
+    return mcerr::kNotCarriedOut;
+  }
   const std::string base = folder.back() == '/' ? folder : folder + "/";
   for (std::string& e : entries) e = base + e;
   handOut(out, makeHostObject<HostDirectoryIterator>(std::move(entries)));
@@ -254,15 +229,22 @@ class DiskStore final : public FileStore {
   bool exists(const std::string& normal) const override { return existsOnDisk(normal); }
   std::vector<std::string> fileNames(const std::string& folder) const override {
     std::vector<std::string> names;
-    std::error_code ec;
-    if (!isFolder(folder)) return names;
-    for (fs::directory_iterator it(fileSystemPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code typeError;
-      if (!it->is_regular_file(typeError)) continue;
-      names.push_back(utf8Text(it->path().filename()));
-    }
-    std::sort(names.begin(), names.end());
+    listFileNames(folder, names);
     return names;
+  }
+  bool listFileNames(const std::string& folder, std::vector<std::string>& names) const override {
+    names.clear();
+    std::error_code error;
+    const disk::Status there = disk::status(folder, error);
+    if (error) return false;
+    if (there.kind != disk::Kind::Folder) return true;
+    std::vector<std::string> entries;
+    if (!disk::listFolder(folder, entries, error)) return false;
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    for (std::string& name : entries)
+      if (disk::isFile(base + name)) names.push_back(std::move(name));
+    std::sort(names.begin(), names.end());
+    return true;
   }
   IHostStream* openStream(const std::string& normal) const override {
     if (!isFile(normal)) return nullptr;

@@ -41,6 +41,12 @@ class FileStore {
   // The names of the regular files directly in `folder`, in ascending byte
   // order; none when it is no folder.
   virtual std::vector<std::string> fileNames(const std::string& folder) const = 0;
+  // The same, and whether the system answered: false for a folder it could
+  // not list or inspect (nothing there, or a file, lists as empty).
+  virtual bool listFileNames(const std::string& folder, std::vector<std::string>& names) const {
+    names = fileNames(folder);
+    return true;
+  }
   // A stream over the file's bytes (the caller destroys it); null when the
   // file cannot be read.
   virtual IHostStream* openStream(const std::string& normal) const = 0;

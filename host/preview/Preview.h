@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene/HostNodes.h"
+#include "scene/ImageFiles.h"
 #include "preview/Environment.h"
 #include "preview/Studio.h"
 
@@ -39,6 +40,8 @@ struct PreviewSettings {
   // The light; null: the default studio at `exposure` stops.
   std::shared_ptr<const Environment> environment;
   float exposure = 0.0f;
+  // What the decoded pixels of one texture may take (--max-memory).
+  size_t maxImageBytes = kMaxDecodedBytes;
 };
 
 struct PreviewFiles {

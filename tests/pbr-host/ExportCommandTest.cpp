@@ -83,6 +83,7 @@ TEST(ExportCommand, LinkedImagesAreReferencedWhereTheyAre) {
     EXPECT_EQ(text.find('\\'), std::string::npos);
   }
   EXPECT_TRUE(found);
+  fs::remove_all(here);
 }
 
 TEST(ExportCommand, RefusesAForeignFolderAndStrayOptionsBeforeImporting) {
@@ -95,7 +96,7 @@ TEST(ExportCommand, RefusesAForeignFolderAndStrayOptionsBeforeImporting) {
     const char* says;
   };
   const std::vector<Case> cases = {
-      {{"import-scene", scene, "--export", folder}, "holds files that no export wrote"},
+      {{"import-scene", scene, "--export", folder}, "holds files that no earlier export wrote"},
       {{"import-scene", scene, "--export-format", "gltf"}, "--export-format: goes with --export DIR"},
       {{"import-scene", scene, "--export", freshFolder("x"), "--export-format", "usd"}, "mtlx, gltf or both"},
       {{"import-folder", kExamples + "/textures/brick_wall", "--export-images", "copy"}, "goes with --export DIR"},
@@ -111,9 +112,13 @@ TEST(ExportCommand, RefusesAForeignFolderAndStrayOptionsBeforeImporting) {
 
 TEST(ExportCommand, CheckWritesOneFolderPerSceneFile) {
   const std::string folder = freshFolder("check");
-  const HostRun run = runPbrHost({"check", kExamples + "/scenes", std::string(PBR_SOURCE_DIR) + "/tests/fixtures",
-                                  "--content", kExamples + "/content", "--jobs", "2", "--export", folder});
+  const std::vector<std::string> args = {"check", kExamples + "/scenes", std::string(PBR_SOURCE_DIR) + "/tests/fixtures",
+                                         "--content", kExamples + "/content", "--jobs", "2", "--export", folder};
+  const HostRun run = runPbrHost(args);
   EXPECT_EQ(run.exitCode, 0) << run.err;
+  // Again into the folder it wrote: every file's folder is replaced.
+  const HostRun again = runPbrHost(args);
+  EXPECT_EQ(again.exitCode, 0) << again.err << again.out;
   EXPECT_TRUE(fs::exists(fs::path(folder) / "files" / "0000" / "materials.gltf"));
   EXPECT_TRUE(fs::exists(fs::path(folder) / "files" / "0001" / "materials.gltf"));
   EXPECT_EQ(lines(run.err, "lost in the export"), 0u) << run.err;

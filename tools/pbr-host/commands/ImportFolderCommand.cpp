@@ -1,8 +1,10 @@
 // import-folder: the folder import command driven as the host drives it,
 // with its dialog answered from the command line.
+#include <optional>
 #include <utility>
 
 #include "commands/Commands.h"
+#include "core/FaultPlan.h"
 #include "core/ModuleBoundary.h"
 #include "diagnosis/Diagnostics.h"
 #include "files/HostFiles.h"
@@ -113,7 +115,7 @@ int runImportFolder(host::Session& session, const Args& args) {
   // The host's folder dialog offers only folders that exist.
   const std::string problem = pathProblem(options.folder, PathWanted::Folder);
   if (!problem.empty()) throw UsageError{options.folder + ": " + problem};
-  preparePreview(options.output);
+  preparePreview(options.output, "import-folder", {options.folder});
   session.dialogs().folderAnswer = options.folder;
   // A role left at "<None>" is looked up in the folder as that name.
   session.files().missingTextures->exclude(options.folder + "/<None>");
@@ -132,27 +134,46 @@ int runImportFolder(host::Session& session, const Args& args) {
       status = host::intoModule("prepare", [&] { return command->prepare(); });
       const TMCCountedPtr<IExDataExchanger> exchanger = command.query<IExDataExchanger>();
       if (status == mcerr::kNoErr && exchanger) {
-        dialog.open(*exchanger);
+        const MCErr openStatus = dialog.open(*exchanger);
         if (const host::PopupMenuElement* albedo = dialog.popup(fourCC("Albe")))
           for (const std::string& item : albedo->items) files.push(host::Json::string(item));
         const std::vector<FolderPopup> opened = popupsOf(dialog);
         const host::CheckBoxElement* roughnessBox = dialog.checkBox(fourCC("IsRo"));
         const bool roughnessOpened = roughnessBox && roughnessBox->checked;
+        // A dialog the module could not fill (it answered a failure to its
+        // opening, or the host refused a call meanwhile) is the command's
+        // failure, not a mistake of the user's --set: the dialog is not
+        // confirmed, and the status is the module's.
+        const bool unfilled = openStatus != mcerr::kNoErr || host::FaultPlan::instance().refusedCount() > 0;
+        std::optional<std::string> notApplied;
         for (const Choice& choice : options.choices) {
           host::PopupMenuElement* menu = dialog.popup(choice.popup);
+          const bool offered = menu && menu->selectText(choice.item);
+          if (offered) continue;
+          if (unfilled) {
+            notApplied = choice.option;
+            break;
+          }
           if (!menu) throw UsageError{choice.option + ": the dialog offers no choice for " + choice.role};
-          if (!menu->selectText(choice.item))
-            throw UsageError{choice.option + ": \"" + choice.item + "\" is not offered for " + choice.role +
-                             "; the choices are " + someItems(menu->items)};
+          throw UsageError{choice.option + ": \"" + choice.item + "\" is not offered for " + choice.role +
+                           "; the choices are " + someItems(menu->items)};
         }
-        if (options.roughness)
-          if (host::CheckBoxElement* box = dialog.checkBox(fourCC("IsRo"))) box->checked = true;
-        dialog.confirm(*exchanger);
-        dialogJson = dialog.blockJson(*exchanger);
-        explained = explainDialog(dialog, opened, roughnessOpened);
-        // A perform that fails after a prepare that succeeded is the
-        // command's failure.
-        if (!host::intoModule("perform", [&] { return command->perform(); })) status = mcerr::kNotCarriedOut;
+        if (notApplied) {
+          status = openStatus != mcerr::kNoErr ? openStatus : mcerr::kNotCarriedOut;
+          warn("import-folder: " + *notApplied + ": not applied: the module could not fill the dialog" +
+               (host::FaultPlan::instance().refusedCount() > 0 ? " (the host refused a call it made)" : ""));
+          dialogJson = dialog.blockJson(*exchanger);
+          explained = explainDialog(dialog, opened, roughnessOpened);
+        } else {
+          if (options.roughness)
+            if (host::CheckBoxElement* box = dialog.checkBox(fourCC("IsRo"))) box->checked = true;
+          dialog.confirm(*exchanger);
+          dialogJson = dialog.blockJson(*exchanger);
+          explained = explainDialog(dialog, opened, roughnessOpened);
+          // A perform that fails after a prepare that succeeded is the
+          // command's failure.
+          if (!host::intoModule("perform", [&] { return command->perform(); })) status = mcerr::kNotCarriedOut;
+        }
       } else if (exchanger) {
         dialogJson = dialog.blockJson(*exchanger);
       }

@@ -7,6 +7,7 @@
 #include "core/FaultPlan.h"
 #include "export/Export.h"
 #include "export/ExportFolder.h"
+#include "files/OutputFolder.h"
 #include "output/ImportOutput.h"
 
 namespace pbrhost {
@@ -32,15 +33,21 @@ bool takeExportOption(const std::string& name, const std::string& value, OutputO
   return false;
 }
 
-void prepareExport(const OutputOptions& options) {
+void prepareExport(OutputOptions& options, const std::string& command, const std::vector<std::string>& readFolders) {
   if (!options.exportFolder) {
     if (options.exportFormat) throw UsageError{"--export-format: goes with --export DIR"};
     if (options.exportImages) throw UsageError{"--export-images: goes with --export DIR"};
     return;
   }
+  host::OutputFolderRules rules;
+  rules.what = "export";
+  rules.manifestName = ex::kExportManifestName;
+  rules.readFolders = readFolders;
+  rules.command = command;
+  host::OutputRefusal refusal = host::OutputRefusal::None;
   std::string problem;
-  if (!ex::prepareExportFolder(*options.exportFolder, problem))
-    throw UsageError{"--export " + *options.exportFolder + ": " + problem};
+  options.exportGuard = host::OutputFolder::take(*options.exportFolder, rules, refusal, problem);
+  if (!options.exportGuard) throw UsageError{"--export " + *options.exportFolder + ": " + problem};
 }
 
 void writeExportFiles(host::Session& session, const OutputOptions& options, const std::string& command,
@@ -65,6 +72,7 @@ void writeExportFiles(host::Session& session, const OutputOptions& options, cons
   settings.materialX = format != "gltf";
   settings.gltf = format != "mtlx";
   settings.images = options.exportImages.value_or("copy") == "link" ? ex::ImageMode::Link : ex::ImageMode::Copy;
+  settings.guard = options.exportGuard.get();
   ex::ExportFiles files;
   std::string problem;
   if (!ex::writeExport(*options.exportFolder, entries, settings, files, problem)) {

@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/HostJson.h"
+#include "files/OutputFolder.h"
 #include "MCCore.h"
 #include "preview/Environment.h"
 #include "session/HostSession.h"
@@ -23,12 +25,18 @@ struct OutputOptions {
   float exposure = 0.0f;                       // --exposure EV
   bool exposureGiven = false;
   int samples = 0;                             // --samples N (0: the default)
+  long long maxMemoryMB = 0;                   // --max-memory MB (0: a quarter of the machine's memory)
   std::optional<std::string> exportFolder;     // --export DIR
   std::optional<std::string> exportFormat;     // --export-format mtlx|gltf|both
   std::optional<std::string> exportImages;     // --export-images copy|link
   bool reportLosses = true;  // one line on stderr per master shader that lost something
+  // Taken by prepareExport: the export folder is this run's until it ends.
+  std::shared_ptr<host::OutputFolder> exportGuard;
   // Read by preparePreview from environmentFile.
   std::shared_ptr<const host::preview::Environment> environment;
+  // Taken by preparePreview: the preview folder is this run's until the
+  // run ends.
+  std::shared_ptr<host::OutputFolder> previewGuard;
 };
 // Takes the output option `name` (one of the table's --json, --preview,
 // --size, --environment, --exposure, --samples) with its value; false when
@@ -40,13 +48,17 @@ bool takePreviewOption(const std::string& name, const std::string& value, Output
 // --export-images).
 bool takeExportOption(const std::string& name, const std::string& value, OutputOptions& options);
 // Before the import: a preview option without --preview, a folder that
-// cannot be made or written, or a light probe that cannot be read, is a
-// usage error.
-void preparePreview(OutputOptions& options);
+// cannot be made or written, that another run writes, that holds files no
+// earlier preview wrote or that lies in one of `readFolders` (the folders
+// the run reads), or a light probe that cannot be read, is a usage error.
+// `command` names the run in the folder's lock.
+void preparePreview(OutputOptions& options, const std::string& command,
+                    const std::vector<std::string>& readFolders = {});
 // The same for the export: an export option without --export, and a
-// folder that cannot be made or written or that holds files no export
-// wrote, are usage errors (preparePreview calls it).
-void prepareExport(const OutputOptions& options);
+// folder that cannot be made or written, that another run writes, that
+// holds files no earlier export wrote or that lies in one of `readFolders`,
+// are usage errors (preparePreview calls it).
+void prepareExport(OutputOptions& options, const std::string& command, const std::vector<std::string>& readFolders);
 // After the import: with --preview, every master shader rendered into the
 // folder; images that exist but cannot be decoded are added to the missing
 // textures. `preview` is the output's "preview".
