@@ -25,6 +25,18 @@ bool isFolder(const std::string& normal) { return disk::isFolder(normal); }
 bool isFile(const std::string& normal) { return disk::isFile(normal); }
 namespace {
 bool existsOnDisk(const std::string& normal) { return disk::exists(normal); }
+PathKind kindOnDisk(const std::string& normal) {
+  std::error_code error;
+  const disk::Status there = disk::status(normal, error);
+  if (error) return PathKind::missing;
+  switch (there.kind) {
+    case disk::Kind::Folder: return PathKind::folder;
+    case disk::Kind::File: return PathKind::file;
+    case disk::Kind::Other: return PathKind::other;
+    case disk::Kind::Missing: break;
+  }
+  return PathKind::missing;
+}
 }  // namespace
 
 uint32 typeCodeForName(const std::string& name) {
@@ -70,6 +82,19 @@ bool kindForType(uint32 typeCode, uint32& kind) {
 void HostFileObject::setText(const char* text, size_t length) {
   fText.assign(text, length);
   fNormal = fText.empty() ? std::string() : normalPath(fText);
+  fKindKnown = false;
+  if (fShared) fShared->pathSet(fNormal);
+}
+
+PathKind HostFileObject::kind() {
+  if (fKindKnown) return fKind;
+  return lookUp();
+}
+
+PathKind HostFileObject::lookUp() {
+  if (fShared)
+    if (const PathKind shared = fShared->kindAt(fNormal); shared != PathKind::missing) return shared;
+  return fStore->kindOf(fNormal);
 }
 
 MCErr HostFileObject::setPath(const TMCString& path, int32) {
@@ -81,7 +106,14 @@ MCErr HostFileObject::setPath(const TMCString& path, int32) {
 
 bool HostFileObject::exists() {
   ++fExistsAsked;
-  fFound = !fNormal.empty() && fStore->exists(fNormal);
+  if (fNormal.empty()) {
+    fFound = false;
+    return false;
+  }
+  fKind = lookUp();
+  fKindKnown = true;
+  fFound = fKind != PathKind::missing;
+  if (fFound && fShared) fShared->found(fNormal, fKind);
   return fFound;
 }
 
@@ -92,7 +124,9 @@ void HostFileObject::releaseReferences() {
   fMissing.reset();
 }
 
-uint32 HostFileObject::typeCode() { return fStore->isFolder(fNormal) ? 0 : typeCodeForName(lastSegment(fNormal)); }
+uint32 HostFileObject::typeCode() {
+  return !fNormal.empty() && kind() == PathKind::folder ? 0 : typeCodeForName(lastSegment(fNormal));
+}
 
 void HostFileObject::fileName(TMCString& out) {
   const std::string n = fText.empty() ? std::string() : lastSegment(fNormal);
@@ -119,7 +153,7 @@ void HostFileObject::fullPath(TMCString& out) {
     return;
   }
   std::string n = fNormal;
-  if (fStore->isFolder(n) && n.back() != '/') n += '/';
+  if (kind() == PathKind::folder && n.back() != '/') n += '/';
   out.assign(n.data(), n.size());
 }
 
@@ -192,6 +226,7 @@ MCErr HostFileService::newFileObject(IHostFileObject** out) {
   if (refused(CallKind::File, "newFileObject")) return mcerr::kOutOfMemory;
   TMCCountedPtr<HostFileObject> file = makeHostObject<HostFileObject>(*fStore);
   file->reportLookupsTo(missingTextures);
+  file->shareFoundPaths(fFound);
   handOut(out, file);
   return mcerr::kNoErr;
 }
@@ -227,6 +262,7 @@ class DiskStore final : public FileStore {
   bool isFolder(const std::string& normal) const override { return host::isFolder(normal); }
   bool isFile(const std::string& normal) const override { return host::isFile(normal); }
   bool exists(const std::string& normal) const override { return existsOnDisk(normal); }
+  PathKind kindOf(const std::string& normal) const override { return kindOnDisk(normal); }
   std::vector<std::string> fileNames(const std::string& folder) const override {
     std::vector<std::string> names;
     listFileNames(folder, names);
