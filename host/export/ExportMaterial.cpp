@@ -100,7 +100,7 @@ float ExportMaterial::dielectricIndex() const {
 float ExportMaterial::specularF0Limit() const { return static_cast<float>(1.0 / f0OfIndex(dielectricIndex())); }
 
 Expr ExportMaterial::specularF0Unit() const {
-  // F0 = 0.2 K, at most 1: the tint 0.2 K / F0(index) over its limit.
+  // F0 = 0.45 K, at most 1: the tint 0.45 K / F0(index) over its limit.
   return clamp01(multiply(asColor(reflectivity), constantValue(static_cast<float>(kReflectivityToF0))));
 }
 

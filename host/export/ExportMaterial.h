@@ -14,10 +14,12 @@
 
 namespace host::exporting {
 
-// The specular colour K of the lighting model is no F0: K = 0.2, what the
-// builder gives a material without a glossy layer, is a plain dielectric
-// (F0 0.04 at the index 1.5), and F0 = 0.2 x K (each channel at most 1).
-constexpr double kReflectivityToF0 = 0.2;
+// The specular colour K of the lighting model is no F0 (K = 0.9 is a
+// lacquer, not a mirror), and its lobe is no glossy layer of a dielectric
+// (F0 0.04 at the index 1.5). The lobe carries no cosine and the light's
+// 1/pi, so it reflects about K (1 + FH) / (pi n.v); at the middle of the
+// ball (n.v = 0.71) that is 0.45 K: F0 = 0.45 x K (each channel at most 1).
+constexpr double kReflectivityToF0 = 0.45;
 // The host's bump: a height of 1 stands this far above the surface of the
 // ball of radius 1 (as its surface shader tilts the normal).
 constexpr float kBumpDepth = 0.04f;

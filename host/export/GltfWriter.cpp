@@ -358,7 +358,7 @@ bool writeGltf(const std::string& folder, const std::string& gltfName, const std
     }
     if (!m.isOpaque()) mat.set("alphaMode", Json::string("BLEND"));
 
-    // The reflectivity rule: F0 = 0.2 K, as a tint of the dielectric's F0.
+    // The reflectivity rule: F0 = 0.45 K, as a tint of the dielectric's F0.
     const Expr tint = m.specularF0Tint();
     if (!isWhite(tint)) {
       // The tint may pass 1 (F0 above the index's): the image holds it as a

@@ -283,7 +283,7 @@ bool materialXDocument(const ExportMaterial& m, ExportImages& images, std::strin
   std::string normal;
   bool ok = w.normalNode(m, normal);
   const Expr roughness = m.roughness();
-  // F0 = 0.2 K. The surfaces' specular colour scales the whole Fresnel
+  // F0 = 0.45 K. The surfaces' specular colour scales the whole Fresnel
   // curve, so a constant K sets the index that gives its largest channel
   // and tints by K over that channel; a K that varies (and one beside a
   // refraction index, which bends light) tints F0 of the index, up to 1.

@@ -9,7 +9,9 @@
 #                  the module's preview, under the same probe, camera,
 #                  backdrop and tone curve (look_compare); the distribution
 #                  of the differences goes to OUT/look/ (report-*.txt, and a
-#                  page index-*.html of each pair)
+#                  page index-*.html of each pair); it fails when the
+#                  materials without a named loss differ by more than 10
+#                  codes at the median or one of them by more than 25
 # Without node or tools/export-check/node_modules the check steps say
 # "export check skipped" (ctest counts them as skipped): ./scripts/test
 # installs them.
@@ -87,19 +89,42 @@ if(STEP STREQUAL "look")
     string(APPEND all_reports "${stem}: ${run_out}")
   endforeach()
   file(WRITE ${look}/reports.txt "${all_reports}")
-  # The distribution over every material.
+  # The distribution over every material; the materials without a named
+  # loss must differ by at most 10 codes at the median, none by more than 25.
   string(REGEX MATCHALL "\n *[0-9]+\\.[0-9]+  [^\n]*" rows "\n${all_reports}")
   set(values "")
+  set(unnamed "")
+  set(over_rows "")
   set(unnamed_over 0)
   foreach(row IN LISTS rows)
     string(REGEX MATCH "[0-9]+\\.[0-9]+" v "${row}")
     list(APPEND values ${v})
+    if(NOT row MATCHES "losses named")
+      # Fixed width, so that the text sorts as the numbers do.
+      string(REGEX REPLACE "^([0-9])\\." "00\\1." v "${v}")
+      string(REGEX REPLACE "^([0-9][0-9])\\." "0\\1." v "${v}")
+      list(APPEND unnamed ${v})
+    endif()
     if(row MATCHES "OVER 25")
       math(EXPR unnamed_over "${unnamed_over} + 1")
+      string(APPEND over_rows "${row}")
     endif()
   endforeach()
   list(LENGTH values n)
-  message("look comparison: ${n} materials; per file in ${look}/reports.txt; ${unnamed_over} over 25 codes without a named loss")
+  list(LENGTH unnamed n_unnamed)
+  set(median 0)
+  if(n_unnamed GREATER 0)
+    list(SORT unnamed)
+    math(EXPR middle "${n_unnamed} / 2")
+    list(GET unnamed ${middle} median)
+    string(REGEX REPLACE "^0+([0-9])" "\\1" median "${median}")
+  endif()
+  message("look comparison: ${n} materials, ${n_unnamed} without a named loss: median ${median} codes, "
+          "${unnamed_over} over 25; per file in ${look}/reports.txt")
+  if(median GREATER 10 OR unnamed_over GREATER 0)
+    message(FATAL_ERROR "the glTF export differs from the preview: median ${median} codes (at most 10), "
+                        "${unnamed_over} materials without a named loss over 25:${over_rows}")
+  endif()
   return()
 endif()
 if(STEP STREQUAL "check")

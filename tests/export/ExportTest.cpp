@@ -119,11 +119,12 @@ TEST_F(ExportTest, InputsAreReadAsTheHostSamplesThemAndMappedByTheRules) {
   const std::vector<Case> cases = {
       // An empty tree: the host's defaults (grey, glossiness 0, K black).
       {"defaults", material({}), 1.0f, 0.0f, 0.0f},
-      // K = 0.2 is the plain dielectric; K = 0.1 half of it; K = 0.9 an F0 of
-      // 0.18, 4.5 times the dielectric's.
-      {"K 0.2", material({keyed(value(0.2f), "reflectivity"), keyed(value(0.8f), "glossiness")}), 0.2f, 1.0f, 0.0f},
-      {"K 0.1", material({keyed(value(0.1f), "reflectivity")}), 1.0f, 0.5f, 0.0f},
-      {"K 0.9", material({keyed(value(0.9f), "reflectivity")}), 1.0f, 4.5f, 0.0f},
+      // F0 = 0.45 K over the dielectric's 0.04: K = 0.2 an F0 of 0.09,
+      // K = 0.1 half of it, K = 0.9 an F0 of 0.405; K = 3 clamps F0 at 1.
+      {"K 0.2", material({keyed(value(0.2f), "reflectivity"), keyed(value(0.8f), "glossiness")}), 0.2f, 2.25f, 0.0f},
+      {"K 0.1", material({keyed(value(0.1f), "reflectivity")}), 1.0f, 1.125f, 0.0f},
+      {"K 0.9", material({keyed(value(0.9f), "reflectivity")}), 1.0f, 10.125f, 0.0f},
+      {"K 3", material({keyed(value(3.0f), "reflectivity")}), 1.0f, 25.0f, 0.0f},
       // A colour read as a value is its colour level; an operator's empty
       // operand is its unit; smin is a difference.
       {"level", material({keyed(op("smin", value(1), color(0.5f, 1.0f, 0.0f)), "glossiness")}), 0.65f, 0.0f, 0.0f},
@@ -147,14 +148,14 @@ TEST_F(ExportTest, InputsAreReadAsTheHostSamplesThemAndMappedByTheRules) {
       ex::readMaterial(material({}, {keyed(value(0.5f), "Sh04"), keyed(value(1.0f), "Sh05")}), "c", {}, fCache);
   EXPECT_TRUE(coat.hasCoat());
   EXPECT_NEAR(coat.coatRoughness().scalar(), std::sqrt(0.001f), 1e-6);
-  // A refraction index sets the dielectric's F0: the tint keeps F0 = 0.2 K.
+  // A refraction index sets the dielectric's F0: the tint keeps F0 = 0.45 K.
   const ex::ExportMaterial glass = ex::readMaterial(
       material({keyed(value(0.1f), "reflectivity"),
                 keyed(component("tran", {keyed(value(0.9f), "Sh00"), keyed(color(1, 0.5f, 0.5f), "Sh01")}), "refraction"),
                 keyed(component("IORS", {host::numberRecord(2.0, "IORV")}), "refractionIndex")}),
       "g", {}, fCache);
   EXPECT_FLOAT_EQ(glass.dielectricIndex(), 2.0f);
-  EXPECT_NEAR(glass.specularF0Tint().value[0], 0.02f / (1.0f / 9.0f), 1e-5);
+  EXPECT_NEAR(glass.specularF0Tint().value[0], 0.045f / (1.0f / 9.0f), 1e-5);
   EXPECT_NEAR(glass.transmission.scalar(), 0.9f, 1e-6);
   EXPECT_NEAR(glass.transmissionTint.value[1], 0.5f, 1e-6);
 }

@@ -11,8 +11,10 @@
 //     with the preview's tone curve and compares each, over the ball, with
 //     the module's preview of the same master shader (PREVIEW_DIR/NNN-*.png):
 //     the mean absolute difference in 8-bit codes. Prints the distribution
-//     and one line per material; exit 1 when the median passes 10 codes or
-//     a material passes 25 without a loss of its glTF form that says why.
+//     and one line per material (the difference, then the signed one over
+//     the upper and the lower half); exit 1 when a material passes 25 codes
+//     without a loss of its glTF form that says why (the median over all
+//     files is the test's to judge).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -70,6 +72,13 @@ int writeStudio(const std::string& dir, int size) {
   const int width = 512, height = 256;
   std::ofstream out(fs::path(dir) / "studio.hdr", std::ios::binary);
   out << "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " << height << " +X " << width << "\n";
+  // The probe projected on the nine real spherical harmonics of bands 0 to
+  // 2 (in three.js's order: 1, y, z, x, xy, yz, 3z^2 - 1, xz, x^2 - y^2),
+  // for the page's diffuse light: the preview's lights give a surface the
+  // cosine-weighted light of the whole probe, which these coefficients give
+  // to within a few percent, where the blurred reflection map that three.js
+  // lights its diffuse with by default is far narrower than a cosine lobe.
+  double sh[9][3] = {};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       // three.js's equirectangular layout: u = atan(z, x) / 2pi + 0.5,
@@ -77,9 +86,25 @@ int writeStudio(const std::string& dir, int size) {
       const float phi = ((static_cast<float>(x) + 0.5f) / width - 0.5f) * 2.0f * kPi;
       const float theta = (0.5f - (static_cast<float>(y) + 0.5f) / height) * kPi;
       const pv::Vec3 d{std::cos(theta) * std::cos(phi), std::sin(theta), std::cos(theta) * std::sin(phi)};
+      const pv::Vec3 radiance = studio->radiance(d, 0.0f);
       unsigned char p[4];
-      rgbe(studio->radiance(d, 0.0f), p);
+      rgbe(radiance, p);
       out.write(reinterpret_cast<const char*>(p), 4);
+      const double solidAngle = std::cos(theta) * (2.0 * kPi / width) * (kPi / height);
+      const double basis[9] = {0.282095,
+                               0.488603 * d.y,
+                               0.488603 * d.z,
+                               0.488603 * d.x,
+                               1.092548 * d.x * d.y,
+                               1.092548 * d.y * d.z,
+                               0.315392 * (3.0 * d.z * d.z - 1.0),
+                               1.092548 * d.x * d.z,
+                               0.546274 * (d.x * d.x - d.y * d.y)};
+      for (int k = 0; k < 9; ++k) {
+        sh[k][0] += radiance.x * basis[k] * solidAngle;
+        sh[k][1] += radiance.y * basis[k] * solidAngle;
+        sh[k][2] += radiance.z * basis[k] * solidAngle;
+      }
     }
   // The backdrop behind the ball as the camera sees it (linear, top row
   // first), for the page's background.
@@ -98,7 +123,14 @@ int writeStudio(const std::string& dir, int size) {
   const float tanHalf = camera.pixelSpan() * static_cast<float>(size) / 2.0f;
   std::ofstream cam(fs::path(dir) / "camera.json");
   cam << "{\"size\": " << size << ", \"fovDegrees\": " << 2.0f * std::atan(tanHalf) * 180.0f / kPi
-      << ", \"position\": [0, 0, " << camera.origin().z << "]}\n";
+      << ", \"position\": [0, 0, " << camera.origin().z << "]";
+  // The preview's ambient light (its colour times the surface colour, no
+  // cosine), which the page adds to its diffuse light.
+  const TColor3 ambient = pv::Studio::standard().ambient();
+  cam << ", \"ambient\": [" << ambient.r << ", " << ambient.g << ", " << ambient.b << "], \"irradianceSH\": [";
+  for (int k = 0; k < 9; ++k)
+    cam << (k ? ", " : "") << sh[k][0] << ", " << sh[k][1] << ", " << sh[k][2];
+  cam << "]}\n";
   return out && cam ? 0 : 1;
 }
 
@@ -184,8 +216,8 @@ int compare(const std::string& previewDir, const std::string& dumpPath, const st
       page << "<figure><img src=\"" << fs::absolute(previews[i]).string() << "\"><img src=\"" << name
            << "\"><figcaption>%MEAN" << i << "%</figcaption></figure>\n";
     }
-    double sum = 0;
-    size_t count = 0;
+    double sum = 0, signedSum[2] = {0, 0};
+    size_t count = 0, halfCount[2] = {0, 0};
     for (int y = 0; y < size; ++y)
       for (int x = 0; x < size; ++x) {
         pv::BallHit hit;
@@ -196,31 +228,47 @@ int compare(const std::string& previewDir, const std::string& dumpPath, const st
         pv::displayPixel(fromRgbe(p), shown);
         const TColorRGBA ref = host::sampleTexture(*preview.image, (x + 0.5f) / size, 1.0f - (y + 0.5f) / size, false, false);
         const float r[3] = {ref.r, ref.g, ref.b};
-        for (int c = 0; c < 3; ++c) sum += std::fabs(shown[c] - std::round(r[c] * 255.0f));
+        const int half = y < size / 2 ? 0 : 1;
+        for (int c = 0; c < 3; ++c) {
+          const float d = shown[c] - std::round(r[c] * 255.0f);
+          sum += std::fabs(d);
+          signedSum[half] += d;
+        }
         count += 3;
+        halfCount[half] += 3;
       }
     const double mean = count ? sum / static_cast<double>(count) : 0.0;
     differences.push_back(mean);
     const bool over = mean > 25.0 && !named[i];
     failures += over ? 1 : 0;
+    // The signed difference (the page's minus the preview's) over the upper
+    // and the lower half of the ball: a global offset, or light that falls
+    // off differently.
+    const double upper = halfCount[0] ? signedSum[0] / static_cast<double>(halfCount[0]) : 0.0;
+    const double lower = halfCount[1] ? signedSum[1] / static_cast<double>(halfCount[1]) : 0.0;
     char line[512];
-    std::snprintf(line, sizeof line, "%6.2f  %s%s%s\n", mean, masters[i].get("name").is<std::string>()
+    std::snprintf(line, sizeof line, "%6.2f  %+7.2f %+7.2f  %s%s%s\n", mean, upper, lower, masters[i].get("name").is<std::string>()
                                                                  ? masters[i].get("name").get<std::string>().c_str()
                                                                  : "(unnamed)",
                   named[i] ? "  (losses named)" : "", over ? "  OVER 25" : "");
     lines << line;
   }
-  std::vector<double> sorted = differences;
+  std::vector<double> sorted = differences, unnamed;
   std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < differences.size(); ++i)
+    if (!named[i]) unnamed.push_back(differences[i]);
+  std::sort(unnamed.begin(), unnamed.end());
+  const double unnamedMedian = unnamed.empty() ? 0.0 : unnamed[unnamed.size() / 2];
   const auto quantile = [&](double q) {
     return sorted.empty() ? 0.0 : sorted[static_cast<size_t>(std::min<double>(sorted.size() - 1, q * (sorted.size() - 1) + 0.5))];
   };
   std::ostringstream summary;
   char head[256];
   std::snprintf(head, sizeof head,
-                "materials %zu  min %.2f  p25 %.2f  median %.2f  p75 %.2f  p90 %.2f  max %.2f  over 25 unnamed %d\n",
+                "materials %zu  min %.2f  p25 %.2f  median %.2f  p75 %.2f  p90 %.2f  max %.2f  unnamed %zu median %.2f"
+                "  over 25 unnamed %d\n",
                 sorted.size(), quantile(0), quantile(0.25), quantile(0.5), quantile(0.75), quantile(0.9), quantile(1),
-                failures);
+                unnamed.size(), unnamedMedian, failures);
   summary << head << lines.str();
   std::cout << summary.str();
   if (!reportPath.empty()) {
@@ -238,7 +286,7 @@ int compare(const std::string& previewDir, const std::string& dumpPath, const st
         << "<style>figure{display:inline-block;margin:4px}img{margin:1px}</style>\n<pre>" << head << "</pre>\n"
         << body;
   }
-  return quantile(0.5) <= 10.0 && failures == 0 ? 0 : 1;
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace

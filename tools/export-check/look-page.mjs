@@ -26,6 +26,32 @@ try {
   view.lookAt(0, 0, 0);
   const meshes = [];
   gltf.scene.traverse((o) => { if (o.isMesh) meshes.push(o); });
+  // The diffuse light as the preview gives it: the probe's cosine-weighted
+  // light (its spherical harmonics, from the host) in place of three.js's
+  // blurred reflection map, whose widest blur is far narrower than a cosine
+  // lobe (it darkens whatever faces away from the lights), plus the
+  // preview's ambient light, weighted by the normal as the module weighs it.
+  const sh = [];
+  for (let k = 0; k < 9; ++k) sh.push(new THREE.Vector3(...camera.irradianceSH.slice(3 * k, 3 * k + 3)));
+  const ambient = new THREE.Vector3(...camera.ambient);
+  const withProbeIrradiance = (material) => {
+    if (!material.isMeshStandardMaterial) return;
+    material.onBeforeCompile = (shader) => {
+      shader.uniforms.probeIrradiance = { value: sh };
+      shader.uniforms.probeAmbient = { value: ambient };
+      const maps = THREE.ShaderChunk.lights_fragment_maps.replace(
+        'iblIrradiance += getIBLIrradiance( geometryNormal );',
+        `vec3 worldNormal = inverseTransformDirection( geometryNormal, viewMatrix );
+         float lean = abs( 0.5 * ( worldNormal.x + worldNormal.z ) );
+         iblIrradiance += envMapIntensity * ( max( shGetIrradianceAt( worldNormal, probeIrradiance ), vec3( 0.0 ) )
+                          + PI * probeAmbient * clamp( ( lean - 0.5 ) * 0.5 + 1.0, 0.0, 1.0 ) );`);
+      if (maps === THREE.ShaderChunk.lights_fragment_maps) throw new Error('three.js: the irradiance line moved');
+      shader.fragmentShader = 'uniform vec3 probeIrradiance[ 9 ];\nuniform vec3 probeAmbient;\n' +
+        shader.fragmentShader.replace('#include <lights_fragment_maps>', maps);
+    };
+    material.customProgramCacheKey = () => 'probe-irradiance';
+  };
+  for (const mesh of meshes) withProbeIrradiance(mesh.material);
   const pixels = new Float32Array(size * size * 4);
   const bytes = new Uint8Array(size * size * 4);
   const out = document.getElementById('out');
