@@ -235,6 +235,8 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
   }
 }
 
+float horizonFade(float cosine) { return fadeAbove(splat(cosine))[0]; }
+
 const Studio& Studio::standard() {
   static const Studio studio(nullptr, kDefaultSamples);
   return studio;

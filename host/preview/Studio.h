@@ -96,6 +96,12 @@ class Studio {
   TColor3 fAmbient;
 };
 
+// How a light is faded by a horizon, from the cosine of its angle above it:
+// 1 well above, 0 at or below, smooth between (the ball shadows lights
+// below the horizon of its geometric normal, and lights below that of the
+// shading normal do not light that side).
+float horizonFade(float cosine);
+
 // What a ray from `origin` along `direction` sees of the backdrop: a neutral
 // checker on a wall behind the ball.
 Vec3 studioBackdrop(Vec3 origin, Vec3 direction);
