@@ -58,8 +58,8 @@ struct PreviewFiles {
 // none) and writes NNN-<name>.png per entry, the montages (64 balls each)
 // and the page into the folder, and the manifest of them. The files an
 // earlier preview's manifest names are removed first; nothing else in the
-// folder is touched. An entry with a missing texture has a magenta corner on its
-// image. False with a reason when a file cannot be written or a thread
+// folder is touched. The image of an entry with a missing or undecodable
+// texture is crossed by magenta stripes over the whole ball. False with a reason when a file cannot be written or a thread
 // cannot be started.
 bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,
                   const PreviewSettings& settings, I3DExShader* fallbackLighting, PreviewFiles& files,
