@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/UsableCores.h"
 #include "preview/ToneMap.h"
 
 namespace host::preview {
@@ -191,7 +192,7 @@ Vec3 shadeBallSample(const BallShader& shader, const Studio& studio, const Ray& 
 }
 
 bool forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task, std::string& problem) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = usableCores();
   const size_t workers = std::max<size_t>(1, std::min<size_t>(threads, count));
   const auto share = [&](size_t first) {
     for (size_t i = first; i < count; i += workers) task(i);

@@ -49,7 +49,7 @@ void samplePosition(int k, int count, float& x, float& y);
 int outlineSamples(int samples);
 
 // Every ball at `size` x `size` pixels in `studio` on `threads` threads (0:
-// one per core). The work is cut into bands of rows dealt out in turn to a
+// as many as the process may use). The work is cut into bands of rows dealt out in turn to a
 // fixed set of threads, so that a shader drawing from a per-thread random
 // generator (the metal normal) gives the same image on every run with the
 // same number of threads. False with a reason when a thread cannot be
@@ -57,8 +57,8 @@ int outlineSamples(int samples);
 bool renderBalls(const std::vector<BallShader>& shaders, const Studio& studio, int size, unsigned threads,
                  std::vector<LinearImage>& images, std::string& problem);
 
-// Runs task(i) for every i below `count` on up to `threads` threads (0: one
-// per core) started for the call, each taking every threads-th i in order.
+// Runs task(i) for every i below `count` on up to `threads` threads (0: as
+// many as the process may use) started for the call, each taking every threads-th i in order.
 // False with a reason when a thread cannot be started (the tasks of the
 // threads that did start are done).
 bool forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task, std::string& problem);

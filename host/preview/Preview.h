@@ -33,7 +33,7 @@ struct PreviewEntry {
 
 struct PreviewSettings {
   int size = kDefaultPreviewSize;
-  unsigned threads = 0;  // 0: one per core
+  unsigned threads = 0;  // 0: as many as the process may use
   std::string title;
   int samples = kDefaultSamples;  // per pixel
   // The light; null: the default studio at `exposure` stops.
