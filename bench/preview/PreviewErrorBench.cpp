@@ -5,7 +5,7 @@
 // have, and how far the ball's mean moves, at each sample count asked for.
 // The reference is rendered once per material and light.
 //
-//   preview_error [--size=PX] [--samples=N,M,...] [--reference-probe=W]
+//   preview_error [--size=PX] [--samples=N,M,...] [--reference-probe=COARSE[,FINE]]
 //                 [--reference-samples=N] [--threads=T] [--only=TEXT]
 //
 // Defaults: 256 px, samples 4 (the default) and 1, the reference's own
@@ -62,7 +62,11 @@ int main(int argc, char** argv) {
     };
     if (const char* v = value("--size")) size = std::atoi(v);
     else if (const char* v1 = value("--samples")) sampleCounts = numbers(v1);
-    else if (const char* v2 = value("--reference-probe")) quality.probeWidth = std::atoi(v2);
+    else if (const char* v2 = value("--reference-probe")) {
+      const std::vector<int> widths = numbers(v2);  // COARSE[,FINE]
+      quality.coarseWidth = widths.at(0);
+      if (widths.size() > 1) quality.fineWidth = widths[1];
+    }
     else if (const char* v3 = value("--reference-samples")) quality.samples = std::atoi(v3);
     else if (const char* v4 = value("--threads")) threads = static_cast<unsigned>(std::atoi(v4));
     else if (const char* v5 = value("--only")) only = v5;
@@ -87,7 +91,8 @@ int main(int argc, char** argv) {
       std::shared_ptr<const pv::Environment> environment;
     };
     const Light lights[] = {{"studio", pv::Environment::studio()}, {"sun", preview_test::sunProbe()}};
-    std::printf("%d px; reference: probe %d across, %d samples a pixel\n", size, quality.probeWidth, quality.samples);
+    std::printf("%d px; reference: probe %d and %d across, %d samples a pixel\n", size, quality.coarseWidth,
+              quality.fineWidth, quality.samples);
     std::printf("%-8s %-22s %7s %6s %6s %6s %6s %6s\n", "light", "material", "samples", "mean", "p99.5", "worst",
                 "flies", "shift");
     for (const Light& light : lights) {
@@ -112,7 +117,8 @@ int main(int argc, char** argv) {
         }
         if (check) {
           pv::ReferenceQuality finer = quality, more = quality;
-          finer.probeWidth *= 2;
+          finer.coarseWidth *= 2;
+          finer.fineWidth *= 2;
           more.samples *= 2;
           std::vector<pv::LinearImage> a, b;
           pv::renderReference(shader, studio, size, threads, finer, a, error);

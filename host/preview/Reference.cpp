@@ -12,6 +12,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kBandRows = 8;
 constexpr int kOutlineSamples = 64;
+// How far about a sample's mirror direction the probe's fine texels light
+// it (radians).
+constexpr float kMinFineAngle = 0.35f, kMaxFineAngle = 0.7f;
+// A texel this many times brighter than the probe's mean is always lit by
+// the fine texels.
+constexpr float kBright = 50.0f;
 
 // The radical inverse of i in `base`, in [0, 1).
 float radicalInverse(uint32_t i, uint32_t base) {
@@ -31,59 +37,80 @@ float offsetOf(uint64_t a, uint64_t b) {
   return static_cast<float>(z >> 40) * (1.0f / 16777216.0f);
 }
 
-// The probe's texels as lights: the colour each gives (its radiance times
-// its solid angle, over pi, as the studio's lights are scaled) and, for
-// each of `patterns` samples, the direction towards its point of that
-// sample (the points of a texel over the samples stratified): u and the cosine of the angle from straight up uniform within
+// The texels of one level of the probe as lights: the colour each gives (its
+// radiance times its solid angle, over pi, as the studio's lights are
+// scaled), its middle, and for each of `patterns` samples the direction
+// towards its point of that sample (the points of a texel over the samples
+// stratified): u and the cosine of the angle from straight up uniform within
 // the texel, so that the points cover its solid angle evenly.
-struct TexelLights {
-  int count = 0, patterns = 0;
-  std::vector<Vec3> color;
-  std::vector<float> x, y, z;  // pattern k's texel c at k * count + c
+struct TexelGrid {
+  int width = 0, height = 0, patterns = 0;
+  std::vector<Vec3> color, middle;
+  std::vector<float> x, y, z;  // pattern k's texel t at k * texels + t
 
-  TexelLights(const Environment& environment, int probeWidth, int samples) : patterns(samples) {
-    const Environment::Grid grid = environment.grid(probeWidth);
-    struct Texel {
-      int column, row;
-    };
-    std::vector<Texel> texels;
-    for (int row = 0; row < grid.height; ++row) {
-      const double top = std::cos(kPi * row / grid.height), bottom = std::cos(kPi * (row + 1) / grid.height);
-      const double solid = (2.0 * kPi / grid.width) * (top - bottom);
-      for (int column = 0; column < grid.width; ++column) {
-        const Vec3 radiance = grid.radiance[static_cast<size_t>(row) * static_cast<size_t>(grid.width) +
-                                            static_cast<size_t>(column)];
-        if (!(radiance.x > 0.0f || radiance.y > 0.0f || radiance.z > 0.0f)) continue;  // gives no light
-        color.push_back(radiance * static_cast<float>(solid / kPi));
-        texels.push_back({column, row});
-      }
-    }
-    count = static_cast<int>(texels.size());
-    const size_t all = static_cast<size_t>(count) * static_cast<size_t>(patterns);
+  TexelGrid(const Environment& environment, int maxWidth, int samples) : patterns(samples) {
+    const Environment::Grid grid = environment.grid(maxWidth);
+    width = grid.width;
+    height = grid.height;
+    const size_t texels = grid.radiance.size();
+    color.resize(texels);
+    middle.resize(texels);
+    const size_t all = texels * static_cast<size_t>(patterns);
     x.resize(all);
     y.resize(all);
     z.resize(all);
-    for (int c = 0; c < count; ++c) {
-      const Texel t = texels[static_cast<size_t>(c)];
-      const float shiftU = offsetOf(static_cast<uint64_t>(c), 1), shiftV = offsetOf(static_cast<uint64_t>(c), 2);
-      const double top = std::cos(kPi * t.row / grid.height), bottom = std::cos(kPi * (t.row + 1) / grid.height);
-      for (int k = 0; k < patterns; ++k) {
-        // Halton points in bases 3 and 5: apart from the pixel's own
-        // (Hammersley, base 2), so that where a light lies in its texel does
-        // not follow where the sample lies in its pixel.
-        float a = radicalInverse(static_cast<uint32_t>(k), 3) + shiftU;
-        float b = radicalInverse(static_cast<uint32_t>(k), 5) + shiftV;
-        a -= std::floor(a);
-        b -= std::floor(b);
-        const double phi = 2.0 * kPi * (t.column + a) / grid.width - kPi;
-        const double cosTheta = top + (bottom - top) * b;
-        const double sinTheta = std::sqrt(std::max(0.0, 1.0 - cosTheta * cosTheta));
-        const size_t at = static_cast<size_t>(k) * static_cast<size_t>(count) + static_cast<size_t>(c);
-        x[at] = static_cast<float>(sinTheta * std::sin(phi));
-        y[at] = static_cast<float>(cosTheta);
-        z[at] = static_cast<float>(-sinTheta * std::cos(phi));
+    const auto towards = [](double phi, double cosTheta) {
+      const double sinTheta = std::sqrt(std::max(0.0, 1.0 - cosTheta * cosTheta));
+      return Vec3{static_cast<float>(sinTheta * std::sin(phi)), static_cast<float>(cosTheta),
+                  static_cast<float>(-sinTheta * std::cos(phi))};
+    };
+    for (int row = 0; row < height; ++row) {
+      const double top = std::cos(kPi * row / height), bottom = std::cos(kPi * (row + 1) / height);
+      const double solid = (2.0 * kPi / width) * (top - bottom);
+      for (int column = 0; column < width; ++column) {
+        const size_t t = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
+        color[t] = grid.radiance[t] * static_cast<float>(solid / kPi);
+        middle[t] = towards(2.0 * kPi * (column + 0.5) / width - kPi, 0.5 * (top + bottom));
+        const float shiftU = offsetOf(t, static_cast<uint64_t>(width)), shiftV = offsetOf(t, static_cast<uint64_t>(width) + 1);
+        for (int k = 0; k < patterns; ++k) {
+          // Halton points in bases 3 and 5: apart from the pixel's own
+          // (Hammersley, base 2), so that where a light lies in its texel
+          // does not follow where the sample lies in its pixel.
+          float a = radicalInverse(static_cast<uint32_t>(k), 3) + shiftU;
+          float b = radicalInverse(static_cast<uint32_t>(k), 5) + shiftV;
+          a -= std::floor(a);
+          b -= std::floor(b);
+          const Vec3 d = towards(2.0 * kPi * (column + a) / width - kPi, top + (bottom - top) * b);
+          const size_t at = static_cast<size_t>(k) * texels + t;
+          x[at] = d.x;
+          y[at] = d.y;
+          z[at] = d.z;
+        }
       }
     }
+  }
+  size_t texels() const { return color.size(); }
+};
+
+// The probe as lights for the reference: the texels of a coarse level,
+// and where the mirror direction of a sample lies and where the probe is
+// far brighter than its mean, those of a fine level in their place (each coarse texel near it replaced by the fine texels it
+// covers, so that the sphere is covered once either way).
+struct TexelLights {
+  TexelGrid coarse, fine;
+  int ratio;  // fine texels across a coarse one
+  // The coarse texels that are always lit by their fine ones: those far
+  // brighter than the probe's mean (a sun), whose light a coarse texel would
+  // move by up to half its width.
+  std::vector<bool> bright;
+  TexelLights(const Environment& environment, const ReferenceQuality& quality, int samples)
+      : coarse(environment, std::max(4, quality.coarseWidth), samples),
+        fine(environment, std::max(quality.coarseWidth, quality.fineWidth), samples),
+        ratio(std::max(1, fine.width / coarse.width)) {
+    const auto luminance = [](Vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; };
+    const float mean = luminance(environment.mean());
+    const Environment::Grid grid = environment.grid(coarse.width);
+    for (const Vec3& c : grid.radiance) bright.push_back(luminance(c) > kBright * mean);
   }
 };
 
@@ -99,25 +126,45 @@ class ListOfLights final : public ILightList {
   }
 };
 
+// One light of a grid's texel t for pattern k, faded by both horizons;
+// left out when faded out or dark.
+void addTexel(const TexelGrid& grid, size_t first, size_t t, Vec3 geometric, Vec3 normal, ListOfLights& out) {
+  const size_t at = first + t;
+  const Vec3 d{grid.x[at], grid.y[at], grid.z[at]};
+  const float above = dot(d, geometric);
+  if (!(above > 0.0f)) return;
+  const float fade = horizonFade(above) * horizonFade(dot(d, normal));
+  const Vec3 c = grid.color[t];
+  if (!(fade > 0.0f) || !(c.x > 0.0f || c.y > 0.0f || c.z > 0.0f)) return;
+  LightSample light{};
+  light.color = toColor(c * fade);
+  light.altColor = light.color;
+  light.direction = toVector(d);
+  out.lights.push_back(light);
+}
+
 // Pattern k's lights at a point with geometric normal `geometric` and
-// shading normal `normal`, faded by both horizons; those faded out are
-// left out.
-void texelLightsAt(const TexelLights& texels, int k, Vec3 geometric, Vec3 normal, ListOfLights& out) {
+// shading normal `normal` whose mirror direction is `mirror`: the fine
+// texels within `cone` (a cosine) of it, the coarse ones elsewhere.
+void texelLightsAt(const TexelLights& lights, int k, Vec3 geometric, Vec3 normal, Vec3 mirror, float cone,
+                   ListOfLights& out) {
   out.lights.clear();
-  const size_t first = static_cast<size_t>(k % texels.patterns) * static_cast<size_t>(texels.count);
-  for (int c = 0; c < texels.count; ++c) {
-    const size_t at = first + static_cast<size_t>(c);
-    const Vec3 d{texels.x[at], texels.y[at], texels.z[at]};
-    const float above = dot(d, geometric);
-    if (!(above > 0.0f)) continue;
-    const float fade = horizonFade(above) * horizonFade(dot(d, normal));
-    if (!(fade > 0.0f)) continue;
-    LightSample light{};
-    light.color = toColor(texels.color[static_cast<size_t>(c)] * fade);
-    light.altColor = light.color;
-    light.direction = toVector(d);
-    out.lights.push_back(light);
-  }
+  const TexelGrid& coarse = lights.coarse;
+  const TexelGrid& fine = lights.fine;
+  const size_t pattern = static_cast<size_t>(k % coarse.patterns);
+  const size_t coarseFirst = pattern * coarse.texels(), fineFirst = pattern * fine.texels();
+  for (int row = 0; row < coarse.height; ++row)
+    for (int column = 0; column < coarse.width; ++column) {
+      const size_t t = static_cast<size_t>(row) * static_cast<size_t>(coarse.width) + static_cast<size_t>(column);
+      if (!lights.bright[t] && dot(coarse.middle[t], mirror) < cone) {
+        addTexel(coarse, coarseFirst, t, geometric, normal, out);
+        continue;
+      }
+      for (int fy = row * lights.ratio; fy < std::min(fine.height, (row + 1) * lights.ratio); ++fy)
+        for (int fx = column * lights.ratio; fx < std::min(fine.width, (column + 1) * lights.ratio); ++fx)
+          addTexel(fine, fineFirst, static_cast<size_t>(fy) * static_cast<size_t>(fine.width) + static_cast<size_t>(fx),
+                   geometric, normal, out);
+    }
 }
 
 Vec3 referencePixel(const BallShader& shader, const Studio& studio, const BallCamera& camera,
@@ -135,8 +182,16 @@ Vec3 referencePixel(const BallShader& shader, const Studio& studio, const BallCa
       sum += studioBackdrop(ray.origin, ray.direction);
       continue;
     }
-    if (shader.lighting) texelLightsAt(texels, k, p.hit.normal, p.normal, list);
-    else list.lights.clear();
+    if (shader.lighting) {
+      // The fine texels as far about the mirror direction as a lobe of the
+      // point's roughness reaches (at least what a sharp top coat does).
+      const Vec3 mirror = ray.direction - p.normal * (2.0f * dot(ray.direction, p.normal));
+      const float alpha = std::clamp(p.roughness, 0.0f, 1.0f) * std::clamp(p.roughness, 0.0f, 1.0f);
+      const float cone = std::cos(std::min(kMaxFineAngle, kMinFineAngle + 2.0f * alpha));
+      texelLightsAt(texels, k, p.hit.normal, p.normal, mirror, cone, list);
+    } else {
+      list.lights.clear();
+    }
     bool bad = false;
     sum += lightPoint(shader, studio, p, ray, p.normal, list, bad);
     nonFinite += bad ? 1 : 0;
@@ -176,7 +231,7 @@ bool renderReference(const std::vector<BallShader>& shaders, const Studio& studi
     image.pixels.assign(static_cast<size_t>(size) * static_cast<size_t>(size), Vec3{});
   }
   const int samples = std::clamp(quality.samples, 1, 4096);
-  const TexelLights texels(studio.environment(), std::max(4, quality.probeWidth), samples);
+  const TexelLights texels(studio.environment(), quality, samples);
   const BallCamera camera(size);
   const size_t bandsPerBall = static_cast<size_t>((size + kBandRows - 1) / kBandRows);
   std::vector<size_t> nonFinite(shaders.size() * bandsPerBall, 0);
@@ -184,7 +239,7 @@ bool renderReference(const std::vector<BallShader>& shaders, const Studio& studi
     const size_t ball = task / bandsPerBall;
     const int begin = static_cast<int>(task % bandsPerBall) * kBandRows;
     ListOfLights list;
-    list.lights.reserve(static_cast<size_t>(texels.count));
+    list.lights.reserve(texels.coarse.texels() + texels.fine.texels() / 4);
     LinearImage& image = images[ball];
     for (int y = begin; y < std::min(size, begin + kBandRows); ++y)
       for (int x = 0; x < size; ++x)

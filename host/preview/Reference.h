@@ -12,13 +12,18 @@
 namespace host::preview {
 
 // How finely the reference integrates. The lights are the texels of the
-// probe's level at most `probeWidth` across; each sample of a pixel places
-// each of them at its own point inside its texel (the texel's points over
-// the samples stratified, each texel's pattern shifted by an offset of its
-// own), and the samples of a pixel are stratified over it (at least 64 on
-// the ball's outline).
+// probe's level at most `coarseWidth` across, and within some 20 to 40
+// degrees of a sample's mirror direction (as far as its lobe reaches), and
+// where the probe is 50 times brighter than its mean (a sun), those of the
+// level at most `fineWidth` across (the probe itself by default) in their
+// place. Each sample of a pixel places each light at its own point
+// inside its texel (a texel's points over the samples stratified, each
+// texel's pattern shifted by an offset of its own), and the samples of a
+// pixel are stratified over it (at least 64 on the ball's outline), each
+// shaded on its own with its textures filtered over its share of the pixel.
 struct ReferenceQuality {
-  int probeWidth = 256;
+  int coarseWidth = 64;
+  int fineWidth = 512;
   int samples = 16;
 };
 
