@@ -7,12 +7,13 @@
 //
 //   preview_error [--size=PX] [--samples=N,M,...] [--reference-probe=COARSE[,FINE]]
 //                 [--reference-samples=N] [--threads=T] [--only=TEXT]
+//                 [--reference-check] [--write=DIR]
 //
 // Defaults: 256 px, samples 4 (the default) and 1, the reference's own
 // defaults, threads as the process may use. --only keeps the materials
 // whose name holds TEXT. --reference-check also renders the reference at
 // twice its probe resolution and twice its samples and prints the largest
-// pixel change of each (in codes).
+// pixel change of each (in codes). --write puts every image into DIR.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "TreeMaker.h"
 #include "preview/Reference.h"
 #include "preview/Studio.h"
+#include "scene/ImageFiles.h"
 
 namespace {
 namespace pv = host::preview;
@@ -54,6 +56,14 @@ int main(int argc, char** argv) {
   unsigned threads = 0;
   std::string only;
   bool check = false;
+  std::string folder;  // --write=DIR: the images as PNG files
+  const auto save = [&](const pv::LinearImage& image, const std::string& name) {
+    if (folder.empty()) return;
+    std::string file = folder + "/" + name + ".png", problem;
+    for (char& c : file) if (c == ' ') c = '-';
+    const std::vector<uint8> rgb = pv::displayBytes(image);
+    host::writePngFile(file, image.size, image.size, rgb.data(), problem);
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto value = [&](const char* name) -> const char* {
@@ -70,6 +80,7 @@ int main(int argc, char** argv) {
     else if (const char* v3 = value("--reference-samples")) quality.samples = std::atoi(v3);
     else if (const char* v4 = value("--threads")) threads = static_cast<unsigned>(std::atoi(v4));
     else if (const char* v5 = value("--only")) only = v5;
+    else if (const char* v6 = value("--write")) folder = v6;
     else if (arg == "--reference-check") check = true;
     else {
       std::fprintf(stderr, "preview_error: unknown argument %s\n", arg.c_str());
@@ -105,12 +116,14 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%s\n", error.c_str());
           return 1;
         }
+        save(reference.front(), std::string(light.name) + "-" + m.name + "-reference");
         for (const int samples : sampleCounts) {
           std::vector<pv::LinearImage> image;
           if (!pv::renderBalls(shader, pv::Studio(light.environment, samples), size, threads, image, error)) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
           }
+          save(image.front(), std::string(light.name) + "-" + m.name + "-" + std::to_string(samples));
           const pv::PreviewError e = pv::previewError(image.front(), reference.front());
           std::printf("%-8s %-22s %7d %6.2f %6.0f %6.0f %6d %6.2f\n", light.name, m.name.c_str(), samples, e.meanAbsolute,
                       e.percentile995, e.worst, e.fireflies, e.meanShift);

@@ -53,7 +53,7 @@ struct SamplePattern {
 // surface sample shaded at `p` where their own rays meet the ball, the
 // shading normal turned as the geometric one turns.
 Vec3 litSamples(const BallShader& shader, const Studio& studio, const BallCamera& camera, const ShadedPoint& p,
-                const f4* xs, const f4* ys, int count, size_t& nonFinite) {
+                const f4* xs, const f4* ys, int count, int firstSet, size_t& nonFinite) {
   const Vec3 origin = camera.origin();
   const Vec3 middle = p.hit.normal;
   Vec3 sum{};
@@ -76,7 +76,7 @@ Vec3 litSamples(const BallShader& shader, const Studio& studio, const BallCamera
     SampleLights lights[4];
     for (int lane = 0; lane < lanes; ++lane)
       points[lane] = {{gx[lane], gy[lane], gz[lane]}, {nx[lane], ny[lane], nz[lane]}, {-dx[lane], -dy[lane], -dz[lane]}};
-    if (shader.lighting) studio.lightsFor(first, lanes, points, p.roughness, lights);
+    if (shader.lighting) studio.lightsFor(firstSet + first, lanes, points, p.roughness, lights);
     for (int lane = 0; lane < lanes; ++lane) {
       bool bad = false;
       sum += lightPoint(shader, studio, p, {origin, {dx[lane], dy[lane], dz[lane]}}, points[lane].normal,
@@ -101,7 +101,8 @@ Vec3 wholePixel(const BallShader& shader, const Studio& studio, const BallCamera
   }
   ShadedPoint p;
   if (shadePoint(shader, studio, camera.rayAt(px + 0.5f, py + 0.5f), camera.pixelSpan(), p))
-    return litSamples(shader, studio, camera, p, xs, ys, samples, nonFinite) * (1.0f / static_cast<float>(samples));
+    return litSamples(shader, studio, camera, p, xs, ys, samples, studio.firstSet(x, y), nonFinite) *
+           (1.0f / static_cast<float>(samples));
   const Vec3 origin = camera.origin();
   Vec3 sum{};
   for (int first = 0; first < samples; first += 4) {
@@ -154,7 +155,7 @@ Vec3 outlinePixel(const BallShader& shader, const Studio& studio, const BallCame
                   camera.pixelSpan(), p) &&
       !shadePoint(shader, studio, camera.rayAt(xs[0][0], ys[0][0]), camera.pixelSpan(), p))
     return backdrop * (1.0f / static_cast<float>(count));
-  const Vec3 ball = litSamples(shader, studio, camera, p, xs, ys, shaded, nonFinite);
+  const Vec3 ball = litSamples(shader, studio, camera, p, xs, ys, shaded, studio.firstSet(x, y), nonFinite);
   return (backdrop + ball * (static_cast<float>(hits) / static_cast<float>(shaded))) * (1.0f / static_cast<float>(count));
 }
 

@@ -170,7 +170,10 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
       sheet.push_back(std::move(card));
     }
     std::vector<LinearImage> images;
-    const bool rendered = renderBalls(shaders, studio, settings.size, settings.threads, images, problem);
+    const bool rendered =
+        settings.reference
+            ? renderReference(shaders, studio, settings.size, settings.threads, settings.referenceQuality, images, problem)
+            : renderBalls(shaders, studio, settings.size, settings.threads, images, problem);
     decoder.releasePixels();
     if (!rendered) return false;
     for (size_t k = 0; k < images.size(); ++k) {

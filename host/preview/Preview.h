@@ -8,6 +8,7 @@
 
 #include "scene/HostNodes.h"
 #include "preview/Environment.h"
+#include "preview/Reference.h"
 #include "preview/Studio.h"
 
 namespace host::preview {
@@ -39,6 +40,9 @@ struct PreviewSettings {
   // The light; null: the default studio at `exposure` stops.
   std::shared_ptr<const Environment> environment;
   float exposure = 0.0f;
+  // Rendered by brute force (renderReference) instead: slow by design.
+  bool reference = false;
+  ReferenceQuality referenceQuality;
 };
 
 struct PreviewFiles {

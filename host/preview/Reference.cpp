@@ -15,6 +15,11 @@ constexpr int kOutlineSamples = 64;
 // How far about a sample's mirror direction the probe's fine texels light
 // it (radians).
 constexpr float kMinFineAngle = 0.35f, kMaxFineAngle = 0.7f;
+// Within this angle of the mirror direction (radians) each fine texel is
+// cut into kSplit x kSplit lights: closer than the sharpest lobe (a top
+// coat of glossiness 1, a mirror) is wide.
+constexpr float kSplitAngle = 0.035f;
+constexpr int kSplit = 8;
 // A texel this many times brighter than the probe's mean is always lit by
 // the fine texels.
 constexpr float kBright = 50.0f;
@@ -143,16 +148,51 @@ void addTexel(const TexelGrid& grid, size_t first, size_t t, Vec3 geometric, Vec
   out.lights.push_back(light);
 }
 
+// The same texel cut into kSplit x kSplit parts, each a light of its share
+// of the solid angle at its own point (pattern k's place within each part),
+// with the radiance the probe has there (bilinear): the lights about the
+// mirror direction, where a sharp lobe needs them closer than a texel.
+void addSplitTexel(const Environment& environment, const TexelGrid& grid, int column, int row, int k, Vec3 geometric,
+                   Vec3 normal, ListOfLights& out) {
+  const size_t t = static_cast<size_t>(row) * static_cast<size_t>(grid.width) + static_cast<size_t>(column);
+  const double top = std::cos(kPi * row / grid.height), bottom = std::cos(kPi * (row + 1) / grid.height);
+  const double share = (2.0 * kPi / grid.width) * (top - bottom) / (kSplit * kSplit) / kPi;
+  float a = radicalInverse(static_cast<uint32_t>(k), 3) + offsetOf(t, 7), b = radicalInverse(static_cast<uint32_t>(k), 5) + offsetOf(t, 8);
+  a -= std::floor(a);
+  b -= std::floor(b);
+  for (int j = 0; j < kSplit; ++j) {
+    const double cosTheta = top + (bottom - top) * (j + b) / kSplit;
+    const double sinTheta = std::sqrt(std::max(0.0, 1.0 - cosTheta * cosTheta));
+    for (int i = 0; i < kSplit; ++i) {
+      const double phi = 2.0 * kPi * (column + (i + a) / kSplit) / grid.width - kPi;
+      const Vec3 d{static_cast<float>(sinTheta * std::sin(phi)), static_cast<float>(cosTheta),
+                   static_cast<float>(-sinTheta * std::cos(phi))};
+      const float above = dot(d, geometric);
+      if (!(above > 0.0f)) continue;
+      const float fade = horizonFade(above) * horizonFade(dot(d, normal));
+      const Vec3 c = environment.radiance(d, 0.0f) * static_cast<float>(share);
+      if (!(fade > 0.0f) || !(c.x > 0.0f || c.y > 0.0f || c.z > 0.0f)) continue;
+      LightSample light{};
+      light.color = toColor(c * fade);
+      light.altColor = light.color;
+      light.direction = toVector(d);
+      out.lights.push_back(light);
+    }
+  }
+}
+
 // Pattern k's lights at a point with geometric normal `geometric` and
 // shading normal `normal` whose mirror direction is `mirror`: the fine
-// texels within `cone` (a cosine) of it, the coarse ones elsewhere.
-void texelLightsAt(const TexelLights& lights, int k, Vec3 geometric, Vec3 normal, Vec3 mirror, float cone,
-                   ListOfLights& out) {
+// texels within `cone` (a cosine) of it, cut into parts within
+// kSplitAngle, the coarse ones elsewhere.
+void texelLightsAt(const Environment& environment, const TexelLights& lights, int k, Vec3 geometric, Vec3 normal,
+                   Vec3 mirror, float cone, ListOfLights& out) {
   out.lights.clear();
   const TexelGrid& coarse = lights.coarse;
   const TexelGrid& fine = lights.fine;
   const size_t pattern = static_cast<size_t>(k % coarse.patterns);
   const size_t coarseFirst = pattern * coarse.texels(), fineFirst = pattern * fine.texels();
+  const float split = std::cos(kSplitAngle);
   for (int row = 0; row < coarse.height; ++row)
     for (int column = 0; column < coarse.width; ++column) {
       const size_t t = static_cast<size_t>(row) * static_cast<size_t>(coarse.width) + static_cast<size_t>(column);
@@ -161,9 +201,11 @@ void texelLightsAt(const TexelLights& lights, int k, Vec3 geometric, Vec3 normal
         continue;
       }
       for (int fy = row * lights.ratio; fy < std::min(fine.height, (row + 1) * lights.ratio); ++fy)
-        for (int fx = column * lights.ratio; fx < std::min(fine.width, (column + 1) * lights.ratio); ++fx)
-          addTexel(fine, fineFirst, static_cast<size_t>(fy) * static_cast<size_t>(fine.width) + static_cast<size_t>(fx),
-                   geometric, normal, out);
+        for (int fx = column * lights.ratio; fx < std::min(fine.width, (column + 1) * lights.ratio); ++fx) {
+          const size_t f = static_cast<size_t>(fy) * static_cast<size_t>(fine.width) + static_cast<size_t>(fx);
+          if (dot(fine.middle[f], mirror) > split) addSplitTexel(environment, fine, fx, fy, k, geometric, normal, out);
+          else addTexel(fine, fineFirst, f, geometric, normal, out);
+        }
     }
 }
 
@@ -188,7 +230,7 @@ Vec3 referencePixel(const BallShader& shader, const Studio& studio, const BallCa
       const Vec3 mirror = ray.direction - p.normal * (2.0f * dot(ray.direction, p.normal));
       const float alpha = std::clamp(p.roughness, 0.0f, 1.0f) * std::clamp(p.roughness, 0.0f, 1.0f);
       const float cone = std::cos(std::min(kMaxFineAngle, kMinFineAngle + 2.0f * alpha));
-      texelLightsAt(texels, k, p.hit.normal, p.normal, mirror, cone, list);
+      texelLightsAt(studio.environment(), texels, k, p.hit.normal, p.normal, mirror, cone, list);
     } else {
       list.lights.clear();
     }

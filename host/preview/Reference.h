@@ -16,7 +16,9 @@ namespace host::preview {
 // degrees of a sample's mirror direction (as far as its lobe reaches), and
 // where the probe is 50 times brighter than its mean (a sun), those of the
 // level at most `fineWidth` across (the probe itself by default) in their
-// place. Each sample of a pixel places each light at its own point
+// place; within 2 degrees of the mirror direction each fine texel is cut
+// into 8 x 8 lights with the probe's bilinear radiance (a mirror's lobe is
+// far narrower than a texel). Each sample of a pixel places each light at its own point
 // inside its texel (a texel's points over the samples stratified, each
 // texel's pattern shifted by an offset of its own), and the samples of a
 // pixel are stratified over it (at least 64 on the ball's outline), each

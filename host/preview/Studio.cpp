@@ -120,7 +120,8 @@ Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
       fAmbient(toColor(fEnvironment->mean() * kAmbientShare)) {
   constexpr float kInvPi = 0.318309886f;
   // Rough lobes: all lights from the environment, weighted once here.
-  for (const auto& set : fEnvironment->sampleSets(fSamples, kLightsPerSample)) {
+  const int sets = fSamples * groups();
+  for (const auto& set : fEnvironment->sampleSets(sets, kLightsPerSample)) {
     fRoughSets.push_back(inColumns(set, [](const Environment::Sample& s, float count, Vec3& color, float& density) {
       color = s.radiance * (kInvPi / (count * s.density));
       density = s.density;
@@ -128,7 +129,7 @@ Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
   }
   // Lobes with lights of their own: the environment's share, its radiance
   // over pi, and its density times the count of the set.
-  for (const auto& set : fEnvironment->sampleSets(fSamples, kProbeLights)) {
+  for (const auto& set : fEnvironment->sampleSets(sets, kProbeLights)) {
     fProbeSets.push_back(inColumns(set, [](const Environment::Sample& s, float count, Vec3& color, float& density) {
       color = s.radiance * kInvPi;
       density = s.density * count;
@@ -142,7 +143,7 @@ Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
     state = state * 1664525u + 1013904223u;
     return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
   };
-  for (int k = 0; k < fSamples; ++k) {
+  for (int k = 0; k < sets; ++k) {
     LobePoints points;
     const float shiftA = next(), shiftB = next();
     for (int j = 0; j < kLobeLights; ++j) {
@@ -236,6 +237,16 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
 }
 
 float horizonFade(float cosine) { return fadeAbove(splat(cosine))[0]; }
+
+int Studio::groups() const { return std::max(1, kPoolSets / fSamples); }
+
+int Studio::firstSet(int x, int y) const {
+  // A 4 x 4 ordered pattern: each 2 x 2 block of pixels holds four
+  // different quarters of its ranks.
+  static constexpr int kRank[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const int rank = kRank[y & 3][x & 3];
+  return rank / (16 / groups()) * fSamples;
+}
 
 const Studio& Studio::standard() {
   static const Studio studio(nullptr, kDefaultSamples);

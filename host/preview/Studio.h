@@ -45,7 +45,18 @@ class Studio {
   const Environment& environment() const { return *fEnvironment; }
   const std::shared_ptr<const Environment>& sharedEnvironment() const { return fEnvironment; }
   int samples() const { return fSamples; }
-  // The lights of sample `k` of a pixel at a point with geometric normal
+  // The studio holds at least kPoolSets sets of lights (the default
+  // samples' sets), in groups of samples() sets; the samples of a pixel take
+  // one group, neighbouring pixels the other groups in an ordered pattern,
+  // so that with fewer samples than the default every set is still used
+  // over a few pixels and the ball keeps the default's mean (one set's
+  // error does not darken or brighten the whole ball; at one sample four
+  // neighbours take four sets). The set of sample k of pixel (x, y) is
+  // firstSet(x, y) + k.
+  static constexpr int kPoolSets = kDefaultSamples;
+  int groups() const;
+  int firstSet(int x, int y) const;
+  // The lights of set `k` (modulo the sets held) at a point with geometric normal
   // `geometric` and shading normal `normal`, seen from `view` (unit, towards
   // the eye), for a specular lobe of `roughness`: lights drawn from the
   // environment by importance (a fixed set for each k), and lights drawn

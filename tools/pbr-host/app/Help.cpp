@@ -77,7 +77,8 @@ const char* kImportFolder =
     "  --preview DIR    also renders the master shader (see Previews below)\n";
 
 const char* kPreview =
-    "Previews (--preview DIR [--size PX] [--environment FILE] [--exposure EV] [--samples N])\n"
+    "Previews (--preview DIR [--size PX] [--environment FILE] [--exposure EV] [--samples N]\n"
+    "          [--reference])\n"
     "  After the import, each master shader is rendered onto a material ball, lit by\n"
     "  the module's own lighting model in a studio (a soft key, a weaker fill and a rim\n"
     "  strip under a neutral dome), over a checkered backdrop that shows what is\n"
@@ -95,6 +96,10 @@ const char* kPreview =
     "  --exposure EV    scales the light by 2 to the power EV (default 0)\n"
     "  --samples N      samples per pixel, 1 to 64 (default 4; 64 rays judge how\n"
     "                   much of a pixel on the ball's outline the ball covers)\n"
+    "  --reference      the same preview by brute force: every texel of the probe a\n"
+    "                   light in each of 16 samples a pixel, nothing drawn by\n"
+    "                   importance (--samples is not used); slow by design, to judge\n"
+    "                   the preview against\n"
     "  A DIR that cannot be written, or a light probe that cannot be read, is a usage\n"
     "  error, before anything is imported. Files that cannot be written after the\n"
     "  import are exit code 5.\n";
@@ -110,7 +115,8 @@ const char* kCheck =
     "  reason, master shaders, missing textures, messages, time and peak memory; then\n"
     "  the totals, the files that failed and the distinct missing textures. A file that\n"
     "  crashes or hangs its worker is reported as such; the run goes on.\n"
-    "  --jobs N        worker processes at a time; default: one per core\n"
+    "  --jobs N        worker processes at a time; default: one per core the process\n"
+    "                  may use (its affinity)\n"
     "  --timeout S     seconds a file may take before its worker is stopped (default 60)\n"
     "  --shard K/N     only the files whose index in the sorted list is K modulo N\n"
     "                  (0 <= K < N): one part of the library per machine\n"
@@ -119,7 +125,8 @@ const char* kCheck =
     "  --json          the report as one JSON document\n"
     "  --preview DIR   renders every file's master shaders below DIR/files/ and writes\n"
     "                  DIR/index.html, one page for the library; --size,\n"
-    "                  --environment, --exposure and --samples as for import-scene\n"
+    "                  --environment, --exposure, --samples and --reference as for\n"
+    "                  import-scene\n"
     "  --merge         joins the JSON reports of the shards of one library into the\n"
     "                  report a single run gives\n"
     "  On a terminal a progress line on stderr. Ctrl-C stops the workers and prints the\n"

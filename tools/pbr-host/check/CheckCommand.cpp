@@ -35,7 +35,7 @@ struct Shard {
 struct CheckOptions {
   std::vector<std::string> paths;  // scene files and folders, or with --merge the reports
   std::vector<std::string> contentFolders;
-  unsigned jobs = 0;  // 0: one per core
+  unsigned jobs = 0;  // 0: one per core the process may use
   double timeoutSeconds = 60;
   std::optional<Shard> shard;
   ck::Severity failOn = ck::Severity::Error;
@@ -107,6 +107,9 @@ CheckOptions parseOptions(const Args& args) {
       options.output.json = true;
     } else if (a == "--merge") {
       options.merge = true;
+    } else if (a == "--reference") {
+      checkOption = true;
+      options.output.reference = true;
     } else if (a == "--fail-on") {
       const std::string& severity = value("error or warning");
       if (severity != "error" && severity != "warning")
@@ -397,6 +400,7 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
         a.insert(a.end(), {"--exposure", ev});
       }
       if (o.samples) a.insert(a.end(), {"--samples", std::to_string(o.samples)});
+      if (o.reference) a.push_back("--reference");
     }
     return a;
   };

@@ -11,6 +11,7 @@
 
 #include "core/ChildProcess.h"
 #include "core/ModuleLibrary.h"
+#include "core/UsableCores.h"
 #include "core/Utf8Paths.h"
 
 #if defined(_WIN32)
@@ -239,10 +240,7 @@ std::string signalName(unsigned long signal) {
 
 std::string executablePath() { return host::executablePath(); }
 
-unsigned coreCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n ? n : 1;
-}
+unsigned coreCount() { return host::usableCores(); }
 
 bool stderrIsTerminal() {
 #if defined(_WIN32)

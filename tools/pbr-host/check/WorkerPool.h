@@ -45,7 +45,8 @@ bool runWorkers(const PoolSettings& settings, size_t count,
 // The name of a signal ("SIGSEGV"), or "" when it has none here.
 std::string signalName(unsigned long signal);
 
-// The path of the running executable, and the number of cores.
+// The path of the running executable, and the number of cores the process
+// may use (its affinity).
 std::string executablePath();
 unsigned coreCount();
 

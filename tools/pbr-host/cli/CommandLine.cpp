@@ -8,7 +8,8 @@ namespace {
 
 // The preview options, wherever --preview DIR is taken.
 const std::vector<OptionSpec> kPreviewOptions = {
-    {"--preview", "DIR"}, {"--size", "PX"}, {"--environment", "FILE"}, {"--exposure", "EV"}, {"--samples", "N"}};
+    {"--preview", "DIR"}, {"--size", "PX"}, {"--environment", "FILE"}, {"--exposure", "EV"}, {"--samples", "N"},
+    {"--reference"}};
 
 std::vector<OptionSpec> withPreview(std::vector<OptionSpec> options) {
   options.insert(options.end(), kPreviewOptions.begin(), kPreviewOptions.end());

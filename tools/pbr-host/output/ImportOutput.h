@@ -23,11 +23,12 @@ struct OutputOptions {
   float exposure = 0.0f;                       // --exposure EV
   bool exposureGiven = false;
   int samples = 0;                             // --samples N (0: the default)
+  bool reference = false;                      // --reference
   // Read by preparePreview from environmentFile.
   std::shared_ptr<const host::preview::Environment> environment;
 };
 // Takes the output option `name` (one of the table's --json, --preview,
-// --size, --environment, --exposure, --samples) with its value; false when
+// --size, --environment, --exposure, --samples, --reference) with its value; false when
 // `name` is not an output option.
 bool takeOutputOption(const std::string& name, const std::string& value, OutputOptions& options);
 // The same for the preview options.
