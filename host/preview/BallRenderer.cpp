@@ -76,7 +76,7 @@ Vec3 litSamples(const BallShader& shader, const Studio& studio, const BallCamera
     SampleLights lights[4];
     for (int lane = 0; lane < lanes; ++lane)
       points[lane] = {{gx[lane], gy[lane], gz[lane]}, {nx[lane], ny[lane], nz[lane]}, {-dx[lane], -dy[lane], -dz[lane]}};
-    if (shader.lighting) studio.lightsFor(firstSet + first, lanes, points, p.roughness, lights);
+    if (shader.lighting) studio.lightsFor(firstSet + first, lanes, points, p.roughness, lights, p.coat);
     for (int lane = 0; lane < lanes; ++lane) {
       bool bad = false;
       sum += lightPoint(shader, studio, p, {origin, {dx[lane], dy[lane], dz[lane]}}, points[lane].normal,
@@ -188,7 +188,7 @@ Vec3 shadeBallSample(const BallShader& shader, const Studio& studio, const Ray& 
   ShadedPoint p;
   if (!shadePoint(shader, studio, ray, footprint, p)) return studioBackdrop(ray.origin, ray.direction);
   SampleLights lights;
-  if (shader.lighting) studio.lightsFor(k, p.hit.normal, p.normal, -ray.direction, p.roughness, lights);
+  if (shader.lighting) studio.lightsFor(k, p.hit.normal, p.normal, -ray.direction, p.roughness, lights, p.coat);
   return lightPoint(shader, studio, p, ray, p.normal, StudioLightList(lights), nonFinite);
 }
 

@@ -10,11 +10,11 @@ namespace host::preview {
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
-// The module's lighting shader, also behind the host's "stuv" wrappers.
-I3DExShader* lightingShaderOf(IHostShaderNode* node) {
+// The module's lighting shader node, also behind the host's "stuv" wrappers.
+ModuleShaderNode* lightingShaderOf(IHostShaderNode* node) {
   for (int depth = 0; node && depth < 64; ++depth) {
     if (auto* module = dynamic_cast<ModuleShaderNode*>(node)) {
-      if (module->code == fourCC("Crvl")) return module->shader();
+      if (module->code == fourCC("Crvl")) return module;
       return nullptr;
     }
     auto* component = dynamic_cast<ComponentNode*>(node);
@@ -40,8 +40,9 @@ float schlickReflectance(float cosine, float refractionIndex) {
 }  // namespace
 
 BallShader ballShaderFor(IHostShaderNode* root, I3DExShader* fallback) {
-  I3DExShader* lighting = lightingShaderOf(root);
-  return {root, lighting ? lighting : fallback};
+  ModuleShaderNode* lighting = lightingShaderOf(root);
+  if (!lighting || !lighting->shader()) return {root, fallback};
+  return {root, lighting->shader(), lighting->paramNode(fourCC("Sh04")), lighting->paramNode(fourCC("Sh05"))};
 }
 
 Vec3 composeLighting(const LightingResult& lit) {
@@ -74,6 +75,11 @@ bool shadePoint(const BallShader& shader, const Studio& studio, const Ray& ray, 
   const Vec3 n = toVec(p.shading.surface.normal);
   p.normal = n;
   p.roughness = 1.0f - p.shading.surface.glossiness;
+  // The top coat, read as the lighting model reads it (weight 0 and
+  // glossiness 0.5 when not given).
+  p.coat = kNoCoat;
+  if (shader.coatWeight && sampleNodeValue(shader.coatWeight, 0.0f, &p.input) > 0.0f)
+    p.coat = sampleNodeValue(shader.coatGlossiness, 0.5f, &p.input);
 
   // What the surface reflects of the environment, then what is seen
   // through the ball (glass reflects by Fresnel's law as well).

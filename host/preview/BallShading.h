@@ -19,6 +19,10 @@ constexpr Vec3 kMissingMagenta{1.0f, 0.0f, 1.0f};
 struct BallShader {
   IHostShaderNode* root = nullptr;  // asked to shade each point (may be null)
   I3DExShader* lighting = nullptr;  // the lighting model's computeLighting
+  // The lighting model's top-coat weight and glossiness inputs, which the
+  // studio aims lights at (null when the tree has none).
+  IHostShaderNode* coatWeight = nullptr;
+  IHostShaderNode* coatGlossiness = nullptr;
 };
 
 // The ball shader of a master shader's tree: its root, and the module's
@@ -43,6 +47,7 @@ struct ShadedPoint {
   ShadingResult shading{};
   Vec3 normal;  // the shading normal
   float roughness = 1.0f;
+  float coat = kNoCoat;  // the top coat's glossiness where it has weight
   Vec3 added;
   float alpha = 1.0f;
   Vec3 behind;

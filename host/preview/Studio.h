@@ -28,9 +28,13 @@ constexpr int kProbeLights = 8;  // drawn from the environment
 constexpr int kLobeLights = 4;   // drawn about the mirror direction
 constexpr int kLightsPerSample = kProbeLights + kLobeLights;
 
+constexpr int kCoatLights = 4;   // drawn about the mirror direction for a top coat
+// A top-coat glossiness that stands for no top coat.
+constexpr float kNoCoat = -1e9f;
+
 // The lights of one sample, without allocating.
 struct SampleLights {
-  LightSample lights[kLightsPerSample];
+  LightSample lights[kLightsPerSample + kCoatLights];
   int count = 0;
 };
 
@@ -72,7 +76,12 @@ class Studio {
   // normal, and a light below the horizon of its shading normal does not
   // light that side: each light is faded out smoothly as it nears either
   // horizon (its colours scaled), and left out below.
-  void lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out) const;
+  //
+  // With a top coat of glossiness `coat` (not kNoCoat), kCoatLights more are
+  // drawn about the mirror direction by the coat's distribution (GTR1), and
+  // every light is weighted by all three densities.
+  void lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out,
+                 float coat = kNoCoat) const;
   // The same for `count` (at most four) neighbouring samples of a pixel at
   // once, from sample `first` on, each at its own normals and view; a pair
   // of them (first and second, third and fourth) shares the lobe's own
@@ -82,7 +91,8 @@ class Studio {
   struct SamplePoint {
     Vec3 geometric, normal, view;
   };
-  void lightsFor(int first, int count, const SamplePoint* points, float roughness, SampleLights* out) const;
+  void lightsFor(int first, int count, const SamplePoint* points, float roughness, SampleLights* out,
+                 float coat = kNoCoat) const;
   // A tenth of the environment's mean radiance: what ambient occlusion
   // darkens.
   TColor3 ambient() const { return fAmbient; }
@@ -102,7 +112,7 @@ class Studio {
     f4 xi{}, cosPhi{}, sinPhi{};
   };
   std::vector<std::vector<LightColumns>> fRoughSets, fProbeSets;
-  std::vector<int> fProbeCounts;
+  std::vector<int> fProbeCounts, fRoughCounts;
   std::vector<LobePoints> fLobePoints;
   TColor3 fAmbient;
 };

@@ -101,17 +101,24 @@ TEST_F(PreviewReference, ReferenceStaysPutWhenMadeFiner) {
   }
 }
 
-// On a matte ball and a fully rough metal, the preview is close to the
-// reference, in the studio and under the sun, and one sample a pixel keeps
+// On a matte ball, a fully rough metal, a half glossy ball and a sharp top
+// coat, the preview is close to the reference, in the studio and under the sun, and one sample a pixel keeps
 // the ball's mean (it used to darken a glossy ball by 18 codes and a matte
 // one under the sun by 10).
 TEST_F(PreviewReference, PreviewIsNearTheReferenceAndOneSampleKeepsTheMean) {
   struct Case {
     const char* name;
     double mean;     // the largest mean difference at the default samples
+    double worst;    // the largest difference of a pixel
+    double shift;    // the largest difference of the ball's mean
     bool fireflies;  // whether it may show some (the half glossy rim still glints)
   };
-  const Case cases[] = {{"grey matte", 2.5, false}, {"metal 1.0", 2.5, false}, {"half glossy", 5.0, true}};
+  const Case cases[] = {{"grey matte", 2.5, 10, 2.5, false},
+                        {"metal 1.0", 2.5, 12, 2.5, false},
+                        {"half glossy", 5.0, 40, 2.5, true},
+                        // Sparkled before lights were aimed at the coat (67 codes off here,
+                        // 152 at 96 px).
+                        {"top coat 0.97", 6.0, 60, 5.0, true}};
   const std::shared_ptr<const pv::Environment> lights[] = {pv::Environment::studio(), preview_test::sunProbe()};
   constexpr int kSize = 32;
   for (const auto& environment : lights) {
@@ -122,7 +129,8 @@ TEST_F(PreviewReference, PreviewIsNearTheReferenceAndOneSampleKeepsTheMean) {
       const pv::LinearImage truth = reference(root, standard, kSize);
       const pv::PreviewError e = pv::previewError(tree.render(root, kSize, 0, standard), truth);
       EXPECT_LE(e.meanAbsolute, c.mean);
-      EXPECT_LE(e.meanShift, 2.5);
+      EXPECT_LE(e.worst, c.worst);
+      EXPECT_LE(e.meanShift, c.shift);
       if (!c.fireflies) {
         EXPECT_EQ(e.fireflies, 0) << e.worst;
       }

@@ -30,7 +30,7 @@ inline std::vector<StressMaterial> stressMaterials(TreeMaker& tree) {
   for (const float coat : {0.97f, 0.9f, 0.8f}) {
     TreeMaker::Surface s;
     s.color = tree.color(0.55f, 0.04f, 0.03f);
-    s.reflectivity = tree.value(0.04f);
+    s.reflectivity = tree.value(0.2f);
     s.glossiness = tree.value(0.3f);
     char name[32];
     std::snprintf(name, sizeof name, "top coat %.2f", static_cast<double>(coat));
