@@ -14,7 +14,9 @@ constexpr int kBandRows = 8;
 constexpr int kOutlineSamples = 64;
 // How far about a sample's mirror direction the probe's fine texels light
 // it (radians).
-constexpr float kMinFineAngle = 0.35f, kMaxFineAngle = 0.7f;
+// A lobe of alpha kSmoothAlpha or more is smooth across coarse texels and
+// takes only the least (which a top coat needs at any roughness).
+constexpr float kMinFineAngle = 0.35f, kSmoothAlpha = 0.2f;
 // Within this angle of the mirror direction (radians) each fine texel is
 // cut into kSplit x kSplit lights: closer than the sharpest lobe (a top
 // coat of glossiness 1, a mirror) is wide.
@@ -225,11 +227,11 @@ Vec3 referencePixel(const BallShader& shader, const Studio& studio, const BallCa
       continue;
     }
     if (shader.lighting) {
-      // The fine texels as far about the mirror direction as a lobe of the
-      // point's roughness reaches (at least what a sharp top coat does).
+      // The fine texels as far about the mirror direction as a sharp lobe of
+      // the point's roughness reaches (at least what a sharp top coat does).
       const Vec3 mirror = ray.direction - p.normal * (2.0f * dot(ray.direction, p.normal));
       const float alpha = std::clamp(p.roughness, 0.0f, 1.0f) * std::clamp(p.roughness, 0.0f, 1.0f);
-      const float cone = std::cos(std::min(kMaxFineAngle, kMinFineAngle + 2.0f * alpha));
+      const float cone = std::cos(alpha < kSmoothAlpha ? kMinFineAngle + 2.0f * alpha : kMinFineAngle);
       texelLightsAt(studio.environment(), texels, k, p.hit.normal, p.normal, mirror, cone, list);
     } else {
       list.lights.clear();

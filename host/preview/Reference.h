@@ -12,8 +12,8 @@
 namespace host::preview {
 
 // How finely the reference integrates. The lights are the texels of the
-// probe's level at most `coarseWidth` across, and within some 20 to 40
-// degrees of a sample's mirror direction (as far as its lobe reaches), and
+// probe's level at most `coarseWidth` across, and within some 20 to 45
+// degrees of a sample's mirror direction (as far as a sharp lobe reaches), and
 // where the probe is 50 times brighter than its mean (a sun), those of the
 // level at most `fineWidth` across (the probe itself by default) in their
 // place; within 2 degrees of the mirror direction each fine texel is cut
