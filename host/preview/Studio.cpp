@@ -176,6 +176,7 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
   const float alpha = std::max(0.001f, r * r);
   const float a2 = lobed ? alpha * alpha : 0.0f;
   const float ca2 = coated ? std::clamp(coatA * coatA, 1e-6f, 0.998f) : 0.0f;
+  const float logCa2 = coated ? std::log(ca2) : 0.0f;
   constexpr float kInvPi = 0.318309886f;
   // The lobes' own lights first, before any sample is weighed: each is a
   // long chain of work (the half vectors, the probe's coordinates, the
@@ -217,12 +218,10 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
       // GTR1: cos^2 = (1 - a2^(1 - xi)) / (1 - a2), from the pattern's
       // other turn (1 - xi) so that the two lobes' lights differ.
       f4 cos2;
-      for (int lane = 0; lane < 4; ++lane)
-        cos2[lane] = (1.0f - std::pow(ca2, p.xi[lane])) / (1.0f - ca2);
+      for (int lane = 0; lane < 4; ++lane) cos2[lane] = (1.0f - std::exp(p.xi[lane] * logCa2)) / (1.0f - ca2);
       reflected(points[s], p, cos2, 2.0f * std::sqrt(ca2), coats[s]);
     }
   }
-  const float logCa2 = coated ? std::log(ca2) : 0.0f;
   // Each light weighted by every density it could have been drawn with
   // (balance heuristic): fade / (probe count x probe density + lobe count x
   // lobe density + coat count x coat density), the probe's already times
