@@ -5,6 +5,7 @@
 // fixed cost per call and the cost per light and lobe of each. The module
 // runs the lane path it chose at load (BM_ModuleLighting) and each lane path
 // the processor supports, forced (BM_LanesLighting, lanes:4 and lanes:8).
+// Every side is handed the same plain light list.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "MCErrorTranslator.h"
 #include "PlainLighting.h"
@@ -21,6 +23,24 @@
 using namespace shadertest;
 
 namespace {
+// A light list that only hands out its lights, as a renderer's does: the
+// test host's list also keeps the query flag of every sample in an atomic,
+// which both sides would pay for.
+class PlainLightList final : public ILightList {
+ public:
+  int32 count() const override { return static_cast<int32>(fLights.size()); }
+  bool sample(LightSample& light, int32 index, const LightingContext&, uint8, bool) const override {
+    const host::HostLight& l = fLights[static_cast<size_t>(index)];
+    light.flag = l.flag;
+    if (!l.accepted) return false;
+    light.color = l.color;
+    light.altColor = l.altColor;
+    light.direction = l.direction;
+    return true;
+  }
+  std::vector<host::HostLight> fLights;
+};
+
 // One lighting model with all inputs connected and `lightCount` lights.
 struct LightingSetup {
   LightingSetup(TMCCountedPtr<IMCUnknown> object, int lightCount, int lobes) : shader(std::move(object)) {
@@ -31,7 +51,8 @@ struct LightingSetup {
       nodes.push_back(FakeShaderNode::value(values[k]));
       shader.connect(k, &nodes.back());
     }
-    for (int i = 0; i < lightCount; ++i) records.lightList.lights.push_back(referenceLight(1 + i % 2));
+    for (int i = 0; i < lightCount; ++i) plainLights.fLights.push_back(referenceLight(1 + i % 2));
+    records.context.lights = &plainLights;
   }
   LightingResult light() {
     LightingResult result = records.freshResult();
@@ -41,6 +62,7 @@ struct LightingSetup {
 
   std::deque<FakeShaderNode> nodes;
   HostedShader shader;
+  PlainLightList plainLights;
   LightingRecords records;
 };
 

@@ -2,9 +2,9 @@
 // create, setContext, prepare (the folder dialog answers the fuzzed folder,
 // or is cancelled), the dialog (opened, preselected by the module, then
 // changed as a user would), confirmation, perform (once, or again as a redo),
-// release. The folder and its files live in memory. A crash, a sanitizer
-// finding, an exception into the host or anything an input leaves behind is
-// a failure.
+// release. The preselection reads every name, by keyword and as words. The
+// folder and its files live in memory. A crash, a sanitizer finding, an
+// exception into the host or anything an input leaves behind is a failure.
 //
 // Input, read with FuzzedDataProvider. From the end: one byte of switches
 // (bit 0 cancels the folder dialog, bit 1 performs twice, bits 2-3 leave the

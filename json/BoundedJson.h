@@ -29,7 +29,11 @@ enum class Problem { None, Syntax, TooDeep, NumberOutOfRange };
 // rule is kept empty, a plain value is kept. With a sink, an array under
 // an entries rule is kept empty and its elements go to the sink, and the
 // sink hears of a value with a tag when it begins; without one, an entries
-// rule keeps everything and nothing is told.
+// rule keeps everything and nothing is told. An entries rule may keep of
+// each element only what a member rule names, as Keep::members would. A
+// shaped rule is a member rule that also reaches into arrays: each element
+// is kept by the same rule (an object its members, an array again its
+// elements, a plain value whole).
 class Keep {
  public:
   // The rule of a member's value; Keep::nothing() drops the member.
@@ -37,20 +41,29 @@ class Keep {
   static constexpr Keep everything() { return Keep(Kind::Everything, nullptr, -1); }
   static constexpr Keep nothing() { return Keep(Kind::Nothing, nullptr, -1); }
   static constexpr Keep members(MemberRule rule, int tag = -1) { return Keep(Kind::Members, rule, tag); }
-  static constexpr Keep entries(int tag) { return Keep(Kind::Entries, nullptr, tag); }
+  static constexpr Keep shaped(MemberRule rule) { return Keep(Kind::Shaped, rule, -1); }
+  // `elementRule` null: every element whole.
+  static constexpr Keep entries(int tag, MemberRule elementRule = nullptr) {
+    return Keep(Kind::Entries, nullptr, tag, elementRule);
+  }
 
   bool all() const { return fKind == Kind::Everything; }
   bool none() const { return fKind == Kind::Nothing; }
   bool entries() const { return fKind == Kind::Entries; }
+  bool isShaped() const { return fKind == Kind::Shaped; }
   int tag() const { return fTag; }
   Keep member(const std::string& key) const { return all() ? everything() : fRule ? fRule(key) : nothing(); }
+  // What is kept of each element under an entries rule.
+  Keep element() const { return fElement ? members(fElement) : everything(); }
 
  private:
-  enum class Kind { Everything, Nothing, Members, Entries };
-  constexpr Keep(Kind kind, MemberRule rule, int tag) : fKind(kind), fRule(rule), fTag(tag) {}
+  enum class Kind { Everything, Nothing, Members, Shaped, Entries };
+  constexpr Keep(Kind kind, MemberRule rule, int tag, MemberRule elementRule = nullptr)
+      : fKind(kind), fRule(rule), fTag(tag), fElement(elementRule) {}
   Kind fKind;
   MemberRule fRule;
   int fTag;
+  MemberRule fElement;
 };
 
 // Takes what entries rules hand over.
@@ -190,10 +203,16 @@ class KeepingContext {
     replace(picojson::value(f));
     return true;
   }
+  // A string that does not end (the text ends in it, or it holds a lone
+  // surrogate, a bad escape or a control character) is kept as if it had
+  // not begun: null, as picojson leaves a value cut before its first byte.
+  // Its first part would pass for a whole name or path.
   template <typename Iter>
   bool parse_string(picojson::input<Iter>& in) {
     replace(picojson::value(picojson::string_type, false));
-    return picojson::_parse_string(fOut->get<std::string>(), in);
+    if (picojson::_parse_string(fOut->get<std::string>(), in)) return true;
+    *fOut = picojson::value();
+    return false;
   }
   bool parse_array_start() {
     if (!fDepth.enter()) return false;
@@ -203,10 +222,10 @@ class KeepingContext {
   template <typename Iter>
   bool parse_array_item(picojson::input<Iter>& in, size_t) {
     if (fKeep.entries()) return handOver(in);
-    if (!fKeep.all()) return skip(in);
+    if (!fKeep.all() && !fKeep.isShaped()) return skip(in);
     picojson::array& a = fOut->get<picojson::array>();
     a.push_back(picojson::value());
-    KeepingContext item(&a.back(), fDepth, Keep::everything(), fSink, fSkip);
+    KeepingContext item(&a.back(), fDepth, fKeep.isShaped() ? fKeep : Keep::everything(), fSink, fSkip);
     return picojson::_parse(item, in);
   }
   bool parse_array_stop(size_t) { return true; }
@@ -241,7 +260,7 @@ class KeepingContext {
   template <typename Iter>
   bool handOver(picojson::input<Iter>& in) {
     picojson::value element;
-    KeepingContext item(&element, fDepth, Keep::everything(), nullptr, fSkip);
+    KeepingContext item(&element, fDepth, fKeep.element(), nullptr, fSkip);
     bool read = false;
     try {
       read = picojson::_parse(item, in);

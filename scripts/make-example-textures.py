@@ -6,6 +6,10 @@ roughness, normal, metalness, ambient occlusion).
 painted_steel/: a 64x64 scratched blue paint on steel (albedo, glossiness and
 the matching roughness, normal, metallic): a set whose dialog preselects the
 glossiness image, so that --roughness and --set gloss=... change the import.
+stone_wall/: a 64x64 grey block wall named as free libraries name their
+downloads ("_diff_1k", "_nor_gl_1k", ...), with both normal-map conventions,
+a packed occlusion-roughness-metalness map and a displacement map: a set the
+keyword rule leaves empty and the dialog's second look reads as words.
 
 8-bit PNG images. Standard library only; the output is the same on every run.
 
@@ -158,10 +162,44 @@ def painted_steel():
     }
 
 
+def stone_wall():
+    diff, nor_gl, nor_dx, rough, arm, ao, disp = [], [], [], [], [], [], []
+    for y in range(SIZE):
+        rows = [bytearray() for _ in range(7)]
+        for x in range(SIZE):
+            col, row, edge = brick_at(x, y)
+            grain = noise(x, y, 31)
+            mortar = edge < MORTAR
+            shade = (95 + 25 * grain) if mortar else (125 + 45 * noise(col, row, 33) + 25 * grain)
+            rows[0] += bytes((clamp8(shade), clamp8(shade), clamp8(shade + 6)))
+            dx = (height(x + 1, y) - height(x - 1, y)) * 2.0
+            dy = (height(x, y + 1) - height(x, y - 1)) * 2.0
+            rows[1] += normal_texel(dx, dy)
+            rows[2] += normal_texel(dx, -dy)  # green the other way round
+            r = clamp8((230 if mortar else 170) + 20 * grain)
+            o = clamp8((130 if mortar else 215) + 15 * grain)
+            rows[3].append(r)
+            rows[4] += bytes((o, r, 0))  # occlusion, roughness, metalness
+            rows[5].append(o)
+            rows[6].append(clamp8(height(x, y) * 255))
+        for image, r in zip((diff, nor_gl, nor_dx, rough, arm, ao, disp), rows):
+            image.append(r)
+    return {
+        "stone_wall_diff_1k.png": (3, diff),
+        "stone_wall_nor_gl_1k.png": (3, nor_gl),
+        "stone_wall_nor_dx_1k.png": (3, nor_dx),
+        "stone_wall_rough_1k.png": (1, rough),
+        "stone_wall_arm_1k.png": (3, arm),
+        "stone_wall_ao_1k.png": (1, ao),
+        "stone_wall_disp_1k.png": (1, disp),
+    }
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "..", "examples", "textures")
-    for set_name, images in (("brick_wall", brick_wall()), ("painted_steel", painted_steel())):
+    for set_name, images in (("brick_wall", brick_wall()), ("painted_steel", painted_steel()),
+                             ("stone_wall", stone_wall())):
         folder = os.path.join(root, set_name)
         os.makedirs(folder, exist_ok=True)
         for name, (channels, rows) in images.items():

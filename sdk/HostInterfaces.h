@@ -174,6 +174,17 @@ class IHostScene : public IMCUnknown {
   MC_INTERFACE_END(IHostScene)
 };
 
+// The scene's list of master shaders, asked of the scene by QueryInterface.
+// A master shader is in the scene from its creation on; this takes one out
+// again (the module's undo of a master shader it could not finish). A host
+// that does not answer it keeps every master shader it made.
+class IHostMasterShaderList : public IMCUnknown {
+ public:
+  static constexpr MCGUID kIID = makeGUID("031DD1E1-024E-11D2-8F2E-00609798E77D");
+  virtual MCErr removeMasterShader(IHostMasterShader* shader) = 0;
+  MC_INTERFACE_END(IHostMasterShaderList)
+};
+
 class IHostShadingDomains : public IMCUnknown {
  public:
   static constexpr MCGUID kIID = makeGUID("DAF2F700-3A02-101C-885F-04021C007002");

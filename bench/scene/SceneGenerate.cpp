@@ -4,6 +4,8 @@
 //   scene_generate --materials FILE CONTENT_DIR  the material-heavy scene, and
 //                                                CONTENT_DIR/Runtime/ holding
 //                                                half of its images
+//   scene_generate --bulk FILE CONTENT_DIR       the material-bulk scene, and
+//                                                its content library alike
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,7 +22,7 @@ bool writeFile(const std::string& path, const std::string& text) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: scene_generate FILE | scene_generate --materials FILE CONTENT_DIR\n");
+  std::fprintf(stderr, "usage: scene_generate FILE | scene_generate --materials|--bulk FILE CONTENT_DIR\n");
   return 2;
 }
 
@@ -34,8 +36,11 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (argc != 4 || std::string(argv[1]) != "--materials") return usage();
-  const bench_scene::HeavyScene scene = bench_scene::generateHeavyScene();
+  if (argc != 4) return usage();
+  const std::string kind = argv[1];
+  if (kind != "--materials" && kind != "--bulk") return usage();
+  const bench_scene::HeavyScene scene =
+      kind == "--bulk" ? bench_scene::generateMaterialBulkScene() : bench_scene::generateHeavyScene();
   if (!writeFile(argv[2], scene.text)) {
     std::fprintf(stderr, "scene_generate: cannot write %s\n", argv[2]);
     return 1;

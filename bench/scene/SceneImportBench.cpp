@@ -1,6 +1,8 @@
 // The whole scene-file import (read in chunks, parse, extract, convert
-// 3,000 materials into master shaders) against picojson's parse of the same
-// text alone, on a generated scene whose bulk is unrelated geometry.
+// every material into a master shader) against picojson's parse of the same
+// text alone, on two generated scenes: the present one, whose bulk is
+// unrelated geometry, and the material-bulk one, whose bulk is materials
+// looking up their images in a content library.
 //
 // Memory is counted through this binary's global operator new and through
 // the host allocator offered to the module (which takes its string buffers
@@ -69,23 +71,50 @@ class CountingAllocator final : public IHostAllocator {
 };
 CountingAllocator gAllocator;
 
-// ---------------------------------------------------------------- the scene
+// ---------------------------------------------------------------- the scenes
 
-using bench_scene::generateScene;
-using bench_scene::kMaterials;
+// A generated scene written to a file, with the content library its image
+// references are looked up in (none for the present scene, whose one
+// texture is never found).
+struct BenchScene {
+  const char* name;
+  std::string text;
+  std::string path;
+  std::string content;
+  size_t masterShaders = 0;
+};
 
-const std::string& sceneText() {
-  static const std::string text = generateScene();
-  return text;
+bool writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  std::ofstream out(path, std::ios::binary);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  return static_cast<bool>(out);
 }
 
-const std::string& scenePath() {
-  static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() / "pbr_scene_bench.qmx").string();
-    std::ofstream(p, std::ios::binary).write(sceneText().data(), static_cast<std::streamsize>(sceneText().size()));
-    return p;
-  }();
-  return path;
+BenchScene& benchScene(int which) {
+  static BenchScene scenes[2];
+  BenchScene& scene = scenes[which];
+  if (!scene.text.empty()) return scene;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  if (which == 0) {
+    scene.name = "present";
+    scene.text = bench_scene::generateScene();
+    scene.path = (temp / "pbr_scene_bench.qmx").string();
+    scene.masterShaders = 2 * bench_scene::kMaterials;
+  } else {
+    bench_scene::HeavyScene bulk = bench_scene::generateMaterialBulkScene();
+    scene.name = "material-bulk";
+    scene.text = std::move(bulk.text);
+    scene.path = (temp / "pbr_scene_bench_bulk.qmx").string();
+    scene.content = (temp / "pbr_scene_bench_bulk_lib").string() + "/";
+    scene.masterShaders = bench_scene::kBulkMaterials;
+    for (const std::string& rest : bulk.foundImages)
+      if (!writeFile(std::filesystem::path(scene.content) / "Runtime" / rest, "\n"))
+        std::fprintf(stderr, "cannot write the content library under %s\n", scene.content.c_str());
+  }
+  if (!writeFile(scene.path, scene.text)) std::fprintf(stderr, "cannot write %s\n", scene.path.c_str());
+  return scene;
 }
 
 struct Measured {
@@ -93,9 +122,10 @@ struct Measured {
   size_t peakBytes = 0;
   int runs = 0;
 };
-Measured gParse;
-Measured gImport;
-Measured gReadOnly;
+// For each scene.
+Measured gParse[2];
+Measured gImport[2];
+Measured gReadOnly[2];
 
 void record(Measured& m, double seconds, size_t peak) {
   m.seconds += seconds;
@@ -104,7 +134,8 @@ void record(Measured& m, double seconds, size_t peak) {
 }
 
 void BM_ParseAlone(benchmark::State& state) {
-  const std::string& text = sceneText();
+  const int which = static_cast<int>(state.range(0));
+  const std::string& text = benchScene(which).text;
   for (auto _ : state) {
     const size_t base = startPeak();
     const auto t0 = std::chrono::steady_clock::now();
@@ -116,28 +147,30 @@ void BM_ParseAlone(benchmark::State& state) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // The parse needs the text in memory as well.
-    record(gParse, seconds, gPeak - base + text.size());
+    record(gParse[which], seconds, gPeak - base + text.size());
   }
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
-  state.counters["peak_MB"] = static_cast<double>(gParse.peakBytes) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(gParse[which].peakBytes) / 1e6;
 }
 
 // The library reading the same text and building nothing: the part of the
 // parse that the import pays too, whatever it keeps.
 void BM_ReadBuildingNothing(benchmark::State& state) {
-  const std::string& text = sceneText();
+  const int which = static_cast<int>(state.range(0));
+  const std::string& text = benchScene(which).text;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     picojson::null_parse_context nothing;
     std::string error;
     picojson::_parse(nothing, text.begin(), text.end(), &error);
     if (!error.empty()) state.SkipWithError("the generated scene does not parse");
-    record(gReadOnly, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0);
+    record(gReadOnly[which], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0);
   }
 }
 
 void BM_Import(benchmark::State& state) {
-  const std::string& path = scenePath();
+  const int which = static_cast<int>(state.range(0));
+  const BenchScene& scene = benchScene(which);
   for (auto _ : state) {
     state.PauseTiming();
     size_t made = 0;
@@ -146,7 +179,8 @@ void BM_Import(benchmark::State& state) {
       session.offerService(IHostAllocator::kIID, &gAllocator);
       std::string error;
       if (!session.start(error)) state.SkipWithError(error.c_str());
-      session.dialogs().openAnswer = path;
+      session.dialogs().openAnswer = scene.path;
+      if (!scene.content.empty()) session.sceneUtilities().folders.push_back(scene.content);
       TMCCountedPtr<I3DExSceneCommand> command = session.create<I3DExSceneCommand>(host::classids::kImportStudio);
       command->setContext(static_cast<IHostContext*>(&session.context()));
       state.ResumeTiming();
@@ -156,7 +190,7 @@ void BM_Import(benchmark::State& state) {
       const MCErr status = command->prepare();
       command->perform();
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      record(gImport, seconds, gPeak - base);
+      record(gImport[which], seconds, gPeak - base);
 
       state.PauseTiming();
       if (status != mcerr::kNoErr) state.SkipWithError("the import failed");
@@ -165,15 +199,16 @@ void BM_Import(benchmark::State& state) {
       std::vector<std::string> problems;
       if (session.teardown(problems) != host::Teardown::Clean) state.SkipWithError("teardown found leaks");
     }
-    if (made != 2 * kMaterials) state.SkipWithError("not every material was made");
+    if (made != scene.masterShaders) state.SkipWithError("not every material was made");
     state.ResumeTiming();
   }
-  state.counters["peak_MB"] = static_cast<double>(gImport.peakBytes) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(gImport[which].peakBytes) / 1e6;
 }
 
-BENCHMARK(BM_ParseAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadBuildingNothing)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Argument 0: the present scene; 1: the material-bulk scene.
+BENCHMARK(BM_ParseAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+BENCHMARK(BM_ReadBuildingNothing)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
+BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 
 }  // namespace
 
@@ -191,20 +226,24 @@ void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  scenePath();
+  benchScene(0);
+  benchScene(1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (gParse.runs && gImport.runs) {
-    const double parse = gParse.seconds / gParse.runs;
-    const double import = gImport.seconds / gImport.runs;
-    std::printf("scene text %.1f MB, %d materials listed twice\n", sceneText().size() / 1e6, kMaterials);
-    std::printf("time:        import %.1f ms / parse alone %.1f ms = %.2f (at most 1.0, aim 0.6)\n", import * 1e3, parse * 1e3,
+  for (int which = 0; which < 2; ++which) {
+    if (!gParse[which].runs || !gImport[which].runs) continue;
+    const BenchScene& scene = benchScene(which);
+    const double parse = gParse[which].seconds / gParse[which].runs;
+    const double import = gImport[which].seconds / gImport[which].runs;
+    std::printf("%s scene: text %.1f MB, %zu master shaders\n", scene.name, scene.text.size() / 1e6,
+                scene.masterShaders);
+    std::printf("  time:        import %.1f ms / parse alone %.1f ms = %.2f\n", import * 1e3, parse * 1e3,
                 import / parse);
-    std::printf("peak memory: import %.1f MB / parse alone %.1f MB = %.2f (at most 0.5)\n", gImport.peakBytes / 1e6,
-                gParse.peakBytes / 1e6, static_cast<double>(gImport.peakBytes) / gParse.peakBytes);
-    if (gReadOnly.runs) {
-      const double readOnly = gReadOnly.seconds / gReadOnly.runs;
-      std::printf("picojson building nothing %.1f ms / parse alone = %.2f\n", readOnly * 1e3, readOnly / parse);
+    std::printf("  peak memory: import %.1f MB / parse alone %.1f MB = %.2f\n", gImport[which].peakBytes / 1e6,
+                gParse[which].peakBytes / 1e6, static_cast<double>(gImport[which].peakBytes) / gParse[which].peakBytes);
+    if (gReadOnly[which].runs) {
+      const double readOnly = gReadOnly[which].seconds / gReadOnly[which].runs;
+      std::printf("  picojson building nothing %.1f ms / parse alone = %.2f\n", readOnly * 1e3, readOnly / parse);
     }
   }
   return 0;

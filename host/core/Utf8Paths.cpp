@@ -29,10 +29,6 @@ std::filesystem::path fileSystemPath(const std::string& utf8) { return std::file
 
 std::string utf8Text(const std::filesystem::path& path) { return utf8FromWide(path.native()); }
 
-std::FILE* openFile(const std::string& utf8, const char* mode) {
-  return _wfopen(wideText(utf8).c_str(), wideText(mode).c_str());
-}
-
 std::vector<std::string> utf8Arguments(int, char**) {
   std::vector<std::string> args;
   int count = 0;
@@ -48,8 +44,6 @@ std::vector<std::string> utf8Arguments(int, char**) {
 std::filesystem::path fileSystemPath(const std::string& utf8) { return std::filesystem::path(utf8); }
 
 std::string utf8Text(const std::filesystem::path& path) { return path.native(); }
-
-std::FILE* openFile(const std::string& utf8, const char* mode) { return std::fopen(utf8.c_str(), mode); }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();

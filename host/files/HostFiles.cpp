@@ -5,10 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
+#include "core/DiskPaths.h"
 #include "core/FaultPlan.h"
 #include "core/Utf8Paths.h"
 #include "files/PathText.h"
@@ -24,39 +21,23 @@ std::string lastSegment(const std::string& normal) {
 }
 }  // namespace
 
-#ifdef _WIN32
-bool isFolder(const std::string& normal) {
-  std::error_code ec;
-  return fs::is_directory(fileSystemPath(normal), ec);
-}
-bool isFile(const std::string& normal) {
-  std::error_code ec;
-  return fs::is_regular_file(fileSystemPath(normal), ec);
-}
+bool isFolder(const std::string& normal) { return disk::isFolder(normal); }
+bool isFile(const std::string& normal) { return disk::isFile(normal); }
 namespace {
-bool existsOnDisk(const std::string& normal) {
-  std::error_code ec;
-  return fs::exists(fileSystemPath(normal), ec);
+bool existsOnDisk(const std::string& normal) { return disk::exists(normal); }
+PathKind kindOnDisk(const std::string& normal) {
+  std::error_code error;
+  const disk::Status there = disk::status(normal, error);
+  if (error) return PathKind::missing;
+  switch (there.kind) {
+    case disk::Kind::Folder: return PathKind::folder;
+    case disk::Kind::File: return PathKind::file;
+    case disk::Kind::Other: return PathKind::other;
+    case disk::Kind::Missing: break;
+  }
+  return PathKind::missing;
 }
 }  // namespace
-#else
-// The bytes are the path: one stat, as std::filesystem's status would make,
-// without its path object (texture lookups ask tens of thousands of times).
-bool isFolder(const std::string& normal) {
-  struct stat st;
-  return ::stat(normal.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-bool isFile(const std::string& normal) {
-  struct stat st;
-  return ::stat(normal.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-namespace {
-bool existsOnDisk(const std::string& normal) {
-  struct stat st;
-  return ::stat(normal.c_str(), &st) == 0;
-}
-}  // namespace
-#endif
 
 uint32 typeCodeForName(const std::string& name) {
   const size_t dot = name.find_last_of('.');
@@ -101,6 +82,19 @@ bool kindForType(uint32 typeCode, uint32& kind) {
 void HostFileObject::setText(const char* text, size_t length) {
   fText.assign(text, length);
   fNormal = fText.empty() ? std::string() : normalPath(fText);
+  fKindKnown = false;
+  if (fShared) fShared->pathSet(fNormal);
+}
+
+PathKind HostFileObject::kind() {
+  if (fKindKnown) return fKind;
+  return lookUp();
+}
+
+PathKind HostFileObject::lookUp() {
+  if (fShared)
+    if (const PathKind shared = fShared->kindAt(fNormal); shared != PathKind::missing) return shared;
+  return fStore->kindOf(fNormal);
 }
 
 MCErr HostFileObject::setPath(const TMCString& path, int32) {
@@ -112,7 +106,14 @@ MCErr HostFileObject::setPath(const TMCString& path, int32) {
 
 bool HostFileObject::exists() {
   ++fExistsAsked;
-  fFound = !fNormal.empty() && fStore->exists(fNormal);
+  if (fNormal.empty()) {
+    fFound = false;
+    return false;
+  }
+  fKind = lookUp();
+  fKindKnown = true;
+  fFound = fKind != PathKind::missing;
+  if (fFound && fShared) fShared->found(fNormal, fKind);
   return fFound;
 }
 
@@ -123,7 +124,9 @@ void HostFileObject::releaseReferences() {
   fMissing.reset();
 }
 
-uint32 HostFileObject::typeCode() { return fStore->isFolder(fNormal) ? 0 : typeCodeForName(lastSegment(fNormal)); }
+uint32 HostFileObject::typeCode() {
+  return !fNormal.empty() && kind() == PathKind::folder ? 0 : typeCodeForName(lastSegment(fNormal));
+}
 
 void HostFileObject::fileName(TMCString& out) {
   const std::string n = fText.empty() ? std::string() : lastSegment(fNormal);
@@ -150,7 +153,7 @@ void HostFileObject::fullPath(TMCString& out) {
     return;
   }
   std::string n = fNormal;
-  if (fStore->isFolder(n) && n.back() != '/') n += '/';
+  if (kind() == PathKind::folder && n.back() != '/') n += '/';
   out.assign(n.data(), n.size());
 }
 
@@ -223,6 +226,7 @@ MCErr HostFileService::newFileObject(IHostFileObject** out) {
   if (refused(CallKind::File, "newFileObject")) return mcerr::kOutOfMemory;
   TMCCountedPtr<HostFileObject> file = makeHostObject<HostFileObject>(*fStore);
   file->reportLookupsTo(missingTextures);
+  file->shareFoundPaths(fFound);
   handOut(out, file);
   return mcerr::kNoErr;
 }
@@ -230,7 +234,13 @@ MCErr HostFileService::newFileObject(IHostFileObject** out) {
 MCErr HostFileService::newDirectoryIterator(const TMCString& path, int32, bool, IHostDirectoryIterator** out) {
   if (refused(CallKind::Directory, "newDirectoryIterator")) return mcerr::kOutOfMemory;
   const std::string folder = normalPath(std::string(path.data(), path.length()));
-  std::vector<std::string> entries = fStore->fileNames(folder);
+  std::vector<std::string> entries;
+  if (!fStore->listFileNames(folder, entries)) {
+    // A folder the system would not list is not offered as an empty one.
+    TMCCountedPtr<IHostDirectoryIterator>::adopt(*out).reset();
+    *out = nullptr;
+    return mcerr::kNotCarriedOut;
+  }
   const std::string base = folder.back() == '/' ? folder : folder + "/";
   for (std::string& e : entries) e = base + e;
   handOut(out, makeHostObject<HostDirectoryIterator>(std::move(entries)));
@@ -252,17 +262,25 @@ class DiskStore final : public FileStore {
   bool isFolder(const std::string& normal) const override { return host::isFolder(normal); }
   bool isFile(const std::string& normal) const override { return host::isFile(normal); }
   bool exists(const std::string& normal) const override { return existsOnDisk(normal); }
+  PathKind kindOf(const std::string& normal) const override { return kindOnDisk(normal); }
   std::vector<std::string> fileNames(const std::string& folder) const override {
     std::vector<std::string> names;
-    std::error_code ec;
-    if (!isFolder(folder)) return names;
-    for (fs::directory_iterator it(fileSystemPath(folder), ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code typeError;
-      if (!it->is_regular_file(typeError)) continue;
-      names.push_back(utf8Text(it->path().filename()));
-    }
-    std::sort(names.begin(), names.end());
+    listFileNames(folder, names);
     return names;
+  }
+  bool listFileNames(const std::string& folder, std::vector<std::string>& names) const override {
+    names.clear();
+    std::error_code error;
+    const disk::Status there = disk::status(folder, error);
+    if (error) return false;
+    if (there.kind != disk::Kind::Folder) return true;
+    std::vector<std::string> entries;
+    if (!disk::listFolder(folder, entries, error)) return false;
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+    for (std::string& name : entries)
+      if (disk::isFile(base + name)) names.push_back(std::move(name));
+    std::sort(names.begin(), names.end());
+    return true;
   }
   IHostStream* openStream(const std::string& normal) const override {
     if (!isFile(normal)) return nullptr;

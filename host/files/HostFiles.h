@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ bool isFile(const std::string& normal);
 uint32 typeCodeForName(const std::string& name);
 bool kindForType(uint32 typeCode, uint32& kind);
 
+// What is at a path.
+enum class PathKind : uint8 { missing, file, folder, other };
+
 // What the file layer stands on. Every path it is asked about is lexically
 // normal (normalPath).
 class FileStore {
@@ -38,9 +42,21 @@ class FileStore {
   virtual bool isFile(const std::string& normal) const = 0;
   // A file, a folder or anything else there.
   virtual bool exists(const std::string& normal) const { return isFile(normal) || isFolder(normal); }
+  // What is there, in one look where the store can.
+  virtual PathKind kindOf(const std::string& normal) const {
+    if (isFolder(normal)) return PathKind::folder;
+    if (isFile(normal)) return PathKind::file;
+    return exists(normal) ? PathKind::other : PathKind::missing;
+  }
   // The names of the regular files directly in `folder`, in ascending byte
   // order; none when it is no folder.
   virtual std::vector<std::string> fileNames(const std::string& folder) const = 0;
+  // The same, and whether the system answered: false for a folder it could
+  // not list or inspect (nothing there, or a file, lists as empty).
+  virtual bool listFileNames(const std::string& folder, std::vector<std::string>& names) const {
+    names = fileNames(folder);
+    return true;
+  }
   // A stream over the file's bytes (the caller destroys it); null when the
   // file cannot be read.
   virtual IHostStream* openStream(const std::string& normal) const = 0;
@@ -53,6 +69,37 @@ namespace kinds {
 constexpr uint32 kImage = fourCC("imag");
 constexpr uint32 kSceneType = fourCC("QMX ");
 }  // namespace kinds
+
+// The path a file object of one service last found, and what it is: a
+// texture lookup finds a path, asks for its full path, and the loader sets
+// a file object to it, asks whether it exists and what type it has, all
+// before any other path is set. Those answers come from here instead of
+// the file system. Any file object of the service set to another path
+// forgets it.
+class FoundPath {
+ public:
+  // What was found at `normal`, or PathKind::missing when it is not the
+  // path last found.
+  PathKind kindAt(const std::string& normal) const {
+    const std::lock_guard<std::mutex> lock(fMutex);
+    return !fNormal.empty() && fNormal == normal ? fKind : PathKind::missing;
+  }
+  void found(const std::string& normal, PathKind kind) {
+    const std::lock_guard<std::mutex> lock(fMutex);
+    fNormal = normal;
+    fKind = kind;
+  }
+  // A file object is set to `normal`.
+  void pathSet(const std::string& normal) {
+    const std::lock_guard<std::mutex> lock(fMutex);
+    if (fNormal != normal) fNormal.clear();
+  }
+
+ private:
+  mutable std::mutex fMutex;
+  std::string fNormal;
+  PathKind fKind = PathKind::missing;
+};
 
 class HostFileObject : public THostObject<IHostFileObject> {
  public:
@@ -75,16 +122,26 @@ class HostFileObject : public THostObject<IHostFileObject> {
   // Reports a texture lookup that found nothing to `missing` when the last
   // reference goes.
   void reportLookupsTo(std::shared_ptr<MissingTextures> missing) { fMissing = std::move(missing); }
+  // Shares what it finds with the other file objects of its service.
+  void shareFoundPaths(std::shared_ptr<FoundPath> found) { fShared = std::move(found); }
 
  protected:
   void releaseReferences() override;
 
  private:
   void setText(const char* text, size_t length);
+  // What is at fNormal: known from exists() on this path, else looked up.
+  PathKind kind();
+  // What is at fNormal: the path the service found last, else the store's
+  // answer.
+  PathKind lookUp();
 
   const FileStore* fStore;
   std::string fText;
   std::string fNormal;  // normalPath of fText, empty when fText is
+  std::shared_ptr<FoundPath> fShared;
+  PathKind fKind = PathKind::missing;
+  bool fKindKnown = false;  // fKind is what exists() saw at fNormal
   std::shared_ptr<MissingTextures> fMissing;
   int fPathsSet = 0;
   int fExistsAsked = 0;
@@ -142,6 +199,7 @@ class HostFileService : public THostObject<IHostFileService> {
 
  private:
   const FileStore* fStore = &FileStore::disk();
+  std::shared_ptr<FoundPath> fFound = std::make_shared<FoundPath>();
 };
 
 }  // namespace host

@@ -1,15 +1,16 @@
 #include "preview/Preview.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
 #include <system_error>
 
 #include "preview/BallRenderer.h"
 #include "preview/ContactSheet.h"
 #include "preview/FileNames.h"
 #include "preview/Montage.h"
+#include "core/DiskPaths.h"
 #include "core/Utf8Paths.h"
+#include "files/OutputFolder.h"
 #include "files/HostFiles.h"
 #include "scene/ImageFiles.h"
 #include "scene/TextureDecoder.h"
@@ -17,7 +18,6 @@
 namespace host::preview {
 
 namespace {
-namespace fs = std::filesystem;
 
 // Whether an earlier preview may have written a file of this name: an
 // image (NNN-*.png), a montage (contact-sheet*.png), the page or the
@@ -38,26 +38,16 @@ bool isPreviewFile(const std::string& name) {
 // Removes the files the manifest in `base` names, those of its names that
 // a preview writes (plain files only).
 void removeEarlierPreview(const std::string& base) {
-  std::ifstream in(fileSystemPath(base + kManifestName), std::ios::binary);
-  std::string line;
-  std::vector<std::string> names;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (isPreviewFile(line)) names.push_back(line);
-  }
-  in.close();
   std::error_code ec;
-  for (const std::string& name : names) {
-    const fs::path path = fileSystemPath(base + name);
-    if (fs::is_regular_file(fs::symlink_status(path, ec))) fs::remove(path, ec);
-  }
+  for (const std::string& name : readManifest(base + kManifestName))
+    if (isPreviewFile(name) && disk::status(base + name, ec, false).kind == disk::Kind::File)
+      disk::removeEntry(base + name, ec);
 }
 
 bool writeTextFile(const std::string& path, const std::string& text, std::string& problem) {
-  std::ofstream out(fileSystemPath(path), std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) {
+  std::FILE* out = openFile(path, "wb");
+  const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  if (!out || std::fclose(out) != 0 || !written) {
     problem = "cannot write " + path;
     return false;
   }
@@ -67,32 +57,26 @@ bool writeTextFile(const std::string& path, const std::string& text, std::string
 
 bool preparePreviewFolder(const std::string& folder, std::string& problem) {
   const std::string normal = normalPath(folder);
-  const fs::path path = fileSystemPath(normal);
   std::error_code ec;
-  if (!fs::is_directory(path, ec)) {
-    if (fs::exists(path, ec)) {
+  if (!disk::isFolder(normal)) {
+    if (disk::exists(normal)) {
       problem = folder + " is not a folder";
       return false;
     }
-    fs::create_directories(path, ec);
-    if (ec) {
+    if (!disk::makeFolders(normal, ec)) {
       problem = "cannot make the folder " + folder + ": " + ec.message();
       return false;
     }
   }
   // A file made and removed again: the folder takes new files.
-  const fs::path probe = path / ".pbr-host-preview-probe";
-  {
-    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-    out << "probe";
-    out.close();
-    if (!out) {
-      problem = "cannot write into the folder " + folder;
-      fs::remove(probe, ec);
-      return false;
-    }
+  const std::string probe = normal + "/.pbr-host-preview-probe";
+  std::string ignored;
+  if (!writeTextFile(probe, "probe", ignored)) {
+    problem = "cannot write into the folder " + folder;
+    disk::removeEntry(probe, ec);
+    return false;
   }
-  fs::remove(probe, ec);
+  disk::removeEntry(probe, ec);
   return true;
 }
 
@@ -135,7 +119,7 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
   const size_t imageBytes = static_cast<size_t>(settings.size) * static_cast<size_t>(settings.size) * sizeof(Vec3);
   const Studio studio(settings.environment ? settings.environment : Environment::studio(settings.exposure),
                       settings.samples);
-  TextureDecoder decoder(largestTextureSide(settings.size));
+  TextureDecoder decoder(largestTextureSide(settings.size), settings.maxImageBytes);
   std::vector<Montage> montages;
   for (size_t first = 0; first < entries.size(); first += Montage::kMaxBalls)
     montages.emplace_back(std::min(Montage::kMaxBalls, entries.size() - first), settings.size, kMontageTile);

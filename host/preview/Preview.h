@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene/HostNodes.h"
+#include "scene/ImageFiles.h"
 #include "preview/Environment.h"
 #include "preview/Reference.h"
 #include "preview/Studio.h"
@@ -43,6 +44,8 @@ struct PreviewSettings {
   // Rendered by brute force (renderReference) instead: slow by design.
   bool reference = false;
   ReferenceQuality referenceQuality;
+  // What the decoded pixels of one texture may take (--max-memory).
+  size_t maxImageBytes = kMaxDecodedBytes;
 };
 
 struct PreviewFiles {

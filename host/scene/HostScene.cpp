@@ -11,6 +11,16 @@ MCErr HostScene::objectAt(int32 index, IHostSceneObject** out) {
   return mcerr::kNoErr;
 }
 
+MCErr HostScene::removeMasterShader(IHostMasterShader* shader) {
+  for (auto it = masterShaders.begin(); it != masterShaders.end(); ++it)
+    if (static_cast<IHostMasterShader*>(it->get()) == shader) {
+      const TMCCountedPtr<HostMasterShader> gone = *it;  // released after the list is consistent
+      masterShaders.erase(it);
+      return mcerr::kNoErr;
+    }
+  return mcerr::kNotCarriedOut;
+}
+
 void HostScene::destroyContents() {
   std::vector<TMCCountedPtr<HostMasterShader>> shaders;
   shaders.swap(masterShaders);

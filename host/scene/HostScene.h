@@ -31,11 +31,13 @@ class HostMasterShader : public THostObject<IHostMasterShader> {
   void releaseReferences() override { root.reset(); }
 };
 
-class HostScene : public THostObject<IHostScene> {
+class HostScene : public THostObject<IHostScene, IHostMasterShaderList> {
  public:
   HostScene() : THostObject("scene") {}
   int32 objectCount() override { return static_cast<int32>(objects.size()); }
   MCErr objectAt(int32 index, IHostSceneObject** out) override;
+  // Never refused: taking back what the host made needs nothing from it.
+  MCErr removeMasterShader(IHostMasterShader* shader) override;
 
   // Drops the master shaders and objects (the scene's destruction).
   void destroyContents();

@@ -1,10 +1,10 @@
 // The one place the image libraries' implementations are compiled.
 #include "scene/ImageFiles.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
+#include "core/DiskPaths.h"
 #include "core/Utf8Paths.h"
 
 #define STBI_ONLY_PNG
@@ -32,25 +32,65 @@ std::string reason(const char* what) {
 }
 }  // namespace
 
-DecodedImage decodeImageFile(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileSystemPath(path), ec)) return {nullptr, "not a file"};
+namespace {
+// A file opened through the host's file layer (paths of any length),
+// closed at the end of the scope.
+class OpenImage {
+ public:
+  OpenImage(const std::string& path, const char* mode) : fFile(openFile(path, mode)) {}
+  OpenImage(const OpenImage&) = delete;
+  OpenImage& operator=(const OpenImage&) = delete;
+  ~OpenImage() {
+    if (fFile) std::fclose(fFile);
+  }
+  std::FILE* get() const { return fFile; }
+  // Closes it; false when what was written did not reach the file.
+  bool close() {
+    const bool ok = fFile && !std::ferror(fFile) && std::fclose(fFile) == 0;
+    fFile = nullptr;
+    return ok;
+  }
+
+ private:
+  std::FILE* fFile;
+};
+
+void writeToFile(void* context, void* data, int size) {
+  std::fwrite(data, 1, static_cast<size_t>(size), static_cast<std::FILE*>(context));
+}
+}  // namespace
+
+DecodedImage decodeImageFile(const std::string& path, size_t maxBytes) {
+  if (!disk::isFile(path)) return {nullptr, "not a file"};
+  OpenImage file(path, "rb");
+  if (!file.get()) return {nullptr, "cannot be opened"};
   int width = 0, height = 0, channels = 0;
-  if (!stbi_info(path.c_str(), &width, &height, &channels)) return {nullptr, reason("not an image that can be read")};
+  const long start = std::ftell(file.get());
+  if (!stbi_info_from_file(file.get(), &width, &height, &channels))
+    return {nullptr, reason("not an image that can be read")};
   if (width < 1 || height < 1) return {nullptr, "an image without pixels"};
   if (width > kMaxImageSide || height > kMaxImageSide)
     return {nullptr, std::to_string(width) + " x " + std::to_string(height) + " pixels, above the limit of " +
                          std::to_string(kMaxImageSide) + " a side"};
 
   int w = 0, h = 0;
-  if (stbi_is_hdr(path.c_str())) {
-    float* reals = stbi_loadf(path.c_str(), &w, &h, &channels, 4);
+  std::fseek(file.get(), start, SEEK_SET);
+  const bool hdr = stbi_is_hdr_from_file(file.get()) != 0;
+  std::fseek(file.get(), start, SEEK_SET);
+  // Four channels of a byte each, or of a float each for HDR.
+  const size_t decodedBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * (hdr ? 16 : 4);
+  if (decodedBytes > maxBytes)
+    return {nullptr, std::to_string(width) + " x " + std::to_string(height) + " pixels, " +
+                         std::to_string((decodedBytes + (size_t{1} << 20) - 1) >> 20) +
+                         " MB decoded, above the budget of " + std::to_string(maxBytes >> 20) + " MB an image"};
+  if (hdr) {
+    float* reals = stbi_loadf_from_file(file.get(), &w, &h, &channels, 4);
     if (!reals) return {nullptr, reason("damaged or truncated")};
     std::shared_ptr<const void> storage(reals, [](const void* p) { stbi_image_free(const_cast<void*>(p)); });
     if (w != width || h != height) return {nullptr, "its size changed while it was read"};
     return {TextureImage::ofReals(w, h, std::move(storage), reals), {}};
   }
-  stbi_uc* bytes = stbi_load(path.c_str(), &w, &h, &channels, 4);
+  stbi_uc* bytes = stbi_load_from_file(file.get(), &w, &h, &channels, 4);
   if (!bytes) return {nullptr, reason("damaged or truncated")};
   std::shared_ptr<const void> storage(bytes, [](const void* p) { stbi_image_free(const_cast<void*>(p)); });
   if (w != width || h != height) return {nullptr, "its size changed while it was read"};
@@ -62,7 +102,9 @@ bool writePngFile(const std::string& path, int width, int height, const uint8* r
     problem = "no pixels to write";
     return false;
   }
-  if (!stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3)) {
+  OpenImage file(path, "wb");
+  if (!file.get() || !stbi_write_png_to_func(writeToFile, file.get(), width, height, 3, rgb, width * 3) ||
+      !file.close()) {
     problem = "cannot write " + path;
     return false;
   }

@@ -2,6 +2,7 @@
 // BMP, HDR) and writing the preview images as PNG.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -17,9 +18,15 @@ struct DecodedImage {
   std::string problem;                        // why not, for a message
 };
 
-// Reads the header first and refuses an image without pixels or above the
-// size limit; the pixels then take exactly their decoded size.
-DecodedImage decodeImageFile(const std::string& path);
+// What the pixels of one decoded image may take: the preview's budget for a
+// batch of balls and their textures. A file's size says little of it (a
+// PNG of 1 MB may hold 16000 x 16000 pixels, 1 GB decoded).
+constexpr size_t kMaxDecodedBytes = size_t{256} << 20;
+
+// Reads the header first and refuses an image without pixels, above the
+// size limit, or whose decoded pixels would pass `maxBytes`; the pixels
+// then take exactly their decoded size.
+DecodedImage decodeImageFile(const std::string& path, size_t maxBytes = kMaxDecodedBytes);
 
 // Writes `width` x `height` pixels of three 8-bit channels, top row first.
 // False with a reason when the file cannot be written.

@@ -36,7 +36,7 @@ const DecodedImage& TextureDecoder::decoded(const std::string& path) {
   const std::string key = normalPath(path);
   auto found = fByFile.find(key);
   if (found != fByFile.end()) return found->second;
-  DecodedImage image = decodeImageFile(key);
+  DecodedImage image = decodeImageFile(key, fMaxBytes);
   if (!image.image) fFailures.push_back({path, image.problem});
   else image.image = image.image->reducedTo(fMaxSide);
   return fByFile.emplace(key, std::move(image)).first->second;

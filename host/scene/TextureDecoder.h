@@ -20,7 +20,9 @@ class TextureDecoder {
 
   // Images with a side above `maxSide` are reduced to it as they are
   // decoded (the larger pixels are never kept).
-  explicit TextureDecoder(int maxSide = kMaxImageSide) : fMaxSide(maxSide) {}
+  // `maxBytes`: what the decoded pixels of one image may take.
+  explicit TextureDecoder(int maxSide = kMaxImageSide, size_t maxBytes = kMaxDecodedBytes)
+      : fMaxSide(maxSide), fMaxBytes(maxBytes) {}
 
   // Gives every texture in the tree under `root` its pixels and answers the
   // paths of its textures that could not be decoded, once each, in the
@@ -38,6 +40,7 @@ class TextureDecoder {
   const DecodedImage& decoded(const std::string& path);
 
   int fMaxSide;
+  size_t fMaxBytes;
   std::map<std::string, DecodedImage> fByFile;  // by lexically normal path; failures stay
   std::vector<Failure> fFailures;
   std::vector<HostTexture*> fAttached;

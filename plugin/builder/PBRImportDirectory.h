@@ -1,5 +1,5 @@
 // The folder import: the user picks a folder of texture images, the dialog
-// offers them per material role (preselected by keyword), and on
+// offers them per material role (preselected by their names), and on
 // confirmation one master shader named after the folder is built from the
 // chosen files.
 #pragma once

@@ -160,7 +160,16 @@ void PRBShaderCreator::buildLightingShader(IMCUnknown* target, const TMCString& 
   IHostSceneUtilities* scene = pbr::requireService(hostServices().scene, "scene utilities");
   pbr::require(scene->createMasterShader(lightingShader.get(), target, masterShader.put()), masterShader,
                "createMasterShader");
-  pbr::require(masterShader->setName(name), "setName");
+  if (masterShader->setName(name) != mcerr::kNoErr) {
+    // The master shader is in the target's scene already: a nameless one is
+    // taken out again where the host lets it be, so that the material gets
+    // none.
+    TMCCountedPtr<IHostMasterShaderList> list;
+    if (target && target->QueryInterface(IHostMasterShaderList::kIID, list.putVoid()) == mcerr::kNoErr && list)
+      list->removeMasterShader(masterShader.get());
+    masterShader.reset();
+    pbr::hostRefused("setName");
+  }
 }
 
 void PRBShaderCreator::buildShaderTree(real32 normalStrength, IMCUnknown* target, const TMCString& name, bool wrap) {

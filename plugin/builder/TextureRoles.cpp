@@ -1,44 +1,34 @@
 #include "builder/TextureRoles.h"
 
-#include <initializer_list>
-
-#include "common/AsciiCase.h"
+#include "builder/TextureSetNames.h"
 #include "common/HostCalls.h"
 
 namespace {
-void fill(KeywordList& list, std::initializer_list<const char*> words) {
-  for (const char* word : words) list.append(TMCString(word));
+std::string text(const TMCString& s) { return std::string(s.data(), s.length()); }
+
+void fill(KeywordList& list, const std::vector<std::string_view>& words) {
+  for (const std::string_view word : words) list.append(TMCString(word));
 }
 
-bool endsWithKeyword(const TMCString& name, const TMCString& keyword) {
-  const size_t n = name.length();
-  const size_t k = keyword.length();
-  if (k > n) return false;
-  for (size_t i = 0; i < k; ++i)
-    if (pbr::lowerAscii(name[n - k + i]) != keyword[i]) return false;
-  return true;
+std::vector<std::string_view> views(const KeywordList& list) {
+  std::vector<std::string_view> out;
+  for (const TMCString& keyword : list) out.push_back(keyword.view());
+  return out;
+}
+
+int32 indexOf(const texturesets::TextureSetChoice& choice, texturesets::Role role) {
+  return static_cast<int32>(choice.roles[static_cast<size_t>(role)].file);
 }
 }  // namespace
 
 TextureRoleKeywords::TextureRoleKeywords() {
-  fill(baseColor, {"albedo", "alb", "base_color", "basecolor", "col", "dif", "diffuse"});
-  fill(glossiness, {"glossiness", "glo", "gls"});
-  fill(roughness, {"roughness", "rou", "rgh"});
-  fill(metalness, {"metalness", "metal", "metallic", "met", "ref", "reflection"});
-  fill(ambientOcclusion, {"ambient_occlusion", "ao"});
-  fill(normal, {"normal", "nor", "nrm"});
-}
-
-int32 findFileForRole(const FileList& files, const KeywordList& keywords) {
-  for (const TMCString& keyword : keywords) {
-    for (size_t i = 1; i < files.count(); ++i) {
-      if (!files[i]) continue;
-      TMCString name;
-      files[i]->baseName(name);
-      if (endsWithKeyword(name, keyword)) return static_cast<int32>(i);
-    }
-  }
-  return 0;
+  const texturesets::KeywordLists& rule = texturesets::ruleKeywords();
+  fill(baseColor, rule.baseColor);
+  fill(glossiness, rule.glossiness);
+  fill(roughness, rule.roughness);
+  fill(metalness, rule.metalness);
+  fill(ambientOcclusion, rule.occlusion);
+  fill(normal, rule.normal);
 }
 
 void fillRolePopup(IHostDialogElement* top, uint32 elementId, int32 index, const NameList& names) {
@@ -54,22 +44,31 @@ void fillRolePopup(IHostDialogElement* top, uint32 elementId, int32 index, const
 void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const NameList& names,
                            const TextureRoleKeywords& keywords) {
   using namespace roleelements;
-  fillRolePopup(top, kBaseColor, findFileForRole(files, keywords.baseColor), names);
-
-  int32 gloss = findFileForRole(files, keywords.glossiness);
-  if (gloss == 0) {
-    gloss = findFileForRole(files, keywords.roughness);
-    if (gloss != 0 && top) {
-      TMCCountedPtr<IHostDialogElement> isRoughness;
-      pbr::require(top->findChild(kIsRoughness, 0, isRoughness.put()), isRoughness, "findChild");
-      const bool ticked = true;
-      pbr::require(isRoughness->setElementValue(&ticked, fourCC("bool"), 1, 1), "setElementValue");
-    }
+  using texturesets::Role;
+  std::vector<texturesets::TextureName> listing(files.count());
+  for (size_t i = 1; i < files.count(); ++i) {
+    if (!files[i]) continue;
+    TMCString name;
+    files[i]->fileName(name);
+    listing[i].fileName = text(name);
+    files[i]->baseName(name);
+    listing[i].baseName = text(name);
   }
-  fillRolePopup(top, kGlossiness, gloss, names);
+  const texturesets::KeywordLists lists{views(keywords.baseColor), views(keywords.glossiness),
+                                       views(keywords.roughness), views(keywords.metalness),
+                                       views(keywords.ambientOcclusion), views(keywords.normal)};
+  const texturesets::TextureSetChoice choice = texturesets::chooseTextureSet(listing, lists);
 
-  fillRolePopup(top, kNormal, findFileForRole(files, keywords.normal), names);
-  fillRolePopup(top, kMetalness, findFileForRole(files, keywords.metalness), names);
-  fillRolePopup(top, kAmbientOcclusion, findFileForRole(files, keywords.ambientOcclusion), names);
+  fillRolePopup(top, kBaseColor, indexOf(choice, Role::BaseColor), names);
+  if (choice.roughness && top) {
+    TMCCountedPtr<IHostDialogElement> isRoughness;
+    pbr::require(top->findChild(kIsRoughness, 0, isRoughness.put()), isRoughness, "findChild");
+    const bool ticked = true;
+    pbr::require(isRoughness->setElementValue(&ticked, fourCC("bool"), 1, 1), "setElementValue");
+  }
+  fillRolePopup(top, kGlossiness, indexOf(choice, Role::Glossiness), names);
+  fillRolePopup(top, kNormal, indexOf(choice, Role::Normal), names);
+  fillRolePopup(top, kMetalness, indexOf(choice, Role::Metalness), names);
+  fillRolePopup(top, kAmbientOcclusion, indexOf(choice, Role::Occlusion), names);
   fillRolePopup(top, kDisplacement, 0, names);
 }

@@ -1,13 +1,14 @@
 // Texture-role classification: for each material role, the image of the
-// folder whose name (without extension, case folded) ends with one of the
-// role's keywords, preselected in the import dialog's pop-up for that role.
+// folder preselected in the import dialog's pop-up for that role, as
+// chooseTextureSet (builder/TextureSetNames.h) reads the names.
 #pragma once
 
 #include "files/DirectoryListing.h"
 
 using KeywordList = TMCArray<TMCString>;
 
-// The six keyword lists, each in precedence order.
+// The keyword rule's six lists, each in precedence order, as the import
+// command holds them (filled from texturesets::ruleKeywords()).
 struct TextureRoleKeywords {
   TextureRoleKeywords();
   KeywordList baseColor;
@@ -30,18 +31,14 @@ constexpr uint32 kAmbientOcclusion = fourCC("Ambi");
 constexpr uint32 kDisplacement = fourCC("Disp");
 }  // namespace roleelements
 
-// The index of the chosen file, or 0. The keyword is the outer loop: the
-// earliest keyword matching any file wins, then the first such file.
-int32 findFileForRole(const FileList& files, const KeywordList& keywords);
-
 // Appends every name to the pop-up `elementId` below `top` and selects
 // `index`. The dialog is the module's own: an element the host does not
 // find, one that is no pop-up, and every refused call end the preselection
 // (pbr::hostRefused).
 void fillRolePopup(IHostDialogElement* top, uint32 elementId, int32 index, const NameList& names);
 
-// The whole preselection. Glossiness beats roughness; a roughness match
-// ticks "IsRo" (never clears it).
-// Raises as fillRolePopup does.
+// The whole preselection: each pop-up at the file chosen for its role
+// ("Disp" at "<None>"); a roughness map in "Glos" ticks "IsRo" (never
+// clears it). Raises as fillRolePopup does.
 void preselectTextureRoles(IHostDialogElement* top, const FileList& files, const NameList& names,
                            const TextureRoleKeywords& keywords);

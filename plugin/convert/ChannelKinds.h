@@ -30,7 +30,7 @@ inline bool isNullText(const picojson::value& v) { return !isGiven(v); }
 class Reader {
  public:
   Reader(const PBRStudioShaderCreator& creator, const picojson::value& material)
-      : fCreator(creator), fMaterialKey(PBRStudioShaderCreator::materialKeyOf(material)) {}
+      : fCreator(creator), fChannels(creator.channelsOf(PBRStudioShaderCreator::materialKeyOf(material))) {}
   picojson::value value(const char* key) const { return read(key, PBRStudioShaderCreator::LookupMode::valueOnly); }
   picojson::value image(const char* key) const { return read(key, PBRStudioShaderCreator::LookupMode::imageOnly); }
   picojson::value either(const char* key) const {
@@ -39,10 +39,12 @@ class Reader {
 
  private:
   picojson::value read(const char* key, PBRStudioShaderCreator::LookupMode mode) const {
-    return fCreator.lookupChannelOf(fMaterialKey, key, mode);
+    return fCreator.lookupChannelIn(fChannels, key, mode);
   }
   const PBRStudioShaderCreator& fCreator;
-  const std::string fMaterialKey;
+  // Found once: a mapping reads one material's channels in turn and files
+  // none.
+  const picojson::object* const fChannels;
 };
 
 // The steps both mappings share: base colour and normal map come first,

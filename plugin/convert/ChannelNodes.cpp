@@ -73,7 +73,7 @@ void PBRStudioShaderCreator::makeRefractionNode(IHostShaderNode* weight, uint8 u
 // ---------------------------------------------------------------- channel values as nodes
 
 void PBRStudioShaderCreator::textureOf(const picojson::value& path, real32 fallback, NodeSlot& slot, bool normalMap) {
-  loadTextureNode(resolveAssetPath(path.to_str()), false, normalMap, fallback, slot);
+  loadTextureNode(resolveAssetPath(path.to_str(), &assetFolders), false, normalMap, fallback, slot);
 }
 
 void PBRStudioShaderCreator::valueOf(double number, NodeSlot& slot) { makeValueNode(static_cast<real32>(number), slot); }

@@ -96,6 +96,7 @@ void PBRStudioShaderCreator::readDomainNames() {
 }
 
 MCErr PBRStudioShaderCreator::importSceneFile(const TMCString& path) {
+  assetFolders.forget();
   try {
     bool damaged = false;
     {

@@ -11,6 +11,7 @@
 #include <picojson.h>
 
 #include "builder/PRBShaderCreator.h"
+#include "scenefile/AssetPath.h"
 #include "scenefile/MaterialCatalog.h"
 
 class PBRStudioShaderCreator : public PRBShaderCreator, public MaterialCatalog {
@@ -93,6 +94,8 @@ class PBRStudioShaderCreator : public PRBShaderCreator, public MaterialCatalog {
   // The ID of the first domain of each name, for the import under way.
   std::unordered_map<std::string, int32> domainIds;
   TMCCountedPtr<IHostScene> targetScene;
+  // What the import under way learnt of the content folders.
+  AssetFolders assetFolders;
 };
 
 // The first three elements of a colour array as 32-bit floats; a missing or

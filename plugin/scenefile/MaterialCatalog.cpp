@@ -110,13 +110,22 @@ void MaterialCatalog::recordChannelValue(const std::string& materialKey, const s
   const std::string& key = channelKeyOf(name);
   const std::string prop = property == "value" || property == "image" ? property : normalisePropertyName(property);
   if (prop != "value" && prop != "image") return;
-  picojson::value& table = *fFiling;
+  picojson::value& channel = (*filedChannels(*fFiling, materialKey))[key];
+  if (!channel.is<picojson::object>()) channel = picojson::value(picojson::object());
+  channel.get<picojson::object>()[prop] = value;
+}
+
+picojson::object* MaterialCatalog::filedChannels(picojson::value& table, const std::string& materialKey) {
+  if (fRememberLast && fLastTable == &table && fLastChannels && fLastKey == materialKey &&
+      fLastChannels->is<picojson::object>())
+    return &fLastChannels->get<picojson::object>();
   if (!table.is<picojson::object>()) table = picojson::value(picojson::object());
   picojson::value& material = table.get<picojson::object>()[materialKey];
   if (!material.is<picojson::object>()) material = picojson::value(picojson::object());
-  picojson::value& channel = material.get<picojson::object>()[key];
-  if (!channel.is<picojson::object>()) channel = picojson::value(picojson::object());
-  channel.get<picojson::object>()[prop] = value;
+  fLastTable = &table;
+  fLastKey = materialKey;
+  fLastChannels = &material;
+  return &material.get<picojson::object>();
 }
 
 void MaterialCatalog::recordChannelObject(const std::string& materialKeyText, const picojson::value& channel) {
@@ -218,7 +227,10 @@ void MaterialCatalog::extractMaterials(const picojson::value& scene, const picoj
   finishParts(scene, library);
 }
 
-void MaterialCatalog::restartPart(Part part) { fParts[static_cast<size_t>(part)] = PartRecord{}; }
+void MaterialCatalog::restartPart(Part part) {
+  forgetLastMaterial();
+  fParts[static_cast<size_t>(part)] = PartRecord{};
+}
 
 void MaterialCatalog::addPartEntry(Part part, const picojson::value& entry) {
   PartRecord& record = fParts[static_cast<size_t>(part)];
@@ -230,6 +242,12 @@ void MaterialCatalog::addPartEntry(Part part, const picojson::value& entry) {
     ~Filing() { target = restored; }
   } filing{fFiling, fFiling};
   fFiling = &record.table;
+  // An entry's channels are filed one after the other into one material.
+  struct Remembering {
+    MaterialCatalog& catalog;
+    ~Remembering() { catalog.forgetLastMaterial(); }
+  } remembering{*this};
+  fRememberLast = true;
   MaterialWalk walk(*this, record.list);
   try {
     if (part == Part::animations) walk.animation(entry);
@@ -240,6 +258,7 @@ void MaterialCatalog::addPartEntry(Part part, const picojson::value& entry) {
 }
 
 void MaterialCatalog::finishParts(const picojson::value& scene, const picojson::value& library) {
+  forgetLastMaterial();
   bool counts[3] = {library.is<picojson::array>(), false, false};
   // A document without "scene" hands over null.
   if (!scene.is<picojson::null>()) {
@@ -286,6 +305,7 @@ void MaterialCatalog::finishParts(const picojson::value& scene, const picojson::
 }
 
 void MaterialCatalog::clearMaterials() {
+  forgetLastMaterial();
   materialTable = picojson::value(picojson::object());
   materialList.clear();
   fChannelKeys.clear();
@@ -304,9 +324,19 @@ picojson::value MaterialCatalog::lookupChannel(const picojson::value& material, 
 picojson::value MaterialCatalog::lookupChannelOf(const std::string& materialKey, const std::string& key,
                                                  LookupMode mode) const {
   if (!materialTable.is<picojson::object>()) return picojson::value();
+  return lookupChannelIn(channelsOf(materialKey), key, mode);
+}
+
+const picojson::object* MaterialCatalog::channelsOf(const std::string& materialKey) const {
+  if (!materialTable.is<picojson::object>()) return nullptr;
   const picojson::value* channels = member(materialTable.get<picojson::object>(), materialKey);
-  if (!channels || !channels->is<picojson::object>()) return picojson::value();
-  const picojson::value* found = member(channels->get<picojson::object>(), channelKeyOf(key));
+  return channels && channels->is<picojson::object>() ? &channels->get<picojson::object>() : nullptr;
+}
+
+picojson::value MaterialCatalog::lookupChannelIn(const picojson::object* channels, const std::string& key,
+                                                 LookupMode mode) const {
+  if (!channels) return picojson::value();
+  const picojson::value* found = member(*channels, channelKeyOf(key));
   if (!found || !found->is<picojson::object>()) return picojson::value();
   const picojson::object& channel = found->get<picojson::object>();
   if (mode != LookupMode::valueOnly)

@@ -54,6 +54,10 @@ class MaterialCatalog {
   picojson::value lookupChannel(const picojson::value& material, const std::string& key, LookupMode mode) const;
   // The same for the material filed under `materialKey` (materialKeyOf).
   picojson::value lookupChannelOf(const std::string& materialKey, const std::string& key, LookupMode mode) const;
+  // The channels filed under `materialKey`, or null; valid until the table
+  // changes. And the lookup in them (null: none).
+  const picojson::object* channelsOf(const std::string& materialKey) const;
+  picojson::value lookupChannelIn(const picojson::object* channels, const std::string& key, LookupMode mode) const;
   // The key under which the extraction filed the channels of a material
   // of the list: its "id" text, normalised.
   static std::string materialKeyOf(const picojson::value& material);
@@ -84,8 +88,22 @@ class MaterialCatalog {
   // files name the same few channels in every material.
   const std::string& channelKeyOf(const std::string& name) const;
 
+  // The channels of the material filed or looked up last: an entry files
+  // its channels one after the other, a mapping reads one material's
+  // channels in turn. Forgotten whenever the tables change hands.
+  picojson::object* filedChannels(picojson::value& table, const std::string& materialKey);
+  void forgetLastMaterial() {
+    fRememberLast = false;
+    fLastTable = nullptr;
+    fLastChannels = nullptr;
+  }
+
   PartRecord fParts[3];
   mutable std::unordered_map<std::string, std::string> fChannelKeys;
+  bool fRememberLast = false;  // only while one entry is filed
+  const picojson::value* fLastTable = nullptr;
+  std::string fLastKey;
+  picojson::value* fLastChannels = nullptr;
   // Where recordChannelValue files: materialTable, or a part's table.
   picojson::value* fFiling = &materialTable;
 };

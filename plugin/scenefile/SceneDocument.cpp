@@ -15,16 +15,54 @@ using Part = MaterialCatalog::Part;
 // value replaces both of its parts).
 enum Tag : int { kLibrary, kSceneMaterials, kAnimations, kScene };
 
+// Of a material entry, what the catalog's walk reads: its "id", "url" and
+// "groups"; the "channel" of any member that is an object, and of that only
+// "id", "current_value", "image" and "image_file"; of "extra" (an array of
+// objects, or an object) the "type", the user's shader name under
+// "brick_settings" and the "channel" of each element of "channels". The
+// rest of an entry is read past unbuilt. Values the walk reads are kept
+// whole, and every object or array it steps into keeps its kind, so that
+// an entry of the wrong shape fails as it would whole.
+boundedjson::Keep channelMember(const std::string& key) {
+  return key == "id" || key == "current_value" || key == "image" || key == "image_file"
+             ? boundedjson::Keep::everything()
+             : boundedjson::Keep::nothing();
+}
+boundedjson::Keep channelHolderMember(const std::string& key) {
+  return key == "channel" ? boundedjson::Keep::members(channelMember) : boundedjson::Keep::nothing();
+}
+boundedjson::Keep brickValueMember(const std::string& key) {
+  return key == "BrickUserName" ? boundedjson::Keep::everything() : boundedjson::Keep::nothing();
+}
+boundedjson::Keep brickSetupMember(const std::string& key) {
+  return key == "value" ? boundedjson::Keep::members(brickValueMember) : boundedjson::Keep::nothing();
+}
+boundedjson::Keep brickSettingsMember(const std::string& key) {
+  return key == "BrickSetup" ? boundedjson::Keep::members(brickSetupMember) : boundedjson::Keep::nothing();
+}
+boundedjson::Keep extraMember(const std::string& key) {
+  if (key == "type") return boundedjson::Keep::everything();
+  if (key == "brick_settings") return boundedjson::Keep::members(brickSettingsMember);
+  if (key == "channels") return boundedjson::Keep::shaped(channelHolderMember);
+  return channelHolderMember(key);
+}
+boundedjson::Keep materialMember(const std::string& key) {
+  if (key == "id" || key == "url" || key == "groups") return boundedjson::Keep::everything();
+  if (key == "extra") return boundedjson::Keep::shaped(extraMember);
+  return boundedjson::Keep::members(channelHolderMember);
+}
+
 // Of the document, its "scene" (of which only its "materials" and
 // "animations") and its "material_library": what a later step reads. With
 // a catalog, the elements of those three arrays go to it as they are read.
 boundedjson::Keep sceneMember(const std::string& key) {
-  if (key == "materials") return boundedjson::Keep::entries(kSceneMaterials);
+  if (key == "materials") return boundedjson::Keep::entries(kSceneMaterials, materialMember);
   return key == "animations" ? boundedjson::Keep::entries(kAnimations) : boundedjson::Keep::nothing();
 }
 boundedjson::Keep documentMember(const std::string& key) {
   if (key == "scene") return boundedjson::Keep::members(sceneMember, kScene);
-  return key == "material_library" ? boundedjson::Keep::entries(kLibrary) : boundedjson::Keep::nothing();
+  return key == "material_library" ? boundedjson::Keep::entries(kLibrary, materialMember)
+                                   : boundedjson::Keep::nothing();
 }
 
 // The catalog's parts, fed by the reader.

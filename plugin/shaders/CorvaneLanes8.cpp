@@ -6,6 +6,7 @@
 // finds only what was declared before them.
 #include "shaders/F32x8.h"
 
+#define CORVANE_GROUP_INLINE inline __attribute__((always_inline))
 #include "shaders/CorvaneLights.h"
 
 namespace corvane {

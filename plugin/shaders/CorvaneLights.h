@@ -14,6 +14,13 @@
 
 #include "shaders/BrdfTerms.h"
 
+// A file may have the evaluation of a group of lights inlined into its
+// loop (the eight-lane file does, so that the lights' vectors stay in
+// registers); the others leave it to the optimiser.
+#ifndef CORVANE_GROUP_INLINE
+#define CORVANE_GROUP_INLINE
+#endif
+
 namespace corvane {
 
 using pbr::float3;
@@ -65,7 +72,7 @@ vec3<F> splat(float3 v) {
 
 // The terms of the light towards `toLight` (as delivered) that every lobe shares.
 template <class F>
-brdf::LightTerms<F> lightTerms(vec3<F> toLight, const LightingConstants& k) {
+CORVANE_GROUP_INLINE brdf::LightTerms<F> lightTerms(vec3<F> toLight, const LightingConstants& k) {
   const vec3<F> normal = splat<F>(k.normal);
   const vec3<F> tangent = splat<F>(k.tangent);
   const vec3<F> bitangent = splat<F>(k.bitangent);
@@ -90,7 +97,7 @@ brdf::LightTerms<F> lightTerms(vec3<F> toLight, const LightingConstants& k) {
 // Evaluates the lights in the lanes of F, towards `toLight`, and writes their
 // responses to `out` from index `first` on (a multiple of the lane count).
 template <class F>
-void evaluateLights(vec3<F> toLight, const LightingConstants& k, LightResponses& out, int first) {
+CORVANE_GROUP_INLINE void evaluateLights(vec3<F> toLight, const LightingConstants& k, LightResponses& out, int first) {
   const brdf::LightTerms<F> terms = lightTerms(toLight, k);
   for (int j = 0; j < k.lobeCount; ++j) {
     const brdf::LobeResponse<F> r = brdf::lobeResponse(terms, k.lobes[j], k.nonMetal);

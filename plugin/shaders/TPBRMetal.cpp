@@ -45,16 +45,28 @@ TColor3 hslToRgb(const Hsl& hsl) {
 
 }  // namespace pbr
 
+namespace {
+// A level held to [0, 1]; NaN stays NaN (no finite input gives one).
+float unitLevel(float level) { return level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level; }
+}  // namespace
+
 MCErr TPBRMetal::sampleReflection(ReflectionSample& reflection, ShadingInput input) noexcept {
   return mcsdk::guarded([&] {
     using namespace pbrmetal;
     void* const nodeContext = &input;
-    const float roughness = 1.0f - inputValue(kGlossiness, kDefaultGlossiness, nodeContext);
-    const float metalness = inputValue(kMetalness, kDefaultMetalness, nodeContext);
+    // Hue, saturation and lightness are defined for levels from 0 to 1, and
+    // the inputs are held there: a colour a node tree computes (a base
+    // colour less a refraction weight) can leave that range, and outside it
+    // the saturation divides by zero (a colour whose brightest and darkest
+    // levels sum to 0 or 2) and a negative roughness has no cube root.
+    // Levels within the range, all that images and stored colours hold, pass
+    // unchanged.
+    const float roughness = unitLevel(1.0f - inputValue(kGlossiness, kDefaultGlossiness, nodeContext));
+    const float metalness = unitLevel(inputValue(kMetalness, kDefaultMetalness, nodeContext));
     const TColorRGBA base = inputColor(kBaseColor, kDefaultBaseColor, nodeContext);
 
     // Keep hue and saturation, take the metalness as lightness.
-    pbr::Hsl hsl = pbr::rgbToHsl(base.r, base.g, base.b);
+    pbr::Hsl hsl = pbr::rgbToHsl(unitLevel(base.r), unitLevel(base.g), unitLevel(base.b));
     hsl.l = metalness;
     reflection.reflectionColor = pbr::hslToRgb(hsl);
     reflection.reflectionMode = kReflectionMode;

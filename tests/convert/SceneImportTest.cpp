@@ -97,6 +97,15 @@ TEST_F(SceneImport, DamagedTextConvertsWhatPrecedesTheDamage) {
       {"top-level array", R"([{"scene": {"materials": [{"id": "A"}]}}])", mcerr::kNotCarriedOut, {}},
       {"error before the first member", "{\"scene\" {}", mcerr::kNotCarriedOut, {}},
       {"binary", std::string("\xff\xfe{\x01", 4), mcerr::kNotCarriedOut, {}},
+      // An id that does not end is no id: its first part is not a name.
+      {"cut in an id", R"({"scene": {"materials": [{"id": "A"}, {"id": "Lacque)", mcerr::kNotCarriedOut, {"A PBR"}},
+      {"cut in a url", R"({"scene": {"materials": [{"id": "A"}, {"id": "B", "url": "#Lac)", mcerr::kNotCarriedOut,
+       {"A PBR", "B PBR"}},
+      {"lone surrogate in an id", R"({"scene": {"materials": [{"id": "A"}, {"id": "Half\ud800"}, {"id": "C"}]}})",
+       mcerr::kNotCarriedOut, {"A PBR"}},
+      {"id of a lone surrogate", R"({"scene": {"materials": [{"id": "A"}, {"id": "\ud800"}]}})", mcerr::kNotCarriedOut,
+       {"A PBR"}},
+      {"surrogate pair", R"({"scene": {"materials": [{"id": "\ud83d\ude00"}]}})", mcerr::kNoErr, {"\xf0\x9f\x98\x80 PBR"}},
   };
   for (const Case& c : cases) {
     const size_t before = session.scene().masterShaders.size();

@@ -11,6 +11,7 @@
 
 #include <picojson.h>
 
+#include "core/FaultPlan.h"
 #include "session/HostSession.h"
 #include "LinkedModule.h"
 #include "TrappedServices.h"
@@ -83,6 +84,34 @@ TEST(SceneImportRefusals, StopAtTheMaterialAndKeepTheOnesBefore) {
     ASSERT_EQ(counted->second % 3, 0) << "calls per material";
     // Refused in the second material: the first stays as it was made.
     const ImportRun refused = importWith(path, call, counted->second / 3);
+    EXPECT_EQ(refused.status, mcerr::kNotCarriedOut);
+    picojson::value made;
+    ASSERT_EQ(picojson::parse(made, refused.masterShaders), "");
+    EXPECT_EQ(made.serialize(), firstTree);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+// The master shader is in the scene before it is named: when the host
+// refuses the name, the module takes it out again, so the material gets
+// none (with the refusal alone, and with every later call refused too).
+TEST(SceneImportRefusals, ARefusedNameLeavesNoMasterShader) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "pbr_scene_refused_name";
+  const std::string path = writeScene(folder);
+  const ImportRun normal = importWith(path, nullptr, 0);
+  picojson::value all;
+  ASSERT_EQ(picojson::parse(all, normal.masterShaders), "");
+  const std::string firstTree = picojson::value(picojson::array{all.get(0)}).serialize();
+  // Master calls per material: createMasterShader, setName.
+  for (const bool onward : {false, true}) {
+    SCOPED_TRACE(onward ? "4+" : "4");
+    host::FaultPlan::instance().arm({4, onward, host::CallKind::Master});
+    const ImportRun refused = importWith(path, nullptr, 0);
+    const std::optional<host::Refusal> first = host::FaultPlan::instance().firstRefusal();
+    host::FaultPlan::instance().disarm();
+    ASSERT_TRUE(first);
+    EXPECT_STREQ(first->method, "setName");
     EXPECT_EQ(refused.status, mcerr::kNotCarriedOut);
     picojson::value made;
     ASSERT_EQ(picojson::parse(made, refused.masterShaders), "");

@@ -157,6 +157,16 @@ TEST(ImageFiles, DamagedAndOversizedFilesAreRefused) {
     EXPECT_FALSE(d.image);
     EXPECT_FALSE(d.problem.empty());
   }
+  // Within the sides allowed, pixels past the budget are refused before
+  // they are decoded (16000 x 16000, 1 GB decoded, from a header alone),
+  // and an image within it decodes.
+  const std::string tall = writeBytes("budget.png", pngHeader(16000, 16000));
+  const host::DecodedImage overBudget = host::decodeImageFile(tall);
+  EXPECT_FALSE(overBudget.image);
+  EXPECT_NE(overBudget.problem.find("above the budget"), std::string::npos) << overBudget.problem;
+  const host::DecodedImage small = host::decodeImageFile(good, 32 * 32 * 4);
+  EXPECT_TRUE(small.image) << small.problem;
+  EXPECT_FALSE(host::decodeImageFile(good, 32 * 32 * 4 - 1).image);
   // The largest side allowed still decodes.
   std::vector<uint8> row(static_cast<size_t>(host::kMaxImageSide) * 3, 7);
   ASSERT_TRUE(host::writePngFile(tempPath("widest.png"), host::kMaxImageSide, 1, row.data(), problem));

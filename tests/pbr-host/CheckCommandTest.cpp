@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -12,7 +14,9 @@
 #include <thread>
 #include <vector>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +26,8 @@
 #include "JsonTestSupport.h"
 #include "SocketFile.h"
 #include "core/ChildProcess.h"
+#include "core/DiskPaths.h"
+#include "files/PathText.h"
 #include "scene/ImageFiles.h"
 #include "scene/TextureImage.h"
 
@@ -193,6 +199,48 @@ TEST(Check, ReportsEveryFileOnceWithItsOutcomeAndCodes) {
   EXPECT_FALSE(report.contains("shard"));
 }
 
+// Links and depth: a folder reached twice (a link to a sibling, a link to
+// an ancestor) is searched once, on Windows too (by volume and file
+// index); a folder deeper than the system takes in one call is searched;
+// every file is reported once.
+TEST(Check, LinksAndLoopsAreSearchedOnceAndDeepFoldersFully) {
+  const fs::path root = freshFolder("check_links");
+  writeFile(root / "x" / "scene.qmx", "{}");
+  std::error_code error;
+#if defined(_WIN32)
+  // (the C++ library of this build makes no links on Windows)
+  const DWORD flags = SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2;  // unprivileged
+  const bool linked =
+      CreateSymbolicLinkW((root / "x" / "up").wstring().c_str(), root.wstring().c_str(), flags) &&
+      CreateSymbolicLinkW((root / "y").wstring().c_str(), (root / "x").wstring().c_str(), flags);
+#else
+  fs::create_directory_symlink("..", root / "x" / "up", error);
+  if (!error) fs::create_directory_symlink(root / "x", root / "y", error);
+  const bool linked = !error;
+#endif
+  if (!linked) std::cout << "no directory links here: the deep folder alone is searched\n";
+#if defined(_WIN32)
+  const size_t longer = 300;
+#else
+  const size_t longer = 4300;
+#endif
+  std::string deep = host::normalPath((root / "deep").string());
+  for (int i = 0; deep.size() <= longer; ++i) deep += "/" + std::string(200, static_cast<char>('a' + i % 26));
+  ASSERT_TRUE(host::disk::makeFolders(deep, error)) << error.message();
+  std::FILE* f = host::disk::openFile(deep + "/scene.qmx", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("{}", f);
+  std::fclose(f);
+
+  const HostRun run = runPbrHost({"check", root.string(), "--json", "--jobs", "2"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::map<std::string, Entry> got = entries(parseJson(run.out));
+  std::vector<std::string> found;
+  for (const auto& [path, e] : got) found.push_back(host::normalPath(path));
+  EXPECT_EQ(found, (std::vector<std::string>{deep + "/scene.qmx", host::normalPath((root / "x" / "scene.qmx").string())}));
+}
+
 TEST(Check, ReadableReportPutsFailuresFirst) {
   const Library lib = makeLibrary("check_readable");
   const HostRun run = runPbrHost({"check", lib.root.string(), "--jobs", "3"});
@@ -358,6 +406,23 @@ TEST(Check, MergeRefusesReportsThatDoNotMakeOneLibrary) {
   writeFile(notReport, "{\"files\": 3}");
   const std::string notJson = (reports / "not-json.json").string();
   writeFile(notJson, "{\"files\": [");
+  // The whole library in one report, and the same pieced together wrongly:
+  // a file listed twice, an outcome no run gives.
+  const std::string whole = (reports / "whole.json").string();
+  const std::string wholeText = runPbrHost({"check", lib.root.string(), "--json"}).out;
+  writeFile(whole, wholeText);
+  picojson::value doc = parseJson(wholeText);
+  picojson::array& entries = doc.get<picojson::object>()["files"].get<picojson::array>();
+  ASSERT_GE(entries.size(), 2u);
+  const picojson::value first = entries[0];
+  const std::string firstPath = first.get("path").to_str();
+  entries.push_back(first);
+  const std::string twice = (reports / "twice.json").string();
+  writeFile(twice, doc.serialize());
+  entries.pop_back();
+  entries[1].get<picojson::object>()["outcome"] = picojson::value("exploded");
+  const std::string exploded = (reports / "exploded.json").string();
+  writeFile(exploded, doc.serialize());
   struct Case {
     std::vector<std::string> reports;
     std::string says;
@@ -367,7 +432,11 @@ TEST(Check, MergeRefusesReportsThatDoNotMakeOneLibrary) {
       {{shards[0], shards[1], shards[2], other}, "not a shard of the same split"},
       {{notReport}, "not the JSON report of pbr-host check"},
       {{notJson}, "not JSON: syntax error at line 1, column 12"},
-      {{(reports / "absent.json").string()}, "absent.json: cannot be read"},
+      {{(reports / "absent.json").string()}, "absent.json: no such file"},
+      {{whole, whole}, firstPath + " is in both " + whole + " and " + whole},
+      {{twice}, "\"" + firstPath + "\" is listed twice"},
+      {{exploded}, "the outcome \"exploded\" is none of"},
+      {{reports.string()}, reports.string() + ": is a folder, not a file"},
       {{}, "check: REPORT is missing (pbr-host check --merge REPORT...)"},
       {{shards[0], "--jobs", "2"}, "check: --merge: takes only REPORT files"},
   };
@@ -467,6 +536,56 @@ TEST(Check, PreviewMakesOnePageForTheLibrary) {
   EXPECT_TRUE(fs::exists(out / "files" / "0000" / "000-Brick_Wall PBR.png"));
 }
 
+// One writer per preview folder: a run while another holds the folder is
+// refused and told which; a smaller library after a larger one leaves none
+// of the larger's files; a folder of someone's own files is not written.
+TEST(Check, APreviewFolderIsOneRunsAndLeftAsItWrote) {
+  const fs::path large = freshFolder("check_preview_large");
+  for (const char* name : {"a", "b", "c"}) writeFile(large / name / "syntax.qmx", "{");
+  const fs::path small = freshFolder("check_preview_small");
+  writeFile(small / "a" / "syntax.qmx", "{");
+  const fs::path out = freshFolder("check_preview_one_writer");
+  const std::vector<std::string> preview{"--preview", out.string(), "--size", "16", "--json"};
+  const auto check = [&](const fs::path& library) {
+    std::vector<std::string> args{"check", library.string()};
+    args.insert(args.end(), preview.begin(), preview.end());
+    return runPbrHost(args);
+  };
+  ASSERT_EQ(check(large).exitCode, 1);
+  EXPECT_TRUE(fs::exists(out / "files" / "0002"));
+  ASSERT_EQ(check(small).exitCode, 1);
+  EXPECT_TRUE(fs::exists(out / "files" / "0000"));
+  EXPECT_FALSE(fs::exists(out / "files" / "0001"));
+  EXPECT_FALSE(fs::exists(out / "files" / "0002"));
+  EXPECT_FALSE(fs::exists(out / ".pbr-host.lock"));
+
+  // Held by a live run (this test's process, as far as pbr-host can tell).
+#if defined(_WIN32)
+  const std::string pid = std::to_string(GetCurrentProcessId());
+#else
+  const std::string pid = std::to_string(getpid());
+#endif
+  char machine[256] = {};
+#if defined(_WIN32)
+  DWORD size = sizeof machine;
+  GetComputerNameA(machine, &size);
+#else
+  gethostname(machine, sizeof machine - 1);
+#endif
+  writeFile(out / ".pbr-host.lock", "pid " + pid + "\nstarted \nmachine " + machine + "\ncommand check\n");
+  const HostRun held = check(small);
+  EXPECT_EQ(held.exitCode, 2);
+  EXPECT_NE(held.err.find("process " + pid), std::string::npos) << held.err;
+  EXPECT_TRUE(held.out.empty());
+  fs::remove(out / ".pbr-host.lock");
+
+  writeFile(out / "notes.txt", "mine");
+  const HostRun foreign = check(small);
+  EXPECT_EQ(foreign.exitCode, 2);
+  EXPECT_NE(foreign.err.find("notes.txt"), std::string::npos) << foreign.err;
+  EXPECT_TRUE(fs::exists(out / "files" / "0000"));
+}
+
 // The preview options reach the workers: more exposure, a brighter ball;
 // other samples, another image; a light probe that cannot be read stops
 // the run before any file.
@@ -505,6 +624,25 @@ TEST(Check, PreviewOptionsReachEveryFile) {
   EXPECT_EQ(run.err.rfind("pbr-host: check: --environment " + probe.string() + ": ", 0), 0u) << run.err;
 }
 
+// A file whose import would hold more than --max-memory is stopped and
+// reported under its own code, not left to the system; the run goes on.
+TEST(Check, AWorkerPastTheMemoryLimitIsStoppedAndSaid) {
+  const fs::path root = freshFolder("check_memory_limit");
+  writeFile(root / "hang.qmx", "{}");
+  WorkerFault fault("hang:hang.qmx");
+  const HostRun run = runPbrHost({"check", root.string(), "--json", "--max-memory", "1", "--timeout", "30"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  const picojson::value report = parseJson(run.out);
+  const picojson::value& file = fileOf(report, (root / "hang.qmx").string());
+  EXPECT_EQ(file.get("outcome").to_str(), "crashed");
+  EXPECT_EQ(file.get("messages").get(0).get("code").to_str(), "MEMORY_LIMIT");
+  EXPECT_NE(file.get("reason").to_str().find("more than 1 MB (--max-memory)"), std::string::npos);
+  EXPECT_LT(number(file, "seconds"), 20);
+  const HostRun bad = runPbrHost({"check", root.string(), "--max-memory", "0"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("a whole number of megabytes from 1"), std::string::npos) << bad.err;
+}
+
 #if !defined(_WIN32)
 TEST(Check, AFileThatCannotBeReadIsAnErrorOfItsOwn) {
   const fs::path root = freshFolder("check_unreadable");
@@ -528,44 +666,135 @@ TEST(Check, AFileThatCannotBeReadIsAnErrorOfItsOwn) {
   EXPECT_EQ(got[(root / "ok.qmx").string()].outcome, "ok");
 }
 
-TEST(Check, CtrlCStopsTheWorkersAndPrintsTheFilesDone) {
-  const fs::path root = freshFolder("check_interrupt");
-  writeFile(root / "a.qmx", "{}");
-  writeFile(root / "hang.qmx", "{}");
-  writeFile(root / "z.qmx", "{}");
-  const fs::path out = root.string() + ".out", err = root.string() + ".err";
-  WorkerFault fault("hang:hang.qmx");
+// The pool's process for a library whose second file hangs, once the
+// worker of that file runs.
+struct HangingCheck {
+  fs::path root, out, err;
   host::ProcessHandle pid = 0;
+};
+
+// check-worker processes of `root` still running.
+size_t workersOf(const fs::path& root) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string cmdline = readText(entry.path() / "cmdline");
+    if (cmdline.find("check-worker") != std::string::npos && cmdline.find(root.string()) != std::string::npos) {
+      // A zombie has ended: only its entry waits for its parent.
+      const std::string stat = readText(entry.path() / "stat");
+      const size_t close = stat.rfind(')');
+      if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') continue;
+      ++n;
+    }
+  }
+  return n;
+}
+
+HangingCheck startHangingCheck(const std::string& name) {
+  HangingCheck run;
+  run.root = freshFolder(name);
+  writeFile(run.root / "a.qmx", "{}");
+  writeFile(run.root / "hang.qmx", "{}");
+  writeFile(run.root / "z.qmx", "{}");
+  run.out = run.root.string() + ".out";
+  run.err = run.root.string() + ".err";
+  WorkerFault fault("hang:hang.qmx");
   std::string why;
-  ASSERT_TRUE(host::startProcess(PBR_HOST_PATH, {"check", root.string(), "--json", "--jobs", "1"}, "", out.string(),
-                                 err.string(), pid, why))
+  EXPECT_TRUE(host::startProcess(PBR_HOST_PATH, {"check", run.root.string(), "--json", "--jobs", "1"}, "",
+                                 run.out.string(), run.err.string(), run.pid, why))
       << why;
   // a.qmx is done once the worker of hang.qmx has started.
-  for (int i = 0; i < 300 && readText(err).empty(); ++i) {
+  for (int i = 0; i < 300 && readText(run.err).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::error_code ec;
     bool hanging = false;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {
       const std::string cmdline = readText(entry.path() / "cmdline");
       if (cmdline.find("check-worker") != std::string::npos &&
-          cmdline.find((root / "hang.qmx").string()) != std::string::npos)
+          cmdline.find((run.root / "hang.qmx").string()) != std::string::npos)
         hanging = true;
     }
     if (hanging) break;
   }
-  kill(pid, SIGINT);
+  return run;
+}
+
+// The scratch folders of check runs in the temporary folder.
+size_t scratchFolders() {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec))
+    if (entry.path().filename().string().rfind("pbr-host-check-", 0) == 0) ++n;
+  return n;
+}
+
+TEST(Check, CtrlCStopsTheWorkersAndPrintsTheFilesDone) {
+  HangingCheck run = startHangingCheck("check_interrupt");
+  kill(run.pid, SIGINT);
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(waitpid(run.pid, &status, 0), run.pid);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
-  const picojson::value report = parseJson(readText(out));
+  const picojson::value report = parseJson(readText(run.out));
   EXPECT_TRUE(report.get("interrupted").get<bool>());
   EXPECT_EQ(number(report, "filesFound"), 3);
   const std::map<std::string, Entry> got = entries(report);
-  ASSERT_EQ(got.size(), 1u) << readText(out);
-  EXPECT_EQ(got.begin()->first, (root / "a.qmx").string());
-  EXPECT_NE(readText(err).find("pbr-host: check: interrupted; the report holds the 1 of 3 files"), std::string::npos)
-      << readText(err);
+  ASSERT_EQ(got.size(), 1u) << readText(run.out);
+  EXPECT_EQ(got.begin()->first, (run.root / "a.qmx").string());
+  EXPECT_NE(readText(run.err).find("pbr-host: check: interrupted; the report holds the 1 of 3 files"),
+            std::string::npos)
+      << readText(run.err);
+}
+
+// However the pool's process ends, its workers end with it: the signals it
+// can answer end the run as Ctrl-C does (workers stopped, scratch folder
+// removed, the files done reported); SIGKILL, which it cannot answer, still
+// leaves no worker running.
+TEST(Check, NoWorkerOutlivesThePool) {
+  const std::string before = std::to_string(scratchFolders());
+  for (const int signal : {SIGHUP, SIGQUIT, SIGTERM, SIGPIPE, SIGKILL}) {
+    SCOPED_TRACE(strsignal(signal));
+    HangingCheck run = startHangingCheck("check_orphans_" + std::to_string(signal));
+    ASSERT_EQ(workersOf(run.root), 1u);
+    kill(run.pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(run.pid, &status, 0), run.pid);
+    if (signal == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    } else {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 130);
+      EXPECT_EQ(entries(parseJson(readText(run.out))).size(), 1u);
+      EXPECT_EQ(std::to_string(scratchFolders()), before);
+    }
+    for (int i = 0; i < 100 && workersOf(run.root) > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(workersOf(run.root), 0u);
+  }
+}
+
+// The peak memory of a file is its worker's own: the same small file reads
+// the same after a file whose answer makes the pool's process grow.
+TEST(Check, PeakMemoryIsTheWorkersOwn) {
+  const fs::path root = freshFolder("check_peak_memory");
+  std::string materials;
+  for (int i = 0; i < 20000; ++i)
+    materials += std::string(i ? "," : "") + R"({"id": "M)" + std::to_string(i) +
+                 R"(", "diffuse": {"channel": {"id": "diffuse", "image_file": "/Runtime/Textures/missing-)" +
+                 std::to_string(i) + R"(.png"}}})";
+  writeFile(root / "a-big.qmx", R"({"scene": {"materials": [)" + materials + "]}}");
+  writeFile(root / "b-small.qmx", R"({"scene": {"materials": [{"id": "A"}]}})");
+  const auto peakOf = [](const std::vector<std::string>& paths, const std::string& path) {
+    std::vector<std::string> args{"check"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    args.insert(args.end(), {"--json", "--jobs", "1"});
+    const HostRun run = runPbrHost(args);
+    return number(fileOf(parseJson(run.out), path), "peakMemoryKB");
+  };
+  const std::string small = (root / "b-small.qmx").string();
+  const double alone = peakOf({small}, small);
+  const double afterBig = peakOf({root.string()}, small);
+  EXPECT_GT(alone, 0);
+  EXPECT_LT(afterBig, alone * 1.2 + 1024) << alone;
 }
 #endif
 

@@ -34,6 +34,10 @@ TEST(FaultOptions, NameTheRefusedCallAndCountTheCalls) {
        "import-folder: --fail-call 1:master: the host refused call 1, createMasterShader (master)", ""},
       {{"--count-calls", "--fail-call", "1+:node", "import-scene", scene}, 1, "0x80014005",
        "import-scene: --fail-call 1+:node: the host refused ", " fallible host calls"},
+      // A dialog the module could not fill: its failure, not the user's --set.
+      {{"--fail-call", "12:ui", "import-folder", source("examples/textures/painted_steel"), "--set",
+        "gloss=painted_steel_roughness.png"},
+       1, "0x80014005", "import-folder: --fail-call 12:ui: the host refused call 12, appendItem (ui)", ""},
       {{"--fail-call", "99999", "--count-calls", "import-folder", folder}, 0, "0x00000000",
        "import-folder: --fail-call 99999: no host call was refused (the run made ", " fallible host calls"},
       // A usage error is still followed by the count.

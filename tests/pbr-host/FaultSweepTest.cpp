@@ -254,13 +254,12 @@ TEST_P(FaultSweep, EveryRefusalFailsOrChangesNothing) {
                              document.get("status").get<std::string>() != "0x00000000";
         if (!failure) wrong.push_back("a different result with a success status");
         // What a failed import made is what the normal run made first, the
-        // trees whole; a master shader whose name the host refused stays
-        // unnamed (the host offers no way to take it back).
+        // trees whole and named (a master shader whose name the host
+        // refused is taken out again).
         const std::vector<MasterShader> made = masterShaders(document);
         const std::vector<MasterShader> normalMade = masterShaders(normalDocument);
         for (size_t m = 0; m < made.size(); ++m)
-          if (m >= normalMade.size() || made[m].root != normalMade[m].root ||
-              !(made[m].name == normalMade[m].name || made[m].name.is<picojson::null>()))
+          if (m >= normalMade.size() || made[m].root != normalMade[m].root || !(made[m].name == normalMade[m].name))
             wrong.push_back("master shader " + std::to_string(m) + " is not the normal run's");
       }
       if (n > calls && !unchanged) wrong.push_back("nothing was refused, yet the result differs");
@@ -305,6 +304,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"import-scene", source("examples/scenes/sample.qmx"), "--content", source("examples/content")},
                      false},
         SweepCommand{"FolderBrickWall", {"import-folder", source("examples/textures/brick_wall")}, false},
+        SweepCommand{"FolderWithChoices",
+                     {"import-folder", source("examples/textures/painted_steel"), "--set",
+                      "gloss=painted_steel_roughness.png", "--set", "occlusion=<None>", "--roughness"},
+                     false},
+        SweepCommand{"SceneThroughRefraction",
+                     {"import-scene", source("tests/fixtures/refraction.qmx"), "--content", source("examples/content")},
+                     false},
+        // A set the keyword rule leaves empty: the second look decides it.
+        SweepCommand{"FolderStoneWall", {"import-folder", source("examples/textures/stone_wall")}, false},
         SweepCommand{"DropOnTwoDomains",
                      {"import-scene", source("examples/scenes/sample.qmx"), "--domains", "Wax_Skin,Old_Cloth"},
                      true}),

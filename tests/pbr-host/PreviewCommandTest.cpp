@@ -80,6 +80,40 @@ TEST(PreviewCommand, RendersEveryMasterShaderOfTheSampleScene) {
   EXPECT_EQ(doc.serialize(), parse(plain.out).serialize());
 }
 
+// A material whose refraction takes more out of its base colour than
+// there is (diffuse (0.8, 0.5, 0.2), metallic 0.7, refraction 0.5) is lit
+// to numbers everywhere: the metal reflection holds its levels to 0..1.
+TEST(PreviewCommand, RefractionBelowTheBaseColourLightsNoSampleToNaN) {
+  const std::string folder = (fs::temp_directory_path() / "refraction-preview").generic_string();
+  fs::remove_all(folder);
+  const HostRun run = runPbrHost({"import-scene", std::string(PBR_SOURCE_DIR) + "/tests/fixtures/refraction.qmx",
+                                  "--content", kExamples + "/content", "--preview", folder, "--size", "32"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err.find("not a number"), std::string::npos) << run.err;
+}
+
+// --max-memory bounds what a texture may take decoded (a quarter of it): a
+// texture past that is not decoded but listed, as one that cannot be.
+TEST(PreviewCommand, MaxMemoryBoundsTheTexturesDecoded) {
+  const fs::path set = fs::temp_directory_path() / "max-memory-set";
+  fs::remove_all(set);
+  fs::create_directories(set);
+  const std::vector<uint8> rgb(600 * 600 * 3, 128);  // 1.4 MB decoded
+  std::string problem;
+  ASSERT_TRUE(host::writePngFile((set / "big_albedo.png").generic_string(), 600, 600, rgb.data(), problem));
+  const std::string folder = (fs::temp_directory_path() / "max-memory-preview").generic_string();
+  fs::remove_all(folder);
+  for (const char* limit : {"1", "100"}) {
+    SCOPED_TRACE(limit);
+    const HostRun run = runPbrHost({"import-folder", set.generic_string(), "--json", "--preview", folder, "--size",
+                                    "16", "--max-memory", limit});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const bool refused = std::string(limit) == "1";
+    EXPECT_EQ(run.err.find("above the budget") != std::string::npos, refused) << run.err;
+    EXPECT_EQ(strings(parse(run.out).get("missingTextures")).size(), refused ? 1u : 0u) << run.out;
+  }
+}
+
 TEST(PreviewCommand, RendersTheFolderImportAtTheSizeAsked) {
   const std::string folder = (fs::temp_directory_path() / "folder-preview").generic_string();
   const HostRun run = runPbrHost(
@@ -201,6 +235,8 @@ TEST(PreviewCommand, LightProbeExposureAndFilesThatCannotBeWritten) {
   const std::string folder = (fs::temp_directory_path() / "taken-preview").generic_string();
   fs::remove_all(folder);
   fs::create_directories(folder + "/000-Grey PBR.png");  // a folder where the image should go
+  // (as if an earlier preview had written it, or the folder is not taken)
+  std::ofstream(folder + "/preview-manifest.txt") << "000-Grey PBR.png\n";
   const HostRun run = runPbrHost({"import-scene", scene, "--json", "--preview", folder, "--size", "16"});
   EXPECT_EQ(run.exitCode, 5);
   EXPECT_EQ(parse(run.out).get("status").get<std::string>(), "0x00000000");

@@ -1,5 +1,7 @@
 // Image references resolved against the host's content folders.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "files/HostFiles.h"
 #include "SceneTestSupport.h"
@@ -64,6 +66,55 @@ TEST_F(AssetPath, ContentFoldersInListOrder) {
   }
   session.sceneUtilities().folders = {root + "lib/", root + "other/"};
   EXPECT_EQ(resolve("C:/Library/Runtime/Textures/only%2Bhere.png"), full("other/Runtime/Textures/only+here.png"));
+}
+
+// The disk, counting what it is asked.
+class CountingDisk final : public host::FileStore {
+ public:
+  bool isFolder(const std::string& normal) const override { return ++asked, disk().isFolder(normal); }
+  bool isFile(const std::string& normal) const override { return ++asked, disk().isFile(normal); }
+  bool exists(const std::string& normal) const override { return ++asked, disk().exists(normal); }
+  host::PathKind kindOf(const std::string& normal) const override { return ++asked, disk().kindOf(normal); }
+  std::vector<std::string> fileNames(const std::string& folder) const override { return disk().fileNames(folder); }
+  IHostStream* openStream(const std::string& normal) const override { return disk().openStream(normal); }
+  mutable size_t asked = 0;
+};
+
+// What an import learns of its content folders gives what every reference
+// alone gives, looking at the disk about twice a reference.
+TEST_F(AssetPath, AnImportAsksAboutItsFoldersOnce) {
+  CountingDisk disk;
+  session.files().useStore(disk);
+  session.sceneUtilities().folders = {root + "flat/", root + "lib/"};
+  std::vector<std::string> references;
+  for (int i = 0; i < 10; ++i) {
+    touch("lib/Runtime/Textures/t" + std::to_string(i) + ".png");
+    references.push_back("/runtime/Textures/t" + std::to_string(i) + ".png");
+    references.push_back("/runtime/Textures/m" + std::to_string(i) + ".png");
+    references.push_back("/runtime/Other/x" + std::to_string(i) + ".png");
+  }
+  references.push_back("/runtime/t0.png");
+  references.push_back("/runtime/../Textures/t0.png");
+  references.push_back(root + "x%20y.png");
+  std::vector<std::string> alone;
+  for (const std::string& reference : references) alone.push_back(resolve(reference));
+  const size_t askedAlone = disk.asked;
+
+  disk.asked = 0;
+  AssetFolders known;
+  for (size_t i = 0; i < references.size(); ++i)
+    EXPECT_EQ(std::string(resolveAssetPath(references[i], &known).view()), alone[i]) << references[i];
+  EXPECT_LE(disk.asked, 2 * references.size() + 8);
+  EXPECT_LT(disk.asked, askedAlone / 2);
+
+  // The import goes by what it learnt; the next one learns again.
+  fs::create_directories(root + "flat/Runtime/Textures");
+  touch("flat/Runtime/Textures/m0.png");
+  EXPECT_EQ(std::string(resolveAssetPath("/runtime/Textures/m0.png", &known).view()), "/Runtime/Textures/m0.png");
+  known.forget();
+  EXPECT_EQ(std::string(resolveAssetPath("/runtime/Textures/m0.png", &known).view()),
+            full("flat/Runtime/Textures/m0.png"));
+  session.files().useStore(host::FileStore::disk());
 }
 
 }  // namespace

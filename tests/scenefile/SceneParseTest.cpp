@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <picojson.h>
 
@@ -38,9 +39,42 @@ picojson::value readPart(const picojson::value& v, bool topLevel) {
   return picojson::value(kept);
 }
 
+// Where a prefix ends inside a string value (not a member name), the
+// position of that string's opening quote; otherwise the prefix's length.
+size_t beforeOpenString(const std::string& prefix) {
+  std::vector<char> open;  // '{' or '['
+  bool inString = false, escaped = false, expectName = false, nameString = false;
+  size_t quote = 0;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    const char c = prefix[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      nameString = expectName;
+      expectName = false;
+      quote = i;
+    } else if (c == '{' || c == '[') {
+      open.push_back(c);
+      expectName = c == '{';
+    } else if (c == '}' || c == ']') {
+      if (!open.empty()) open.pop_back();
+    } else if (c == ',') {
+      expectName = !open.empty() && open.back() == '{';
+    }
+  }
+  return inString && !nameString ? quote : prefix.size();
+}
+
 // Every prefix of a document, as a truncated file gives it, gets the
 // library's verdict, and keeps what the library builds of the members the
 // import reads, wherever the cut falls: in those members or in the others.
+// A string value the cut falls in is kept as if the cut fell before it: its
+// first part would pass for a whole id or path.
 TEST(SceneParse, KeepsTheLibrarysPartialDocumentsOfWhatIsRead) {
   const std::string text =
       R"({"asset_info": {"id": "x", "n": [[1.5, -2e-3], {"k": "\ud83d\ude00\n"}], "t": true},)"
@@ -52,9 +86,11 @@ TEST(SceneParse, KeepsTheLibrarysPartialDocumentsOfWhatIsRead) {
     const std::string prefix = text.substr(0, cut);
     picojson::value full;
     const std::string error = picojson::parse(full, prefix);
+    picojson::value unfinished;
+    picojson::parse(unfinished, prefix.substr(0, beforeOpenString(prefix)));
     picojson::value actual;
     EXPECT_EQ(parse(prefix, actual), error.empty()) << prefix;
-    EXPECT_EQ(actual.serialize(), readPart(full, true).serialize()) << prefix;
+    EXPECT_EQ(actual.serialize(), readPart(unfinished, true).serialize()) << prefix;
   }
 }
 

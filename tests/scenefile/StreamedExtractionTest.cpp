@@ -72,6 +72,18 @@ TEST(StreamedExtraction, EveryPrefixGivesWhatTheWholeDocumentGives) {
       R"( "current_value": 2}}}]}, "material_library": [{"id": "M", "d": {"channel": {"id": "diffuse",)"
       R"( "current_value": 1, "image": "m.png"}}}], "scene": {"materials": [{"id": "N"}, {"id": "M", "extra": [)"
       R"({"channels": [{"channel": {"id": "Glossy", "current_value": 0.5}}]}]}]}, "material_library": 5})",
+      // Entries of every shape the walk steps into, with members it never
+      // reads around what it does: "extra" as an object, a channel's fields
+      // beside its own, a member named "channel", repeats.
+      R"({"scene": {"materials": [{"id": {"k": [1]}, "label": "x\"y", "m": [{"channel": {"id": "q"}}], )"
+      R"("extra": {"channel": {"id": "Diffuse", "current_value": 0.5, "min": [0, [1]], "image_file": "e.png"}, )"
+      R"("type": "studio/material/uber_iray"}, "channel": {"channel": {"id": "Glossy", "current_value": 2}}}, )"
+      R"({"id": "P", "extra": [{"type": "studio/material/uber_iray", "skip": {"a": [1, 2]}, )"
+      R"("channels": [{"channel": {"id": "Normal Map", "presentation": {"label": "\u00e9"}, "current_value": 1, )"
+      R"("image": "n.png", "image_file": "m.png"}, "other": 3}, {"x": {"channel": 1}}]}]}, )"
+      R"({"id": "Q", "extra": [{"brick_settings": {"BrickSetup": {"value": {"BrickUserName": "Hair", "v": 2}, )"
+      R"("x": 1}, "y": [2]}, "channels": []}], "extra": [{"type": "t", "brick_settings": {"z": 1}}]}, )"
+      R"({"id": "U", "d": {"channel": {"id": "diffuse", "current_value": 1}, "channel": {"id": "bump"}}}]}})",
   };
   for (const std::string& text : documents)
     for (size_t cut = 0; cut <= text.size(); ++cut) {
@@ -103,6 +115,17 @@ TEST(StreamedExtraction, MembersInAnyOrderAndRepeated) {
       R"({"scene": {"materials": [{"id": "M", "d": {"channel": {"id": "d", "current_value": 1e400}}}]}})",
       R"({"scene": {"animations": [{"url": "u", "keys": [[0, 1]]}, 1e400]}})",
       R"({"scene": {"materials": )" + std::string(1, '[') + std::string(120, '[') + "]}}",
+      // Entries of the wrong shape where the walk steps in, amid members it
+      // does not read.
+      R"({"scene": {"materials": [{"id": "P", "x": [1], "extra": [[{"type": "x"}]]}]}})",
+      R"({"scene": {"materials": [{"id": "P", "extra": [{"y": 2, "channels": {"channel": {"id": "c"}}}]}]}})",
+      R"({"scene": {"materials": [{"id": "P", "extra": [{"channels": [{"channel": [1]}]}]}]}})",
+      R"({"scene": {"materials": [{"id": "P", "extra": [{"channels": [5]}]}]}})",
+      R"({"scene": {"materials": [{"id": "R", "extra": [{"brick_settings": [{"BrickSetup": 1}]}]}]}})",
+      R"({"scene": {"materials": [{"id": "T", "extra": [{"brick_settings": {"BrickSetup": {"value": [1]}}}]}]}})",
+      R"({"scene": {"materials": [{"id": "S", "d": {"q": [1e400], "channel": {"id": "d"}}}]}})",
+      R"({"scene": {"materials": [{"id": "S", "d": {"channel": 5}}]}})",
+      R"({"material_library": [{"id": "S", "d": {"channel": {"id": "d", "min": 1e400, "current_value": 1}}}]})",
   };
   for (const std::string& text : documents) EXPECT_EQ(entryByEntry(text), wholeDocument(text)) << text;
 }

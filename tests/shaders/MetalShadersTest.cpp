@@ -81,6 +81,43 @@ TEST_F(MetalTest, RebuildsTheBaseColourAtTheMetalnessLightness) {
   }
 }
 
+// A tree can hand the shader levels outside 0 to 1 (a base colour less a
+// refraction weight, an over-bright colour, a glossiness above 1): they are
+// read as the nearest level inside, so no finite input gives a NaN or an
+// infinity (the colour (0.3, 0, -0.3) used to divide by a lightness of 0).
+TEST_F(MetalTest, LevelsOutsideTheUnitRangeAreHeldInsideIt) {
+  struct Case {
+    TColor3 base;
+    float glossiness;
+    float metalness;
+    TColor3 expected;
+    float blur;
+  };
+  const Case cases[] = {
+      {{0.3f, 0.0f, -0.3f}, 1.0f, 0.2f, {0.4f, 0.0f, 0.0f}, 0.0f},   // as (0.3, 0, 0)
+      {{1.5f, 0.5f, 0.5f}, 1.0f, 0.5f, {1.0f, 0.0f, 0.0f}, 0.0f},    // as (1, 0.5, 0.5)
+      {{-1.0f, -2.0f, -3.0f}, 0.5f, 0.5f, {0.5f, 0.5f, 0.5f}, 0.7937005f},  // black: grey at m
+      {{0.2f, 0.6f, 0.4f}, 1.2f, -0.3f, {0.0f, 0.0f, 0.0f}, 0.0f},   // metalness below 0: black
+      {{0.2f, 0.6f, 0.4f}, -1.0f, 1.4f, {1.0f, 1.0f, 1.0f}, 1.0f},   // above 1: white, roughness 1
+      {{3e38f, -3e38f, 0.0f}, 1.0f, 0.5f, {1.0f, 0.0f, 0.0f}, 0.0f},
+  };
+  FakeShaderNode& base = connect(0, FakeShaderNode::color(0, 0, 0));
+  FakeShaderNode& gloss = connect(1, FakeShaderNode::value(0));
+  FakeShaderNode& metal = connect(2, FakeShaderNode::value(0));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.base.r << "," << c.base.g << "," << c.base.b << " g " << c.glossiness
+                                      << " m " << c.metalness);
+    base.colorOut = {c.base.r, c.base.g, c.base.b, 1.0f};
+    gloss.valueOut = c.glossiness;
+    metal.valueOut = c.metalness;
+    const ReflectionSample r = reflect(shader);
+    EXPECT_NEAR(r.reflectionColor.r, c.expected.r, 1e-6f);
+    EXPECT_NEAR(r.reflectionColor.g, c.expected.g, 1e-6f);
+    EXPECT_NEAR(r.reflectionColor.b, c.expected.b, 1e-6f);
+    EXPECT_NEAR(r.reflectionBlur, c.blur, 1e-6f);
+  }
+}
+
 TEST_F(MetalTest, PureRedStaysExactlyRed) {
   connect(0, FakeShaderNode::color(1.0f, 0.0f, 0.0f));
   connect(1, FakeShaderNode::value(0.0f));

@@ -95,6 +95,36 @@ class FolderImport {
   host::Session& fSession;
 };
 
+// A session that runs the import up to the opened dialog on a folder of
+// `files`, and checks the ledger when it ends.
+class OpenedDialog {
+ public:
+  explicit OpenedDialog(std::initializer_list<std::string> files) : fFolder(files) {
+    std::string error;
+    started = fSession.start(error);
+    EXPECT_TRUE(started) << error;
+    if (started) status = fRun.start(fFolder.path());
+  }
+  OpenedDialog(const OpenedDialog&) = delete;
+  OpenedDialog& operator=(const OpenedDialog&) = delete;
+  ~OpenedDialog() {
+    if (!started) return;
+    fRun.release();
+    std::vector<std::string> problems;
+    EXPECT_EQ(fSession.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+  }
+  std::string selected(uint32 id) { return fRun.dialog.popup(id)->selectedText(); }
+  FolderImport& run() { return fRun; }
+
+  bool started = false;
+  MCErr status = -1;
+
+ private:
+  FixtureFolder fFolder;
+  host::Session fSession{testing_support::modulePath()};
+  FolderImport fRun{fSession};
+};
+
 // The master shaders as pbr-host prints them, parsed.
 inline picojson::value masterShaders(host::Session& s) {
   picojson::value v;

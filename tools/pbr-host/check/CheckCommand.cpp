@@ -15,6 +15,7 @@
 #include "check/WorkerPool.h"
 #include "cli/CommandLine.h"
 #include "commands/Commands.h"
+#include "core/DiskPaths.h"
 #include "core/Utf8Paths.h"
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
@@ -86,6 +87,7 @@ const char* previewValueOf(const std::string& option) {
   if (option == "--environment") return "a light probe file";
   if (option == "--exposure") return "a number of stops";
   if (option == "--samples") return "a number of samples per pixel";
+  if (option == "--max-memory") return "a number of megabytes";
   return nullptr;
 }
 
@@ -139,7 +141,7 @@ CheckOptions parseOptions(const Args& args) {
     for (const std::string& folder : options.contentFolders)
       if (!host::isFolder(host::normalPath(folder)))
         throw UsageError{"--content " + folder + ": no such folder"};
-    preparePreview(options.output);
+    preparePreview(options.output, "check");
   }
   return options;
 }
@@ -163,34 +165,38 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// The identity of a file or folder: its canonical path, or the path itself
-// for a link that leads nowhere.
-std::string identity(const std::string& text) {
-  const fs::path p = host::fileSystemPath(text);
-  std::error_code ec;
-  const fs::path canonical = fs::canonical(p, ec);
-  return host::utf8Text(ec ? p.lexically_normal() : canonical);
+// The identity of a file or folder: its device and inode (on Windows its
+// volume and file index), or the path itself for a link that leads nowhere.
+std::string identity(const std::string& path, const host::disk::Status& s) {
+  if (s.kind == host::disk::Kind::Missing) return "path " + host::normalPath(path);
+  return std::to_string(s.volume) + ":" + std::to_string(s.index);
 }
 
+// The scene files below `shown`, a folder. A folder that cannot be listed,
+// or an entry whose kind cannot be told, is said on stderr and counted: the
+// run then fails, and no file goes missing from the report unsaid.
 void search(const std::string& shown, std::set<std::string>& foldersSeen, std::vector<std::string>& found,
             size_t& problems) {
-  std::error_code ec;
-  fs::directory_iterator it(host::fileSystemPath(shown), ec);
   std::vector<std::string> names;
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-    names.push_back(host::utf8Text(it->path().filename()));
-  if (ec) {
-    warn("check: " + shown + ": cannot be searched (" + ec.message() + ")");
+  std::error_code error;
+  if (!host::disk::listFolder(host::normalPath(shown), names, error)) {
+    warn("check: " + shown + ": cannot be searched (" + error.message() + ")");
     ++problems;
     return;
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string path = joined(shown, name);
-    std::error_code typeError;
-    if (fs::is_directory(host::fileSystemPath(path), typeError)) {
-      // A folder reached again, through a link or a loop, is searched once.
-      if (foldersSeen.insert(identity(path)).second) search(path, foldersSeen, found, problems);
+    const host::disk::Status s = host::disk::status(host::normalPath(path), error);
+    if (error) {
+      warn("check: " + path + ": cannot be searched (" + error.message() + ")");
+      ++problems;
+      continue;
+    }
+    if (s.kind == host::disk::Kind::Folder) {
+      // A folder reached again, through a link or a loop (a link to one of
+      // its own ancestors among them), is searched once.
+      if (foldersSeen.insert(identity(path, s)).second) search(path, foldersSeen, found, problems);
     } else if (isSceneName(name)) {
       found.push_back(path);
     }
@@ -202,10 +208,15 @@ Library findLibrary(const std::vector<std::string>& paths) {
   std::set<std::string> foldersSeen;
   std::vector<std::string> found;
   for (const std::string& path : paths) {
-    std::error_code ec;
-    if (fs::is_directory(host::fileSystemPath(path), ec)) {
-      if (foldersSeen.insert(identity(path)).second) search(path, foldersSeen, found, library.searchProblems);
-    } else if (fs::exists(fs::symlink_status(host::fileSystemPath(path), ec))) {
+    std::error_code error;
+    const host::disk::Status s = host::disk::status(host::normalPath(path), error);
+    if (error) {
+      warn("check: " + path + ": cannot be searched (" + error.message() + ")");
+      ++library.searchProblems;
+    } else if (s.kind == host::disk::Kind::Folder) {
+      if (foldersSeen.insert(identity(path, s)).second) search(path, foldersSeen, found, library.searchProblems);
+    } else if (s.kind != host::disk::Kind::Missing ||
+               host::disk::status(host::normalPath(path), error, false).kind != host::disk::Kind::Missing) {
       found.push_back(path);  // a file named on the command line is checked whatever its name
     } else {
       throw UsageError{"" + path + ": no such file or folder"};
@@ -215,8 +226,11 @@ Library findLibrary(const std::vector<std::string>& paths) {
   found.erase(std::unique(found.begin(), found.end()), found.end());
   // The same file under two paths (a link) is checked under the first.
   std::set<std::string> filesSeen;
-  for (const std::string& path : found)
-    if (filesSeen.insert(identity(path)).second) library.files.push_back(path);
+  for (const std::string& path : found) {
+    std::error_code error;
+    const host::disk::Status s = host::disk::status(host::normalPath(path), error);
+    if (filesSeen.insert(identity(path, s)).second) library.files.push_back(path);
+  }
   return library;
 }
 
@@ -245,6 +259,7 @@ struct RunState {
   std::vector<ck::FileReport> done;
   std::optional<std::string> moduleProblem;
   size_t failing = 0;
+  long long maxMemoryKB = 0;  // what a worker may hold (--max-memory)
 };
 
 // The report entry of one file from what became of its worker.
@@ -266,6 +281,13 @@ ck::FileReport fileReport(RunState& run, const std::string& path, ck::WorkerEnd&
     file.messages.push_back(ck::makeMessage("TIMEOUT", path + ": the import did not end within " +
                                                            secondsText(run.options.timeoutSeconds) +
                                                            " s (--timeout); its worker was stopped"));
+    file.reason = file.messages.back().message;
+  } else if (end.how == How::OverMemory) {
+    file.path = path;
+    file.outcome = "crashed";
+    file.messages.push_back(ck::makeMessage(
+        "MEMORY_LIMIT", path + ": the import needed more than " + std::to_string(run.maxMemoryKB / 1024) +
+                            " MB (--max-memory); its worker was stopped"));
     file.reason = file.messages.back().message;
   } else if (end.how == How::Signalled) {
     const std::string name = ck::signalName(end.code);
@@ -307,7 +329,8 @@ ck::FileReport fileReport(RunState& run, const std::string& path, ck::WorkerEnd&
     crashed("the worker ended with exit code " + std::to_string(end.code) + (said ? ": " + *said : ""));
   }
   file.seconds = end.seconds;
-  file.peakMemoryKB = end.peakMemoryKB;
+  // The worker's own figure when it answered; the system's otherwise.
+  if (file.peakMemoryKB <= 0) file.peakMemoryKB = end.peakMemoryKB;
   return file;
 }
 
@@ -373,11 +396,28 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
   for (size_t i = 0; i < library.files.size(); ++i)
     if (!options.shard || i % options.shard->count == options.shard->index) indices.push_back(i);
 
+  if (options.output.previewGuard) {
+    // What an earlier check wrote into the folder goes (all of it, also the
+    // folders of files this library no longer has); the manifest names what
+    // this one writes, before it writes it.
+    std::vector<std::string> names{"index.html"};
+    char name[32];
+    for (const size_t i : indices) {
+      std::snprintf(name, sizeof name, "files/%04zu/", i);
+      names.push_back(name);
+    }
+    std::string problem;
+    if (!options.output.previewGuard->replaceEarlierRun(names, problem))
+      throw UsageError{"--preview " + *options.output.previewFolder + ": " + problem};
+  }
+
   RunState run{options, {}, std::nullopt, 0};
   ck::PoolSettings settings;
   settings.executable = ck::executablePath();
   settings.jobs = options.jobs ? options.jobs : ck::coreCount();
   settings.timeoutSeconds = options.timeoutSeconds;
+  settings.maxMemoryKB = (options.output.maxMemoryMB ? options.output.maxMemoryMB : ck::machineMemoryKB() / 4 / 1024) * 1024;
+  run.maxMemoryKB = settings.maxMemoryKB;
   Progress progress(indices.size());
   std::vector<std::string> rawAnswers(indices.size());
 
@@ -401,6 +441,7 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
       }
       if (o.samples) a.insert(a.end(), {"--samples", std::to_string(o.samples)});
       if (o.reference) a.push_back("--reference");
+      if (o.maxMemoryMB) a.insert(a.end(), {"--max-memory", std::to_string(o.maxMemoryMB)});
     }
     return a;
   };
@@ -454,13 +495,13 @@ int runMerge(const CheckOptions& options) {
   std::optional<size_t> shardCount;
   std::vector<std::string> shardSeen;
   for (const std::string& path : options.paths) {
-    std::ifstream in(host::fileSystemPath(path), std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) throw UsageError{"--merge: " + path + ": cannot be read"};
+    std::string text;
+    // A folder, or anything else that is no file, is said as such.
+    const std::string unread = readTextFile(path, text);
+    if (!unread.empty()) throw UsageError{"--merge: " + path + ": " + unread};
     ck::Report report;
     std::string problem;
-    if (!ck::readReport(text.str(), report, problem)) throw UsageError{"--merge: " + path + ": " + problem};
+    if (!ck::readReport(text, report, problem)) throw UsageError{"--merge: " + path + ": " + problem};
     if (report.interrupted)
       throw UsageError{"--merge: " + path + ": the report of an interrupted run; check its shard again"};
     if (report.shard || shardCount) {
@@ -494,7 +535,8 @@ int runMerge(const CheckOptions& options) {
                    [&](size_t a, size_t b) { return merged.files[a].path < merged.files[b].path; });
   ck::Report report;
   for (size_t n = 0; n < order.size(); ++n) {
-    if (n > 0 && merged.files[order[n]].path == merged.files[order[n - 1]].path)
+    // (the entry before was moved into the report: compare with that)
+    if (n > 0 && merged.files[order[n]].path == report.files.back().path)
       throw UsageError{"--merge: " + merged.files[order[n]].path + " is in both " + sourceOf[order[n - 1]] +
                        " and " + sourceOf[order[n]]};
     report.files.push_back(std::move(merged.files[order[n]]));

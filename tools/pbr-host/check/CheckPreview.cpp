@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/Utf8Paths.h"
+#include "files/PathText.h"
 #include "input/JsonText.h"
 #include "preview/ContactSheet.h"
 
@@ -21,11 +22,20 @@ using host::preview::escapeHtml;
 
 // A relative URL of `path` from the page's folder.
 std::string urlFrom(const fs::path& folder, const std::string& path) {
-  std::error_code ec;
-  fs::path relative = fs::relative(fs::absolute(host::fileSystemPath(path), ec), fs::absolute(folder, ec), ec);
-  if (ec || relative.empty()) relative = host::fileSystemPath(path);
+  // Below the page's folder (where every worker writes) by text alone, so
+  // that a path of any length needs no call of the system.
+  const std::string base = host::normalPath(host::utf8Text(folder)) + "/";
+  const std::string normal = host::normalPath(path);
+  std::string text;
+  if (normal.size() > base.size() && normal.compare(0, base.size(), base) == 0) {
+    text = normal.substr(base.size());
+  } else {
+    std::error_code ec;
+    fs::path relative = fs::relative(fs::absolute(host::fileSystemPath(path), ec), fs::absolute(folder, ec), ec);
+    if (ec || relative.empty()) relative = host::fileSystemPath(path);
+    text = host::utf8Text(relative);
+  }
   std::string out;
-  std::string text = host::utf8Text(relative);
   std::replace(text.begin(), text.end(), '\\', '/');
   for (const unsigned char c : text) {
     if (std::isalnum(c) || std::strchr("-._~/", c)) {
@@ -120,11 +130,11 @@ bool writeLibraryPreview(const std::string& folder, const std::vector<LibraryPre
     page += "</div></section>\n";
   }
   page += "</body>\n</html>\n";
-  const fs::path path = host::fileSystemPath(folder) / "index.html";
-  std::ofstream out(path, std::ios::binary);
-  out << page;
-  if (!out) {
-    problem = host::utf8Text(path) + ": cannot be written";
+  const std::string path = host::normalPath(folder) + "/index.html";
+  std::FILE* out = host::openFile(path, "wb");
+  const bool written = out && std::fwrite(page.data(), 1, page.size(), out) == page.size();
+  if (!out || std::fclose(out) != 0 || !written) {
+    problem = path + ": cannot be written";
     return false;
   }
   return true;

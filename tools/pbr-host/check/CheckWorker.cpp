@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "check/CheckCommand.h"
+#include "check/WorkerPool.h"
 #include "commands/Commands.h"
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
@@ -135,9 +136,10 @@ host::Json previewJson(host::Session& session, const PreviewResult& preview) {
 }  // namespace
 
 int runCheckWorker(host::Session& session, const Args& args) {
+  ck::endWithParent();
   WorkerOptions options = parseWorkerOptions(args);
   simulateFault(session, options.file);
-  preparePreview(options.output);
+  preparePreview(options.output, "check-worker");
   offerContentFolders(session, options.contentFolders);
   session.files().missingTextures->exclude(options.file);
   const MCErr status = runSceneCommand(session, options.file);
@@ -165,6 +167,8 @@ int runCheckWorker(host::Session& session, const Args& args) {
   if (!report.reason && !report.missingTextures.empty())
     report.reason = std::to_string(report.missingTextures.size()) +
                     (report.missingTextures.size() == 1 ? " texture file was" : " texture files were") + " not found";
+  // Its own figure: what the process check was started from is not in it.
+  report.peakMemoryKB = ck::ownPeakMemoryKB();
   host::Json answer = ck::fileJson(report);
   if (preview.preview) answer.set("preview", previewJson(session, preview));
   std::cout << answer.compact() << "\n";

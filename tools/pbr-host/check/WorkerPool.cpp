@@ -1,5 +1,6 @@
 #include "check/WorkerPool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +80,8 @@ struct Slot {
   size_t job = 0;
   Clock::time_point start;
   bool timedOut = false;
+  bool killed = false;  // by the pool: at the time limit, over memory, or on an interrupt
+  bool overMemory = false;
   fs::path out, err;
 #if defined(_WIN32)
   HANDLE process = nullptr;
@@ -93,9 +97,10 @@ std::atomic<bool> gInterrupted{false};
 #if defined(_WIN32)
 
 BOOL WINAPI onConsoleBreak(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  // Ctrl-C and Ctrl-Break; a closed console, a log-off or a shutdown end
+  // the process after this answer, and the job object ends the workers.
   gInterrupted = true;
-  return TRUE;
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
 }
 
 void collect(Slot& slot, WorkerEnd& end) {
@@ -108,11 +113,38 @@ void collect(Slot& slot, WorkerEnd& end) {
   slot.process = nullptr;
   end.code = code;
   end.how = slot.timedOut         ? WorkerEnd::How::TimedOut
+            : slot.overMemory     ? WorkerEnd::How::OverMemory
             : code >= 0xC0000000u ? WorkerEnd::How::Exception
                                   : WorkerEnd::How::Exited;
 }
 
-void kill(Slot& slot) { TerminateProcess(slot.process, 1); }
+void kill(Slot& slot) {
+  slot.killed = true;
+  TerminateProcess(slot.process, 1);
+}
+
+// The workers sit in a job object that ends them when the pool's handle to
+// it closes: with the pool, however the pool's process ends.
+class WorkerJob {
+ public:
+  WorkerJob() : fJob(CreateJobObjectW(nullptr, nullptr)) {
+    if (!fJob) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(fJob, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  WorkerJob(const WorkerJob&) = delete;
+  WorkerJob& operator=(const WorkerJob&) = delete;
+  ~WorkerJob() {
+    if (fJob) CloseHandle(fJob);
+  }
+  void add(HANDLE process) {
+    if (fJob) AssignProcessToJobObject(fJob, process);
+  }
+
+ private:
+  HANDLE fJob;
+};
 
 // Waits until a worker ends or `limit` passes; answers the slot of one that
 // ended, or -1.
@@ -141,9 +173,22 @@ struct InterruptHandlers {
   }
   ~InterruptHandlers() { SetConsoleCtrlHandler(onConsoleBreak, FALSE); }
   void drain() {}
+  void adopt(HANDLE process) { fJob.add(process); }
+
+ private:
+  WorkerJob fJob;
 };
 
 constexpr unsigned kMostWorkers = MAXIMUM_WAIT_OBJECTS;
+
+// What a running worker holds now: its private memory, in kilobytes.
+long long memoryKB(const Slot& slot) {
+  PROCESS_MEMORY_COUNTERS_EX memory{};
+  if (!GetProcessMemoryInfo(slot.process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
+    return 0;
+  // (wine tells the working set, not always the private bytes)
+  return static_cast<long long>(std::max(memory.PrivateUsage, memory.WorkingSetSize) / 1024);
+}
 
 #else
 
@@ -161,9 +206,15 @@ void onInterrupt(int) {
   wake();
 }
 
+// The signals that end the run as Ctrl-C does: the workers are stopped, the
+// scratch folder removed and the files done reported (a closed terminal, a
+// quit, a closed pipe among them).
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
 struct InterruptHandlers {
   struct sigaction oldChild {
-  }, oldInt{}, oldTerm{};
+  };
+  struct sigaction oldEnding[sizeof kEndingSignals / sizeof kEndingSignals[0]] {};
   InterruptHandlers() {
     gInterrupted = false;
     if (pipe(gWakeUp) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
@@ -178,16 +229,21 @@ struct InterruptHandlers {
     sigaction(SIGCHLD, &action, &oldChild);
     action.sa_flags = SA_RESTART;
     action.sa_handler = onInterrupt;
-    sigaction(SIGINT, &action, &oldInt);
-    sigaction(SIGTERM, &action, &oldTerm);
+    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+      sigaction(kEndingSignals[i], &action, &oldEnding[i]);
+    // A worker ends when the pool's process does, even by SIGKILL.
+    const std::string pid = std::to_string(getpid());
+    setenv(kParentVariable, pid.c_str(), 1);
   }
   ~InterruptHandlers() {
     sigaction(SIGCHLD, &oldChild, nullptr);
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
+    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+      sigaction(kEndingSignals[i], &oldEnding[i], nullptr);
+    unsetenv(kParentVariable);
     close(gWakeUp[0]);
     close(gWakeUp[1]);
   }
+  void adopt(pid_t) {}
   void drain() {
     char buffer[256];
     while (read(gWakeUp[0], buffer, sizeof buffer) > 0) {
@@ -200,6 +256,8 @@ void record(Slot& slot, int status, const rusage& usage, WorkerEnd& end) {
   end.peakMemoryKB = usage.ru_maxrss;  // kilobytes on Linux
   if (slot.timedOut) {
     end.how = WorkerEnd::How::TimedOut;
+  } else if (slot.overMemory) {
+    end.how = WorkerEnd::How::OverMemory;
   } else if (WIFSIGNALED(status)) {
     end.how = WorkerEnd::How::Signalled;
     end.code = static_cast<unsigned long>(WTERMSIG(status));
@@ -209,9 +267,20 @@ void record(Slot& slot, int status, const rusage& usage, WorkerEnd& end) {
   }
 }
 
-void kill(Slot& slot) { ::kill(slot.pid, SIGKILL); }
+void kill(Slot& slot) {
+  slot.killed = true;
+  ::kill(slot.pid, SIGKILL);
+}
 
 constexpr unsigned kMostWorkers = 4096;
+
+// What a running worker holds now: its resident memory, in kilobytes.
+long long memoryKB(const Slot& slot) {
+  std::ifstream statm("/proc/" + std::to_string(slot.pid) + "/statm");
+  long long pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 #endif
 
@@ -240,6 +309,46 @@ std::string signalName(unsigned long signal) {
 
 std::string executablePath() { return host::executablePath(); }
 
+long long machineMemoryKB() {
+#if defined(_WIN32)
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return 0;
+  return static_cast<long long>(status.ullTotalPhys / 1024);
+#else
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? static_cast<long long>(pages) * (size / 1024) : 0;
+#endif
+}
+
+long long ownPeakMemoryKB() {
+#if defined(_WIN32)
+  PROCESS_MEMORY_COUNTERS memory{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory)) return 0;
+  return static_cast<long long>(memory.PeakWorkingSetSize / 1024);
+#else
+  // The high-water mark of this program's own memory: the peak that
+  // getrusage tells includes the one of the process it was started from.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+#endif
+}
+
+void endWithParent() {
+#if defined(__linux__)
+  const char* parent = std::getenv(kParentVariable);
+  if (!parent) return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The parent may have gone before the line above.
+  if (std::to_string(getppid()) != parent) _exit(kParentGoneExit);
+#endif
+}
+
 unsigned coreCount() { return host::usableCores(); }
 
 bool stderrIsTerminal() {
@@ -255,6 +364,27 @@ bool runWorkers(const PoolSettings& settings, size_t count,
                 const std::function<void(size_t, WorkerEnd&)>& finished, const std::function<void()>& tick) {
   const fs::path scratch = makeScratchFolder();
   std::vector<Slot> slots(std::max(1u, std::min(settings.jobs, kMostWorkers)));
+  // However the loop ends (an exception among the ways), no worker is left
+  // running and the scratch folder goes.
+  struct Cleanup {
+    std::vector<Slot>& slots;
+    const fs::path& scratch;
+    ~Cleanup() {
+      for (Slot& slot : slots) {
+        if (!slot.busy) continue;
+        kill(slot);
+#if defined(_WIN32)
+        WaitForSingleObject(slot.process, 5000);
+        CloseHandle(slot.process);
+#else
+        waitpid(slot.pid, nullptr, 0);
+#endif
+        slot.busy = false;
+      }
+      std::error_code ignored;
+      fs::remove_all(scratch, ignored);
+    }
+  } cleanup{slots, scratch};
   const auto limit =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.timeoutSeconds));
   InterruptHandlers handlers;
@@ -282,6 +412,8 @@ bool runWorkers(const PoolSettings& settings, size_t count,
       slot.out = scratch / (std::to_string(slot.job) + ".out");
       slot.err = scratch / (std::to_string(slot.job) + ".err");
       slot.timedOut = false;
+      slot.killed = false;
+      slot.overMemory = false;
       slot.start = Clock::now();
       std::string why;
 #if defined(_WIN32)
@@ -297,6 +429,7 @@ bool runWorkers(const PoolSettings& settings, size_t count,
         finished(slot.job, end);
         continue;
       }
+      handlers.adopt(process);
       slot.busy = true;
       ++running;
     }
@@ -308,7 +441,14 @@ bool runWorkers(const PoolSettings& settings, size_t count,
     auto wait = std::chrono::milliseconds(250);
     const auto now = Clock::now();
     for (Slot& slot : slots) {
-      if (!slot.busy || slot.timedOut) continue;
+      if (!slot.busy || slot.timedOut || slot.overMemory) continue;
+      // A file that would take more than the limit is stopped and said,
+      // before the system runs out of memory and kills what it chooses.
+      if (settings.maxMemoryKB > 0 && memoryKB(slot) > settings.maxMemoryKB) {
+        slot.overMemory = true;
+        kill(slot);
+        continue;
+      }
       if (now - slot.start >= limit) {
         slot.timedOut = true;
         kill(slot);
@@ -321,7 +461,9 @@ bool runWorkers(const PoolSettings& settings, size_t count,
     for (int ended = waitForEnd(slots, wait); ended >= 0; ended = waitForEnd(slots, std::chrono::milliseconds(0))) {
       WorkerEnd end;
       collect(slots[static_cast<size_t>(ended)], end);
-      const bool report = !gInterrupted || end.how == WorkerEnd::How::Exited;
+      // A worker the pool killed on an interrupt did not finish its file.
+      const Slot& done = slots[static_cast<size_t>(ended)];
+      const bool report = done.timedOut || done.overMemory || !done.killed;
       if (report) {
         finish(slots[static_cast<size_t>(ended)], end);
       } else {
@@ -345,7 +487,7 @@ bool runWorkers(const PoolSettings& settings, size_t count,
         WorkerEnd end;
         record(slot, status, usage, end);
         // After Ctrl-C only the files whose worker finished its import.
-        if (!gInterrupted || end.how == WorkerEnd::How::Exited) {
+        if (slot.timedOut || slot.overMemory || !slot.killed) {
           finish(slot, end);
         } else {
           slot.busy = false;
@@ -356,8 +498,6 @@ bool runWorkers(const PoolSettings& settings, size_t count,
 #endif
     tick();
   }
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
   return !gInterrupted;
 }
 

@@ -17,6 +17,7 @@ struct WorkerEnd {
     Signalled,  // POSIX: ended by signal `code`
     Exception,  // Windows: ended by the exception (NTSTATUS) `code`
     TimedOut,   // killed at the time limit
+    OverMemory,  // killed when its memory passed the limit
     NotStarted  // the process could not be started; `err` says why
   } how = How::Exited;
   unsigned long code = 0;
@@ -30,17 +31,34 @@ struct PoolSettings {
   std::string executable;
   unsigned jobs = 1;
   double timeoutSeconds = 60;
+  long long maxMemoryKB = 0;  // a worker holding more is stopped; 0: no limit
 };
 
 // Runs the jobs 0 to count - 1 in that order of start, `argumentsOf(i)`
 // giving the arguments of job i after the executable; `finished(i, end)` is
 // called as each ends, `tick()` at least four times a second while any
-// runs. Ctrl-C (SIGINT, or SIGTERM) kills the running workers, whose jobs
-// are not reported, and answers false; otherwise true once every job has
+// runs. Ctrl-C (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE; on Windows Ctrl-C,
+// Ctrl-Break and a closed console) kills the running workers, whose jobs
+// are not reported, and answers false; an exception leaves no worker
+// running either; otherwise true once every job has
 // ended. A job that cannot be started is reported as NotStarted.
 bool runWorkers(const PoolSettings& settings, size_t count,
                 const std::function<std::vector<std::string>(size_t)>& argumentsOf,
                 const std::function<void(size_t, WorkerEnd&)>& finished, const std::function<void()>& tick);
+
+// The machine's physical memory, in kilobytes.
+long long machineMemoryKB();
+
+// A worker's own peak memory, in kilobytes (what it reads of itself, not
+// counting the process it was started from).
+long long ownPeakMemoryKB();
+
+// In a worker: end with the pool's process (Linux: a signal when it is
+// gone, for a SIGKILL the pool cannot answer; Windows: the pool's job object
+// does it). The pool names its process in this variable for its workers.
+void endWithParent();
+constexpr const char* kParentVariable = "PBR_HOST_CHECK_PARENT";
+constexpr int kParentGoneExit = 125;
 
 // The name of a signal ("SIGSEGV"), or "" when it has none here.
 std::string signalName(unsigned long signal);

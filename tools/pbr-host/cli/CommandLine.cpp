@@ -8,8 +8,8 @@ namespace {
 
 // The preview options, wherever --preview DIR is taken.
 const std::vector<OptionSpec> kPreviewOptions = {
-    {"--preview", "DIR"}, {"--size", "PX"}, {"--environment", "FILE"}, {"--exposure", "EV"}, {"--samples", "N"},
-    {"--reference"}};
+    {"--preview", "DIR"}, {"--size", "PX"},      {"--environment", "FILE"}, {"--exposure", "EV"},
+    {"--samples", "N"},   {"--max-memory", "MB"}, {"--reference"}};
 
 std::vector<OptionSpec> withPreview(std::vector<OptionSpec> options) {
   options.insert(options.end(), kPreviewOptions.begin(), kPreviewOptions.end());

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "core/FaultPlan.h"
+#include "core/DiskPaths.h"
 #include "core/Utf8Paths.h"
 #include "files/HostFiles.h"
 
@@ -35,24 +36,20 @@ void reportRefusals(const std::string& command) {
 
 void reportCallCount() { warn(std::to_string(host::FaultPlan::instance().calls()) + " fallible host calls"); }
 
-namespace fs = std::filesystem;
-
 std::string pathProblem(const std::string& path, PathWanted wanted) {
-  const fs::path normal = host::fileSystemPath(host::normalPath(path));
+  namespace disk = host::disk;
+  const std::string normal = host::normalPath(path);
   std::error_code ec;
-  const fs::file_status status = fs::status(normal, ec);
-  if (!fs::exists(status)) {
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-      return "cannot be read: " + ec.message();
-    return wanted == PathWanted::File ? "no such file" : "no such folder";
-  }
-  const bool folder = fs::is_directory(status);
+  const disk::Status status = disk::status(normal, ec);
+  if (ec) return "cannot be read: " + ec.message();
+  if (status.kind == disk::Kind::Missing) return wanted == PathWanted::File ? "no such file" : "no such folder";
+  const bool folder = status.kind == disk::Kind::Folder;
   if (wanted == PathWanted::File && folder) return "is a folder, not a file";
   if (wanted == PathWanted::Folder && !folder) return "is a file, not a folder";
-  if (wanted == PathWanted::File && !fs::is_regular_file(status)) return "is not a regular file";
+  if (wanted == PathWanted::File && status.kind != disk::Kind::File) return "is not a regular file";
   if (wanted == PathWanted::Folder) {
-    fs::directory_iterator listing(normal, ec);
-    if (ec) return "cannot be read: " + ec.message();
+    std::vector<std::string> names;
+    if (!disk::listFolder(normal, names, ec)) return "cannot be read: " + ec.message();
   }
   return "";
 }

@@ -57,7 +57,7 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
 
 int runImportScene(host::Session& session, const Args& args) {
   SceneOptions options = parseOptions(args);
-  preparePreview(options.output);
+  preparePreview(options.output, "import-scene");
   offerContentFolders(session, options.contentFolders);
   // The module looks the scene file up as it looks up an image.
   session.files().missingTextures->exclude(options.file);

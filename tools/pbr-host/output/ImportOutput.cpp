@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
 #include "cli/ExitCodes.h"
 #include "diagnosis/Diagnostics.h"
+#include "output/FolderPreselection.h"
 #include "scene/NodeNames.h"
 #include "scene/NodeRecord.h"
 
@@ -84,9 +86,16 @@ std::string displayName(const host::Json& name) {
 void printReadable(const host::Json& document) {
   std::ostringstream out;
   std::string status;
+  // import-folder's roles and unused images end the output.
+  host::Json preselection = host::Json::array();
+  host::Json unused = host::Json::array();
   for (const auto& [key, value] : document.members()) {
     if (key == "status") {
       status = value.text();
+    } else if (key == "preselection") {
+      preselection = value;
+    } else if (key == "unused") {
+      unused = value;
     } else if (key == "masterShaders") {
       size_t index = 0;
       for (const host::Json& master : value.elements()) {
@@ -109,14 +118,76 @@ void printReadable(const host::Json& document) {
       out << key << ": " << value.compact() << "\n";
     }
   }
+  printPreselection(out, preselection, unused);
   out << "status " << status << "\n";
   std::cout << host::validUtf8(out.str());
 }
 
+// The document of importDocument and withPreview, as it is made.
+void writeJsonTo(std::ostream& stream, MCErr status, host::Session& session, const host::Json& extra,
+                 const PreviewResult& preview);
+
+// Gathers what is written and hands it on a megabyte at a time, so that a
+// large document reaches its file in few writes. The buffer is static: a
+// block that large taken from the heap after an import has freed its many
+// small ones makes the allocator sort all of them first.
+class LargeWrites final : public std::streambuf {
+ public:
+  explicit LargeWrites(std::ostream& out) : fOut(out) {}
+  LargeWrites(const LargeWrites&) = delete;
+  LargeWrites& operator=(const LargeWrites&) = delete;
+  ~LargeWrites() override { handOn(); }
+  void handOn() {
+    if (fUsed == 0) return;
+    fOut.write(sBuffer, static_cast<std::streamsize>(fUsed));
+    fUsed = 0;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (fUsed == kSize) handOn();
+    sBuffer[fUsed++] = traits_type::to_char_type(c);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    size_t left = static_cast<size_t>(n);
+    while (left > 0) {
+      if (fUsed == kSize) handOn();
+      const size_t part = std::min(left, kSize - fUsed);
+      std::memcpy(sBuffer + fUsed, s, part);
+      fUsed += part;
+      s += part;
+      left -= part;
+    }
+    return n;
+  }
+  int sync() override {
+    handOn();
+    return 0;
+  }
+
+ private:
+  static constexpr size_t kSize = size_t{1} << 20;
+  static char sBuffer[kSize];
+  std::ostream& fOut;
+  size_t fUsed = 0;
+};
+char LargeWrites::sBuffer[LargeWrites::kSize];
+
 // The document of importDocument and withPreview, written to stdout as it
-// is made: one master shader's tree at a time.
+// is made: one master shader's tree at a time, in large writes.
 void writeJson(MCErr status, host::Session& session, const host::Json& extra, const PreviewResult& preview) {
-  host::PrettyObjectWriter out(std::cout);
+  LargeWrites large(std::cout);
+  std::ostream stream(&large);
+  writeJsonTo(stream, status, session, extra, preview);
+  large.handOn();
+  std::cout.flush();
+}
+
+void writeJsonTo(std::ostream& stream, MCErr status, host::Session& session, const host::Json& extra,
+                 const PreviewResult& preview) {
+  host::PrettyObjectWriter out(stream);
   out.member("status", host::Json::string(statusText(status)));
   out.beginArray("masterShaders");
   for (size_t i = 0; i < session.masterShaderCount(); ++i) out.element(session.masterShaderJson(i));
@@ -125,7 +196,7 @@ void writeJson(MCErr status, host::Session& session, const host::Json& extra, co
   out.member("missingTextures", session.files().missingTextures->json());
   if (preview.preview) out.member("preview", *preview.preview);
   out.end();
-  std::cout << "\n";
+  stream << "\n";
 }
 
 }  // namespace

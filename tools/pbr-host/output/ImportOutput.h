@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/HostJson.h"
+#include "files/OutputFolder.h"
 #include "MCCore.h"
 #include "preview/Environment.h"
 #include "session/HostSession.h"
@@ -24,8 +26,12 @@ struct OutputOptions {
   bool exposureGiven = false;
   int samples = 0;                             // --samples N (0: the default)
   bool reference = false;                      // --reference
+  long long maxMemoryMB = 0;                   // --max-memory MB (0: a quarter of the machine's memory)
   // Read by preparePreview from environmentFile.
   std::shared_ptr<const host::preview::Environment> environment;
+  // Taken by preparePreview: the preview folder is this run's until the
+  // run ends.
+  std::shared_ptr<host::OutputFolder> previewGuard;
 };
 // Takes the output option `name` (one of the table's --json, --preview,
 // --size, --environment, --exposure, --samples, --reference) with its value; false when
@@ -34,9 +40,12 @@ bool takeOutputOption(const std::string& name, const std::string& value, OutputO
 // The same for the preview options.
 bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options);
 // Before the import: a preview option without --preview, a folder that
-// cannot be made or written, or a light probe that cannot be read, is a
-// usage error.
-void preparePreview(OutputOptions& options);
+// cannot be made or written, that another run writes, that holds files no
+// earlier preview wrote or that lies in one of `readFolders` (the folders
+// the run reads), or a light probe that cannot be read, is a usage error.
+// `command` names the run in the folder's lock.
+void preparePreview(OutputOptions& options, const std::string& command,
+                    const std::vector<std::string>& readFolders = {});
 // After the import: with --preview, every master shader rendered into the
 // folder; images that exist but cannot be decoded are added to the missing
 // textures. `preview` is the output's "preview".

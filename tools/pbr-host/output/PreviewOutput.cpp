@@ -1,6 +1,7 @@
 // --preview DIR [--size PX] [--environment FILE] [--exposure EV]
 // [--samples N] [--reference] of import-scene and import-folder: after the import, every
 // master shader rendered onto the material ball.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
 #include "preview/Preview.h"
+#include "scene/ImageFiles.h"
 
 namespace pbrhost {
 
@@ -68,10 +70,16 @@ bool takePreviewOption(const std::string& name, const std::string& value, Output
     options.reference = true;
     return true;
   }
+  if (name == "--max-memory") {
+    const std::optional<long> mb = wholeNumberIn(value, 1, 1L << 30);
+    if (!mb) throw UsageError{"--max-memory " + value + ": a whole number of megabytes from 1 is expected"};
+    options.maxMemoryMB = *mb;
+    return true;
+  }
   return false;
 }
 
-void preparePreview(OutputOptions& options) {
+void preparePreview(OutputOptions& options, const std::string& command, const std::vector<std::string>& readFolders) {
   if (!options.previewFolder) {
     if (options.previewSizeGiven) throw UsageError{"--size: goes with --preview DIR"};
     if (options.environmentFile) throw UsageError{"--environment: goes with --preview DIR"};
@@ -88,7 +96,14 @@ void preparePreview(OutputOptions& options) {
   const std::string subject = "--preview " + *options.previewFolder;
   std::string problem = pathProblem(*options.previewFolder, PathWanted::Folder);
   if (problem == "is a file, not a folder") throw UsageError{subject + ": " + problem};
-  if (!pv::preparePreviewFolder(*options.previewFolder, problem)) throw UsageError{subject + ": " + problem};
+  host::OutputFolderRules rules;
+  rules.what = "preview";
+  rules.manifestName = pv::kManifestName;
+  rules.readFolders = readFolders;
+  rules.command = command;
+  host::OutputRefusal refusal = host::OutputRefusal::None;
+  options.previewGuard = host::OutputFolder::take(*options.previewFolder, rules, refusal, problem);
+  if (!options.previewGuard) throw UsageError{subject + ": " + problem};
 }
 
 PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
@@ -112,6 +127,10 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   // The host's lighting for a tree that holds no lighting model.
   TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(fourCC("Crvl"));
   pv::PreviewSettings settings;
+  // A texture may take a quarter of what the preview may hold, and never
+  // more than the preview's own budget.
+  if (options.maxMemoryMB > 0)
+    settings.maxImageBytes = std::min(host::kMaxDecodedBytes, static_cast<size_t>(options.maxMemoryMB) << 18);
   settings.size = options.previewSize;
   settings.title = title;
   settings.environment = options.environment;

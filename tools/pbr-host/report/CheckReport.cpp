@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "input/JsonText.h"
@@ -22,6 +23,7 @@ const std::vector<MessageCode> kCodes = {
     {"IMPORT_FAILED", Severity::Error, "any other failure status of the import"},
     {"CRASHED", Severity::Error, "the worker ended abnormally (signal, exception)"},
     {"TIMEOUT", Severity::Error, "the import ran past --timeout"},
+    {"MEMORY_LIMIT", Severity::Error, "the import needed more than --max-memory"},
     {"LEAKED", Severity::Error, "a host object leaked at teardown"},
     {"NO_MATERIALS", Severity::Warning, "no material the import reads"},
     {"MISSING_TEXTURE", Severity::Warning, "an image was not found (one per path)"},
@@ -171,6 +173,9 @@ struct Reader {
       return false;
     if (!(out.seconds >= 0 && out.seconds <= 1e9) || out.masterShaders < 0 || out.peakMemoryKB < 0)
       return fail("\"" + out.path + "\": a time or a count out of range");
+    if (!knownOutcome(out.outcome))
+      return fail("\"" + out.path + "\": the outcome \"" + out.outcome +
+                  "\" is none of ok, failed, crashed, timeout, leaked");
     const picojson::array* missing = array(v, "missingTextures");
     const picojson::array* messages = array(v, "messages");
     if (!missing || !messages) return false;
@@ -284,6 +289,12 @@ bool readFileReport(const std::string& text, FileReport& file, std::string& prob
   return false;
 }
 
+bool knownOutcome(const std::string& outcome) {
+  for (const char* known : {"ok", "failed", "crashed", "timeout", "leaked"})
+    if (outcome == known) return true;
+  return false;
+}
+
 bool readReport(const std::string& text, Report& report, std::string& problem) {
   value v;
   if (!parse(text, v, problem)) return false;
@@ -293,10 +304,16 @@ bool readReport(const std::string& text, Report& report, std::string& problem) {
     problem = "not the JSON report of pbr-host check";
     return false;
   }
+  std::set<std::string> paths;
   for (const value& f : *files) {
     report.files.emplace_back();
     if (!reader.file(f, report.files.back())) {
       problem = reader.problem;
+      return false;
+    }
+    // A run lists each file once: a second entry is a report pieced together.
+    if (!paths.insert(report.files.back().path).second) {
+      problem = "\"" + report.files.back().path + "\" is listed twice";
       return false;
     }
   }

@@ -61,8 +61,10 @@ host::Json messageJson(const Message& message);
 host::Json fileJson(const FileReport& file);
 host::Json reportJson(const Report& report);
 
-// The report of one JSON document as reportJson prints it; false with what
-// is wrong otherwise.
+// One of the outcomes a run gives a file: ok, failed, crashed, timeout, leaked.
+bool knownOutcome(const std::string& outcome);
+// The report of one JSON document as reportJson prints it (each file once,
+// each with a known outcome); false with what is wrong otherwise.
 bool readReport(const std::string& text, Report& report, std::string& problem);
 // One file entry as fileJson prints it (a worker answers in this form).
 bool readFileReport(const std::string& text, FileReport& file, std::string& problem);
