@@ -3,23 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PBRContract.h"
 #include "scene/HostComponents.h"
 
 namespace host::preview {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 
 // The module's lighting shader node, also behind the host's "stuv" wrappers.
 ModuleShaderNode* lightingShaderOf(IHostShaderNode* node) {
   for (int depth = 0; node && depth < 64; ++depth) {
     if (auto* module = dynamic_cast<ModuleShaderNode*>(node)) {
-      if (module->code == fourCC("Crvl")) return module;
+      if (module->code == pbrcontract::codes::kCorvane) return module;
       return nullptr;
     }
     auto* component = dynamic_cast<ComponentNode*>(node);
-    if (!component || component->code != fourCC("stuv")) return nullptr;
-    node = component->paramNode(fourCC("shch"));
+    if (!component || component->code != pbrcontract::codes::kUVWrapper) return nullptr;
+    node = component->paramNode(pbrcontract::params::kWrapped);
   }
   return nullptr;
 }
@@ -42,7 +42,8 @@ float schlickReflectance(float cosine, float refractionIndex) {
 BallShader ballShaderFor(IHostShaderNode* root, I3DExShader* fallback) {
   ModuleShaderNode* lighting = lightingShaderOf(root);
   if (!lighting || !lighting->shader()) return {root, fallback};
-  return {root, lighting->shader(), lighting->paramNode(fourCC("Sh04")), lighting->paramNode(fourCC("Sh05"))};
+  return {root, lighting->shader(), lighting->paramNode(pbrcontract::params::input(4)),
+          lighting->paramNode(pbrcontract::params::input(5))};
 }
 
 Vec3 composeLighting(const LightingResult& lit) {

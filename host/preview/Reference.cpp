@@ -9,7 +9,7 @@
 namespace host::preview {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPiExact = 3.14159265358979323846;
 constexpr int kBandRows = 8;
 constexpr int kOutlineSamples = 64;
 // How far about a sample's mirror direction the probe's fine texels light
@@ -72,12 +72,12 @@ struct TexelGrid {
                   static_cast<float>(-sinTheta * std::cos(phi))};
     };
     for (int row = 0; row < height; ++row) {
-      const double top = std::cos(kPi * row / height), bottom = std::cos(kPi * (row + 1) / height);
-      const double solid = (2.0 * kPi / width) * (top - bottom);
+      const double top = std::cos(kPiExact * row / height), bottom = std::cos(kPiExact * (row + 1) / height);
+      const double solid = (2.0 * kPiExact / width) * (top - bottom);
       for (int column = 0; column < width; ++column) {
         const size_t t = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(column);
-        color[t] = grid.radiance[t] * static_cast<float>(solid / kPi);
-        middle[t] = towards(2.0 * kPi * (column + 0.5) / width - kPi, 0.5 * (top + bottom));
+        color[t] = grid.radiance[t] * static_cast<float>(solid / kPiExact);
+        middle[t] = towards(2.0 * kPiExact * (column + 0.5) / width - kPiExact, 0.5 * (top + bottom));
         const float shiftU = offsetOf(t, static_cast<uint64_t>(width)), shiftV = offsetOf(t, static_cast<uint64_t>(width) + 1);
         for (int k = 0; k < patterns; ++k) {
           // Halton points in bases 3 and 5: apart from the pixel's own
@@ -87,7 +87,7 @@ struct TexelGrid {
           float b = radicalInverse(static_cast<uint32_t>(k), 5) + shiftV;
           a -= std::floor(a);
           b -= std::floor(b);
-          const Vec3 d = towards(2.0 * kPi * (column + a) / width - kPi, top + (bottom - top) * b);
+          const Vec3 d = towards(2.0 * kPiExact * (column + a) / width - kPiExact, top + (bottom - top) * b);
           const size_t at = static_cast<size_t>(k) * texels + t;
           x[at] = d.x;
           y[at] = d.y;
@@ -157,8 +157,8 @@ void addTexel(const TexelGrid& grid, size_t first, size_t t, Vec3 geometric, Vec
 void addSplitTexel(const Environment& environment, const TexelGrid& grid, int column, int row, int k, Vec3 geometric,
                    Vec3 normal, ListOfLights& out) {
   const size_t t = static_cast<size_t>(row) * static_cast<size_t>(grid.width) + static_cast<size_t>(column);
-  const double top = std::cos(kPi * row / grid.height), bottom = std::cos(kPi * (row + 1) / grid.height);
-  const double share = (2.0 * kPi / grid.width) * (top - bottom) / (kSplit * kSplit) / kPi;
+  const double top = std::cos(kPiExact * row / grid.height), bottom = std::cos(kPiExact * (row + 1) / grid.height);
+  const double share = (2.0 * kPiExact / grid.width) * (top - bottom) / (kSplit * kSplit) / kPiExact;
   float a = radicalInverse(static_cast<uint32_t>(k), 3) + offsetOf(t, 7), b = radicalInverse(static_cast<uint32_t>(k), 5) + offsetOf(t, 8);
   a -= std::floor(a);
   b -= std::floor(b);
@@ -166,7 +166,7 @@ void addSplitTexel(const Environment& environment, const TexelGrid& grid, int co
     const double cosTheta = top + (bottom - top) * (j + b) / kSplit;
     const double sinTheta = std::sqrt(std::max(0.0, 1.0 - cosTheta * cosTheta));
     for (int i = 0; i < kSplit; ++i) {
-      const double phi = 2.0 * kPi * (column + (i + a) / kSplit) / grid.width - kPi;
+      const double phi = 2.0 * kPiExact * (column + (i + a) / kSplit) / grid.width - kPiExact;
       const Vec3 d{static_cast<float>(sinTheta * std::sin(phi)), static_cast<float>(cosTheta),
                    static_cast<float>(-sinTheta * std::cos(phi))};
       const float above = dot(d, geometric);
