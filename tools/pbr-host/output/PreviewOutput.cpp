@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "PBRContract.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/Messages.h"
 #include "core/FaultPlan.h"
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
@@ -84,6 +86,9 @@ void preparePreview(OutputOptions& options, const std::string& command, const st
     return;
   }
   if (options.environmentFile) {
+    // The words of every command for a path that is not what it should be.
+    if (const std::string problem = pathProblem(*options.environmentFile, PathWanted::File); !problem.empty())
+      throw UsageError{"--environment " + *options.environmentFile + ": " + problem};
     std::string why;
     options.environment = pv::Environment::fromFile(*options.environmentFile, options.exposure, why);
     if (!options.environment) throw UsageError{"--environment " + *options.environmentFile + ": " + why};
@@ -120,7 +125,7 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
     entries.push_back(std::move(entry));
   }
   // The host's lighting for a tree that holds no lighting model.
-  TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(fourCC("Crvl"));
+  TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(pbrcontract::codes::kCorvane);
   pv::PreviewSettings settings;
   // A texture may take a quarter of what the preview may hold, and never
   // more than the preview's own budget.
