@@ -108,7 +108,19 @@ const char* kPreview =
     "                   decoded is not decoded, and is listed as one that cannot be\n"
     "  A DIR that cannot be written, or a light probe that cannot be read, is a usage\n"
     "  error, before anything is imported. Files that cannot be written after the\n"
-    "  import are exit code 5.\n";
+    "  import are exit code 5.\n"
+    "\n"
+    "Export (--export DIR [--export-format mtlx|gltf|both] [--export-images copy|link])\n"
+    "  After the import, each master shader is written into DIR as a MaterialX 1.39\n"
+    "  document NNN-NAME.mtlx (a standard_surface and an open_pbr_surface material), and\n"
+    "  all of them into one glTF 2.0 file, materials.gltf with materials.bin, each on a\n"
+    "  sphere of its own in a row; docs/export.md gives the mapping. \"export\" gives the\n"
+    "  files and, per master shader that lost something on the way, what; stderr has\n"
+    "  one line for each of them. A DIR that holds files no export wrote is a usage\n"
+    "  error; an earlier export's files (export-manifest.txt) are replaced.\n"
+    "  --export-format F  mtlx, gltf or both (default both)\n"
+    "  --export-images M  copy (default): images copied into DIR/textures/; link:\n"
+    "                   referenced where they are, by paths relative to DIR\n";
 
 const char* kCheck =
     "check PATH... [--content DIR]... [--jobs N] [--timeout S] [--shard K/N]\n"
@@ -134,6 +146,8 @@ const char* kCheck =
     "  --preview DIR   renders every file's master shaders below DIR/files/ and writes\n"
     "                  DIR/index.html, one page for the library; --size,\n"
     "                  --environment, --exposure and --samples as for import-scene\n"
+    "  --export DIR    writes every file's export below DIR/files/ (--export-format and\n"
+    "                  --export-images as for import-scene)\n"
     "  --merge         joins the JSON reports of the shards of one library into the\n"
     "                  report a single run gives\n"
     "  On a terminal a progress line on stderr. Ctrl-C stops the workers and prints the\n"
@@ -213,8 +227,8 @@ const char* kExitCodes =
     "  3  at teardown a host object was still referenced or was released once too often,\n"
     "     or the module still reported live objects (a report on stderr)\n"
     "  4  the module could not be loaded, or its MCDllInit failed\n"
-    "  5  the import succeeded but its preview could not be written; the output is still\n"
-    "     printed and the reason is on stderr\n";
+    "  5  the import succeeded but its preview or export could not be written; the\n"
+    "     output is still printed and the reason is on stderr\n";
 
 std::string checkText() {
   std::ostringstream out;

@@ -467,6 +467,19 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
       throw UsageError{"--preview " + *options.output.previewFolder + ": " + problem};
   }
 
+  if (options.output.exportGuard) {
+    // The same for the export: one folder per file below DIR/files/.
+    std::vector<std::string> names;
+    char name[32];
+    for (const size_t i : indices) {
+      std::snprintf(name, sizeof name, "files/%04zu/", i);
+      names.push_back(name);
+    }
+    std::string problem;
+    if (!options.output.exportGuard->replaceEarlierRun(names, problem))
+      throw UsageError{"--export " + *options.output.exportFolder + ": " + problem};
+  }
+
   RunState run{options, {}, std::nullopt, 0};
   ck::PoolSettings settings;
   settings.executable = ck::executablePath();
@@ -497,6 +510,13 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
       }
       if (o.samples) a.insert(a.end(), {"--samples", std::to_string(o.samples)});
       if (o.maxMemoryMB) a.insert(a.end(), {"--max-memory", std::to_string(o.maxMemoryMB)});
+    }
+    if (options.output.exportFolder) {
+      // One export folder per scene file, as for previews.
+      const OutputOptions& o = options.output;
+      a.insert(a.end(), {"--export", previewFolderOf(*o.exportFolder, indices[job])});
+      if (o.exportFormat) a.insert(a.end(), {"--export-format", *o.exportFormat});
+      if (o.exportImages) a.insert(a.end(), {"--export-images", *o.exportImages});
     }
     return a;
   };

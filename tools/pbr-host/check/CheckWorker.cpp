@@ -154,6 +154,9 @@ host::Json previewJson(host::Session& session, const PreviewResult& preview) {
 int runCheckWorker(host::Session& session, const Args& args) {
   ck::endWithParent();
   WorkerOptions options = parseWorkerOptions(args);
+  // What a material lost is in its export's files; the library's report
+  // stays as it is.
+  options.output.reportLosses = false;
   simulateFault(session, options.file);
   preparePreview(options.output, "check-worker");
   offerContentFolders(session, options.contentFolders);
@@ -188,6 +191,8 @@ int runCheckWorker(host::Session& session, const Args& args) {
     }
   const PreviewResult preview = writePreview(session, options.output, "import-scene", "Previews of " + options.file);
   if (!preview.problem.empty()) throw UsageError{"--preview " + *options.output.previewFolder + ": " + preview.problem};
+  if (!preview.exportProblem.empty())
+    throw UsageError{"--export " + *options.output.exportFolder + ": " + preview.exportProblem};
   const size_t lookedFor = session.files().missingTextures->paths().size() - preview.undecodable;
   addTextureMessages(session, lookedFor, report);
   if (!report.reason && !report.missingTextures.empty())

@@ -46,6 +46,7 @@ float parseExposure(const std::string& text) {
 }  // namespace
 
 bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options) {
+  if (takeExportOption(name, value, options)) return true;
   if (name == "--preview") {
     options.previewFolder = value;
     return true;
@@ -78,6 +79,7 @@ bool takePreviewOption(const std::string& name, const std::string& value, Output
 }
 
 void preparePreview(OutputOptions& options, const std::string& command, const std::vector<std::string>& readFolders) {
+  prepareExport(options, command, readFolders);
   if (!options.previewFolder) {
     if (options.previewSizeGiven) throw UsageError{"--size: goes with --preview DIR"};
     if (options.environmentFile) throw UsageError{"--environment: goes with --preview DIR"};
@@ -109,6 +111,7 @@ void preparePreview(OutputOptions& options, const std::string& command, const st
 PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
                            const std::string& title) {
   PreviewResult result;
+  writeExportFiles(session, options, command, result);
   if (!options.previewFolder) return result;
   // The preview is the host's own rendering: what the shaders ask of the
   // host meanwhile is neither counted nor refused.
@@ -165,6 +168,10 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
 
 int previewExit(int importExit, const PreviewResult& preview, const std::string& command,
                 const OutputOptions& options) {
+  if (!preview.exportProblem.empty()) {
+    warn(command + ": --export " + options.exportFolder.value_or("") + ": cannot be written: " + preview.exportProblem);
+    if (preview.problem.empty()) return importExit == kOk ? kPreviewNotWritten : importExit;
+  }
   if (preview.problem.empty()) return importExit;
   warn(command + ": --preview " + options.previewFolder.value_or("") + ": cannot be written: " + preview.problem);
   return importExit == kOk ? kPreviewNotWritten : importExit;
