@@ -38,7 +38,7 @@ CORVANE_GROUP_INLINE void evaluateProducts(const BatchLights& b, int first, cons
 // Lights `first` to `first` + lanes - 1 of `b`, those from `count` on
 // standing for light `first` (their products are not read).
 template <class F>
-void evaluatePadded(const BatchLights& b, int first, const LightingConstants& k, LightProducts& out) {
+__attribute__((flatten)) void evaluatePadded(const BatchLights& b, int first, const LightingConstants& k, LightProducts& out) {
   constexpr int kLanes = F::kLanes;
   float x[kBatchCapacity], y[kBatchCapacity], z[kBatchCapacity];
   float sumColor[3][kBatchCapacity], ownColor[3][kBatchCapacity];
@@ -59,7 +59,10 @@ void evaluatePadded(const BatchLights& b, int first, const LightingConstants& k,
 
 }  // namespace
 
-void evaluateEightAtATime(const BatchLights& lights, const LightingConstants& k, LightProducts& out) {
+// Flattened: every term of a group is inlined, so that the two halves of
+// sixteen lanes are scheduled together.
+__attribute__((flatten)) void evaluateEightAtATime(const BatchLights& lights, const LightingConstants& k,
+                                                   LightProducts& out) {
   using pbr::f32x8;
   using pbr::f32x8x2;
   int i = 0;
