@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "PBRContract.h"
 #include "FuzzHost.h"
 #include "shade/ShadeCases.h"
 #include "shade/ShadeRunner.h"
@@ -40,10 +41,10 @@ pbrhost::ShadeCase rawCase(FuzzedDataProvider& in) {
   static constexpr struct {
     pbrhost::ShaderKind kind;
     uint32 code;
-  } kShaders[] = {{pbrhost::ShaderKind::Corvane, fourCC("Crvl")},
-                  {pbrhost::ShaderKind::Metal, fourCC("PBRm")},
-                  {pbrhost::ShaderKind::MetalNormal, fourCC("PBRn")},
-                  {pbrhost::ShaderKind::SquareRoot, fourCC("sqrt")}};
+  } kShaders[] = {{pbrhost::ShaderKind::Corvane, pbrcontract::codes::kCorvane},
+                  {pbrhost::ShaderKind::Metal, pbrcontract::codes::kMetal},
+                  {pbrhost::ShaderKind::MetalNormal, pbrcontract::codes::kMetalNormal},
+                  {pbrhost::ShaderKind::SquareRoot, pbrcontract::codes::kSquareRoot}};
   const auto& shader = kShaders[in.ConsumeIntegralInRange<size_t>(0, 3)];
   pbrhost::ShadeCase c;
   c.kind = shader.kind;

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 
+#include "PBRContract.h"
 #include "scene/HostComponents.h"
 #include "session/HostSession.h"
 #include "BallMiddle.h"
@@ -181,7 +182,7 @@ int main(int argc, char** argv) {
       TMCCountedPtr<I3DExSceneCommand> command = session.create<I3DExSceneCommand>(host::classids::kImportStudio);
       command->setContext(static_cast<IHostContext*>(&session.context()));
       command->prepare();
-      TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(fourCC("Crvl"));
+      TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(pbrcontract::codes::kCorvane);
       host::TextureDecoder decoder;
       std::vector<Material> materials;
       for (const auto& master : session.scene().masterShaders) {

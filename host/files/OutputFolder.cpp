@@ -203,8 +203,14 @@ void removeWritten(const std::string& base, const std::string& name, const std::
   if (name.back() == '/') {
     if (depth > 8) return;
     const std::string folder = path;
-    for (const std::string& inner : readManifest(folder + manifestName))
-      removeWritten(folder, inner, manifestName, depth + 1);
+    const std::vector<std::string> inner = readManifest(folder + manifestName);
+    for (const std::string& n : inner) removeWritten(folder, n, manifestName, depth + 1);
+    // Folders that run made on the way (an export's "textures/") go when
+    // empty, as at the top.
+    for (const std::string& n : inner) {
+      const size_t slash = n.find('/');
+      if (slash != std::string::npos && slash + 1 < n.size()) disk::removeEntry(folder + n.substr(0, slash), error);
+    }
     disk::removeEntry(folder + manifestName, error);
     disk::removeEntry(folder + OutputFolder::kLockName, error);  // the lock of a run that died
     disk::removeEntry(folder.substr(0, folder.size() - 1), error);  // only when empty

@@ -11,19 +11,18 @@
 namespace host::preview {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr int kBandRows = 16;
 
 // The module's lighting shader, also behind the host's "stuv" wrappers.
 I3DExShader* lightingShaderOf(IHostShaderNode* node) {
   for (int depth = 0; node && depth < 64; ++depth) {
     if (auto* module = dynamic_cast<ModuleShaderNode*>(node)) {
-      if (module->code == fourCC("Crvl")) return module->shader();
+      if (module->code == pbrcontract::codes::kCorvane) return module->shader();
       return nullptr;
     }
     auto* component = dynamic_cast<ComponentNode*>(node);
-    if (!component || component->code != fourCC("stuv")) return nullptr;
-    node = component->paramNode(fourCC("shch"));
+    if (!component || component->code != pbrcontract::codes::kUVWrapper) return nullptr;
+    node = component->paramNode(pbrcontract::params::kWrapped);
   }
   return nullptr;
 }

@@ -9,7 +9,6 @@
 namespace host::preview {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 
 // ------------------------------------------------------------ the default studio
 //

@@ -10,6 +10,9 @@
 
 namespace host::preview {
 
+// pi, for every part of the preview.
+inline constexpr float kPi = 3.14159265358979f;
+
 using f4 = float __attribute__((vector_size(16)));
 using i4 = int32_t __attribute__((vector_size(16)));
 
@@ -38,7 +41,6 @@ inline f4 dot4(f4 x, f4 y, f4 z, float vx, float vy, float vz) { return x * vx +
 // atan2 to within 1e-5 radians, without a call into the maths library (a
 // minimax polynomial of atan on [0, 1]); 0 where both are 0.
 inline f4 atan2f4(f4 y, f4 x) {
-  constexpr float kPi = 3.14159265358979f;
   const f4 ax = abs4(x), ay = abs4(y);
   const i4 yBigger = ay > ax;
   const f4 big = choose(yBigger, ay, ax), small = choose(yBigger, ax, ay);
@@ -55,7 +57,6 @@ inline f4 atan2f4(f4 y, f4 x) {
 // (Abramowitz and Stegun 4.4.46), mirrored for negative x; x is clamped
 // to -1..1.
 inline f4 acos4(f4 x) {
-  constexpr float kPi = 3.14159265358979f;
   const f4 a = clamp01(abs4(x));
   const f4 fromOne = sqrt4(1.0f - a) * (1.5707963050f + a * (-0.2145988016f + a * (0.0889789874f + a * (-0.0501743046f + a * (0.0308918810f + a * (-0.0170881256f + a * (0.0066700901f - 0.0012624911f * a)))))));
   return choose(x < 0.0f, kPi - fromOne, fromOne);

@@ -7,7 +7,6 @@
 namespace host::preview {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kCameraDistance = 4.0f;
 constexpr float kBallFill = 0.84f;  // the ball's diameter over the image's side
 

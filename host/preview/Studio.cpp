@@ -45,7 +45,7 @@ void lobeDensity(Vec3 n, Vec3 view, f4 lx, f4 ly, f4 lz, float a2, f4& numerator
   const i4 valid = (nDotH > 0.0f) & (vDotH > 0.0f);
   const f4 e = nDotH * nDotH * (a2 - 1.0f) + h2;
   numerator = choose(valid, a2 * nDotH * h2 * h2, splat(0.0f));
-  denominator = choose(valid, (4.0f * 3.14159265f) * e * e * vDotH, splat(1.0f));
+  denominator = choose(valid, (4.0f * kPi) * e * e * vDotH, splat(1.0f));
 }
 
 // The balance heuristic's weight of lights drawn with `density` (times the

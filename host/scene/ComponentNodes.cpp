@@ -1,4 +1,5 @@
 #include "scene/ComponentNodes.h"
+#include "PBRContract.h"
 
 #include "core/FaultPlan.h"
 #include "scene/TextureNodes.h"
@@ -132,7 +133,7 @@ MCErr UVShaderNode::sampleVector(TVector3& v, void* context) {
 
 MCErr TransparencyNode::sampleValue(real32& v, bool&, void* context) {
   if (refused(CallKind::Node, "sampleValue")) return mcerr::kOutOfMemory;
-  v = sampleNodeValue(paramNode(fourCC("Sh00")), 0.0f, context);
+  v = sampleNodeValue(paramNode(pbrcontract::params::kInput0), 0.0f, context);
   return mcerr::kNoErr;
 }
 
@@ -140,7 +141,7 @@ MCErr TransparencyNode::sampleColor(TColorRGBA& c, bool&, void* context) {
   if (refused(CallKind::Node, "sampleColor")) return mcerr::kOutOfMemory;
   const ComponentParam* useAll = param(fourCC("useA"));
   const bool untinted = useAll && useAll->kind == ComponentParam::Kind::Number && useAll->number != 0;
-  c = untinted ? TColorRGBA{1, 1, 1, 1} : sampleNodeColor(paramNode(fourCC("Sh01")), {1, 1, 1, 1}, context);
+  c = untinted ? TColorRGBA{1, 1, 1, 1} : sampleNodeColor(paramNode(pbrcontract::params::kInput1), {1, 1, 1, 1}, context);
   return mcerr::kNoErr;
 }
 
@@ -163,8 +164,8 @@ TMCCountedPtr<ComponentNode> make() {
 }  // namespace
 
 TMCCountedPtr<ComponentNode> makeHostComponent(uint32 code) {
-  if (code == fourCC("nmap")) return make<NormalMapNode>();
-  if (code == fourCC("stuv")) return make<UVShaderNode>();
+  if (code == pbrcontract::codes::kNormalMap) return make<NormalMapNode>();
+  if (code == pbrcontract::codes::kUVWrapper) return make<UVShaderNode>();
   if (code == fourCC("tran")) return make<TransparencyNode>();
   if (code == fourCC("IORS")) return make<RefractionIndexNode>();
   return {};

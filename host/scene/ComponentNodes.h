@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "PBRContract.h"
 #include "scene/HostNode.h"
 #include "scene/HostTexture.h"
 
@@ -48,7 +49,7 @@ class ComponentNode : public TNode<IHostParameterSet> {
 // pixels).
 class NormalMapNode : public ComponentNode {
  public:
-  NormalMapNode() : ComponentNode(fourCC("nmap")) {}
+  NormalMapNode() : ComponentNode(pbrcontract::codes::kNormalMap) {}
   uint32 getOutputKinds() override { return outputkind::kVector; }
   MCErr sampleVector(TVector3& v, void* context) override;
 };
@@ -56,8 +57,8 @@ class NormalMapNode : public ComponentNode {
 // "stuv": its inner shader "shch", in every respect.
 class UVShaderNode : public ComponentNode {
  public:
-  UVShaderNode() : ComponentNode(fourCC("stuv")) {}
-  IHostShaderNode* inner() const { return paramNode(fourCC("shch")); }
+  UVShaderNode() : ComponentNode(pbrcontract::codes::kUVWrapper) {}
+  IHostShaderNode* inner() const { return paramNode(pbrcontract::params::kWrapped); }
   MCErr doShade(ShadingResult& result, ShadingInput& input, void* extra) override;
   uint32 getOutputKinds() override;
   MCErr sampleValue(real32& v, bool& aux, void* context) override;

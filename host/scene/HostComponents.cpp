@@ -1,4 +1,5 @@
 #include "scene/HostComponents.h"
+#include "PBRContract.h"
 
 #include "core/FaultPlan.h"
 #include "core/ModuleBoundary.h"
@@ -8,21 +9,18 @@ namespace host {
 namespace {
 std::vector<uint32> keySeries(int count) {
   std::vector<uint32> keys;
-  for (int i = 0; i < count; ++i) {
-    const char name[5] = {'S', 'h', '0', static_cast<char>('0' + i), '\0'};
-    keys.push_back(fourCC(name));
-  }
+  for (int i = 0; i < count; ++i) keys.push_back(pbrcontract::params::input(i));
   return keys;
 }
 }  // namespace
 
 const std::vector<ShaderResource>& shaderResources() {
   static const std::vector<ShaderResource> resources = {
-      {fourCC("Crvl"), classids::kCorvane, keySeries(10)},
-      {fourCC("PBRm"), classids::kMetal, keySeries(3)},
-      {fourCC("PBRn"), classids::kMetalNormal, keySeries(3)},
+      {pbrcontract::codes::kCorvane, classids::kCorvane, keySeries(10)},
+      {pbrcontract::codes::kMetal, classids::kMetal, keySeries(3)},
+      {pbrcontract::codes::kMetalNormal, classids::kMetalNormal, keySeries(3)},
       // Made by its class ID, never by its code; listed for its inputs.
-      {fourCC("sqrt"), classids::kSquareRoot, keySeries(1)},
+      {pbrcontract::codes::kSquareRoot, classids::kSquareRoot, keySeries(1)},
   };
   return resources;
 }
@@ -135,7 +133,7 @@ MCErr HostComponentService::getComponent(uint32 family, uint32 classCode, IMCUnk
     *out = nullptr;
   }
   requestedCodes.push_back(classCode);
-  if (family != fourCC("shdr") || refusedCodes.count(classCode)) return mcerr::kClassNotAvailable;
+  if (family != pbrcontract::codes::kShaderFamily || refusedCodes.count(classCode)) return mcerr::kClassNotAvailable;
   if (const ShaderResource* resource = shaderResource(classCode)) {
     TMCCountedPtr<IMCUnknown> component;
     const MCErr status = fModule ? createModuleInstance(*fModule, resource->classId, IMCUnknown::kIID,

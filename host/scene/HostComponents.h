@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "PBRContract.h"
 #include "scene/HostNodes.h"
 #include "core/ModuleLibrary.h"
 
@@ -21,17 +22,8 @@ struct ShaderResource {
 const std::vector<ShaderResource>& shaderResources();
 const ShaderResource* shaderResource(uint32 code);
 
-namespace classids {
-constexpr MCGUID kCorvane = makeGUID("DC76E368-E213-46E3-9715-04FDE3AACDDE");
-constexpr MCGUID kMetal = makeGUID("1103C3BE-C08A-449B-9D82-4C360350A352");
-constexpr MCGUID kMetalNormal = makeGUID("4D8E1B22-F4EE-49DF-A20E-D3FAD30A2CA5");
-constexpr MCGUID kImportDirectory = makeGUID("3350A328-8882-4EBC-A0A3-223EF0533A02");
-constexpr MCGUID kImportStudio = makeGUID("3CA97CDF-4444-4ED8-8436-76C7A54D7202");
-constexpr MCGUID kDataComp = makeGUID("48F7E1DD-93F0-4B42-9703-7D34F504FD0F");
-constexpr MCGUID kDropArea = makeGUID("A35BF8F5-DFD0-4F0E-A8B9-AF3BB2BF12C0");
-constexpr MCGUID kDropPart = makeGUID("E5680DFC-5743-4038-9B72-50A502D72718");
-constexpr MCGUID kSquareRoot = makeGUID("6BDE5D07-B85D-43BF-8C8D-E0DE129C4B58");
-}  // namespace classids
+// The module's class IDs (PBRContract.h).
+namespace classids = pbrcontract::classids;
 
 // Writes `input` into entry `index` of a module shader's parameter block
 // (entries are counted component references), releases what the entry held

@@ -98,12 +98,17 @@ DecodedImage decodeImageFile(const std::string& path, size_t maxBytes) {
 }
 
 bool writePngFile(const std::string& path, int width, int height, const uint8* rgb, std::string& problem) {
-  if (width < 1 || height < 1 || !rgb) {
+  return writePngFile(path, width, height, 3, rgb, problem);
+}
+
+bool writePngFile(const std::string& path, int width, int height, int channels, const uint8* pixels,
+                  std::string& problem) {
+  if (width < 1 || height < 1 || !pixels || channels < 1 || channels > 4) {
     problem = "no pixels to write";
     return false;
   }
   OpenImage file(path, "wb");
-  if (!file.get() || !stbi_write_png_to_func(writeToFile, file.get(), width, height, 3, rgb, width * 3) ||
+  if (!file.get() || !stbi_write_png_to_func(writeToFile, file.get(), width, height, channels, pixels, width * channels) ||
       !file.close()) {
     problem = "cannot write " + path;
     return false;

@@ -31,5 +31,8 @@ DecodedImage decodeImageFile(const std::string& path, size_t maxBytes = kMaxDeco
 // Writes `width` x `height` pixels of three 8-bit channels, top row first.
 // False with a reason when the file cannot be written.
 bool writePngFile(const std::string& path, int width, int height, const uint8* rgb, std::string& problem);
+// The same with 1 to 4 channels a pixel (grey, grey and alpha, RGB, RGBA).
+bool writePngFile(const std::string& path, int width, int height, int channels, const uint8* pixels,
+                  std::string& problem);
 
 }  // namespace host

@@ -1,4 +1,5 @@
 #include "session/HostSession.h"
+#include "PBRContract.h"
 
 #include "core/FaultPlan.h"
 #include "core/ModuleBoundary.h"
@@ -97,7 +98,7 @@ bool Session::start(std::string& error) {
 TMCCountedPtr<ModuleShaderNode> Session::shaderNode(uint32 code) {
   TMCCountedPtr<IMCUnknown> component;
   const OwnCalls own;
-  fComponents->getComponent(fourCC("shdr"), code, component.put());
+  fComponents->getComponent(pbrcontract::codes::kShaderFamily, code, component.put());
   return TMCCountedPtr<ModuleShaderNode>(dynamic_cast<ModuleShaderNode*>(component.get()));
 }
 

@@ -1,4 +1,5 @@
 #include "ui/HostUIService.h"
+#include "PBRContract.h"
 
 #include "core/FaultPlan.h"
 #include "scene/HostComponents.h"
@@ -10,7 +11,7 @@ MCErr HostUIService::createElement(uint32 classCode, IMCUnknown*, IMCUnknown** o
   TMCCountedPtr<IMCUnknown>::adopt(*out).reset();
   *out = nullptr;
   requestedCodes.push_back(classCode);
-  if (refuseElements || classCode != fourCC("PRda") || !fModule) return mcerr::kClassNotAvailable;
+  if (refuseElements || classCode != pbrcontract::codes::kDropArea || !fModule) return mcerr::kClassNotAvailable;
   return createModuleInstance(*fModule, classids::kDropArea, IMCUnknown::kIID, reinterpret_cast<void**>(out));
 }
 

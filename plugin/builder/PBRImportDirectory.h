@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "PBRContract.h"
 #include "TBasicUnknown.h"
 #include "builder/PRBShaderCreator.h"
 #include "builder/TextureRoles.h"
@@ -46,7 +47,7 @@ static_assert(offsetof(ImportDirectoryDialogData, reserved3) == 272);
 
 class PBRImportDirectory : public TBasicSceneCommand, public PRBShaderCreator {
  public:
-  static constexpr MCGUID kClassID = makeGUID("3350A328-8882-4EBC-A0A3-223EF0533A02");
+  static constexpr MCGUID kClassID = pbrcontract::classids::kImportDirectory;
   // The dialog's top element announces with this event that it has opened.
   static constexpr int32 kDialogOpened = 5109;
 

@@ -1,15 +1,16 @@
 #include "builder/PRBShaderCreator.h"
+#include "PBRContract.h"
 
 #include "common/HostCalls.h"
 #include "common/HostServices.h"
 
 namespace {
-constexpr uint32 kShaderFamily = fourCC("shdr");
-constexpr uint32 kLightingModel = fourCC("Crvl");
-constexpr uint32 kMetal = fourCC("PBRm");
-constexpr uint32 kMetalNormal = fourCC("PBRn");
-constexpr uint32 kNormalMap = fourCC("nmap");
-constexpr uint32 kWrapper = fourCC("stuv");
+constexpr uint32 kShaderFamily = pbrcontract::codes::kShaderFamily;
+constexpr uint32 kLightingModel = pbrcontract::codes::kCorvane;
+constexpr uint32 kMetal = pbrcontract::codes::kMetal;
+constexpr uint32 kMetalNormal = pbrcontract::codes::kMetalNormal;
+constexpr uint32 kNormalMap = pbrcontract::codes::kNormalMap;
+constexpr uint32 kWrapper = pbrcontract::codes::kUVWrapper;
 
 // The texture-parameter record; byte 11 is the invert flag.
 TextureParamRecord textureParams(bool invert) {
@@ -117,8 +118,8 @@ void PRBShaderCreator::loadTextureNode(const TMCString& path, bool invert, bool 
 
 void PRBShaderCreator::buildMetalShader(uint32 code, const NodeSlot& firstInput, NodeSlot& slot) {
   const ComponentParameter params[] = {
-      {fourCC("Sh00"), firstInput.address()},
-      {fourCC("Sh01"), glossinessNode.address()},
+      {pbrcontract::params::kInput0, firstInput.address()},
+      {pbrcontract::params::kInput1, glossinessNode.address()},
       {fourCC("Sh02"), metalnessNode.address()},
   };
   makeShaderComponent(code, params, 3, slot);
@@ -136,13 +137,13 @@ void PRBShaderCreator::assembleSurface(real32 normalStrength) {
 void PRBShaderCreator::wrapInHostShader(IHostShaderNode* inner, NodeSlot& slot) {
   slot.reset();
   IHostShaderNode* const innerNode = inner;
-  const ComponentParameter params[] = {{fourCC("shch"), &innerNode}};
+  const ComponentParameter params[] = {{pbrcontract::params::kWrapped, &innerNode}};
   makeShaderComponent(kWrapper, params, 1, slot);
 }
 
 void PRBShaderCreator::buildLightingShader(IMCUnknown* target, const TMCString& name, bool wrap) {
   const ComponentParameter params[] = {
-      {fourCC("Sh00"), surfaceShader.address()},         {fourCC("Sh01"), metalnessNode.address()},
+      {pbrcontract::params::kInput0, surfaceShader.address()},         {pbrcontract::params::kInput1, metalnessNode.address()},
       {fourCC("Sh02"), occlusionNode.address()},         {fourCC("Sh04"), topCoatWeightNode.address()},
       {fourCC("Sh05"), topCoatGlossinessNode.address()}, {fourCC("Sh06"), subsurfaceAmountNode.address()},
       {fourCC("Sh07"), subsurfaceColorNode.address()},   {fourCC("Sh08"), lobe2GlossinessNode.address()},

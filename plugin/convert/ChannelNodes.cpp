@@ -5,6 +5,7 @@
 
 #include <picojson.h>
 
+#include "PBRContract.h"
 #include "common/ColorLevel.h"
 #include "common/HostCalls.h"
 #include "common/HostServices.h"
@@ -63,8 +64,8 @@ void PBRStudioShaderCreator::makeRefractionNode(IHostShaderNode* weight, uint8 u
   const NodeSlot keepColor(color);
   refractionNode.reset();
   const ComponentParameter params[] = {
-      {fourCC("Sh00"), &weight},
-      {fourCC("Sh01"), &color},
+      {pbrcontract::params::kInput0, &weight},
+      {pbrcontract::params::kInput1, &color},
       {fourCC("useA"), &useAlpha},
   };
   makeShaderComponent(fourCC("tran"), params, 3, refractionNode);

@@ -3,13 +3,14 @@
 // current scene. Nothing is attached to shading domains.
 #pragma once
 
+#include "PBRContract.h"
 #include "TBasicUnknown.h"
 #include "TMCString.h"
 #include "convert/PBRStudioShaderCreator.h"
 
 class PBRImportStudio : public TBasicSceneCommand, public PBRStudioShaderCreator {
  public:
-  static constexpr MCGUID kClassID = makeGUID("3CA97CDF-4444-4ED8-8436-76C7A54D7202");
+  static constexpr MCGUID kClassID = pbrcontract::classids::kImportStudio;
   // The file type offered in the dialog.
   static constexpr uint32 kSceneFileType = fourCC("QMX ");
   // Any creator.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "PBRContract.h"
 #include "TBasicUnknown.h"
 #include "TMCString.h"
 #include "convert/PBRStudioShaderCreator.h"
@@ -24,7 +25,7 @@ static_assert(sizeof(PBRDataCompBlock) == 72);
 
 class PBRDataComp : public TBasicDataComponent, public PBRStudioShaderCreator {
  public:
-  static constexpr MCGUID kClassID = makeGUID("48F7E1DD-93F0-4B42-9703-7D34F504FD0F");
+  static constexpr MCGUID kClassID = pbrcontract::classids::kDataComp;
 
   PBRDataComp() = default;
   ~PBRDataComp() override = default;

@@ -2,18 +2,19 @@
 // the dropped file's full path into its owner element's value.
 #pragma once
 
+#include "PBRContract.h"
 #include "TBasicUnknown.h"
 
 namespace pbrdrop {
 constexpr uint32 kFileFlavor = fourCC("iFil");
 constexpr uint32 kStringValue = fourCC("str ");
 // The class code the host knows the drop area by.
-constexpr uint32 kDropAreaCode = fourCC("PRda");
+constexpr uint32 kDropAreaCode = pbrcontract::codes::kDropArea;
 }  // namespace pbrdrop
 
 class PBRDropArea : public TBasicDropArea {
  public:
-  static constexpr MCGUID kClassID = makeGUID("A35BF8F5-DFD0-4F0E-A8B9-AF3BB2BF12C0");
+  static constexpr MCGUID kClassID = pbrcontract::classids::kDropArea;
 
   // The owner's host element; no reference is taken, so the area must not
   // outlive its part.

@@ -2,12 +2,13 @@
 // file on it: its drop area writes the file's full path into the value.
 #pragma once
 
+#include "PBRContract.h"
 #include "TBasicUnknown.h"
 #include "TMCString.h"
 
 class PBRDropPart : public TBasicPart {
  public:
-  static constexpr MCGUID kClassID = makeGUID("E5680DFC-5743-4038-9B72-50A502D72718");
+  static constexpr MCGUID kClassID = pbrcontract::classids::kDropPart;
 
   PBRDropPart() = default;
   ~PBRDropPart() override;

@@ -8,11 +8,13 @@
 #include "common/AsciiCase.h"
 #include "common/MaterialKinds.h"
 #include "scenefile/TextOps.h"
+#include "SceneFileRules.h"
 
 namespace {
 
-const char kAnimationPrefix[] = "name://@selection#materials/";
-const char kChannelListPath[] = "extra/studio_material_channels/channels/";
+namespace rules = scenerules;
+using rules::kAnimationPrefix;
+using rules::kChannelListPath;
 
 // A member of a shape the walk relies on has another kind: the whole
 // extraction fails.
@@ -38,22 +40,13 @@ const picojson::value& nullValue() {
   return none;
 }
 
-// "groups" of exactly one element, else "url" unless it reads "null", else "id".
-const picojson::value& materialKey(const picojson::object& entry) {
-  if (const picojson::value* groups = member(entry, "groups"))
-    if (groups->is<picojson::array>() && groups->get<picojson::array>().size() == 1)
-      return groups->get<picojson::array>().front();
-  if (const picojson::value* url = member(entry, "url"))
-    if (url->to_str() != "null") return *url;
-  const picojson::value* id = member(entry, "id");
-  return id ? *id : nullValue();
-}
+using rules::materialKey;
 
 std::string upTo(const std::string& text, char stop) { return text.substr(0, text.find(stop)); }
 
 const picojson::value& materialId(const picojson::value& material) {
   if (!material.is<picojson::object>()) return nullValue();
-  const picojson::value* id = member(material.get<picojson::object>(), "id");
+  const picojson::value* id = member(material.get<picojson::object>(), rules::kId);
   return id ? *id : nullValue();
 }
 
@@ -77,19 +70,7 @@ std::string withoutSeparators(const std::string& name) {
 }  // namespace
 
 std::string MaterialCatalog::normaliseChannelKey(const std::string& name) {
-  struct Rename {
-    const char* from;
-    const char* to;
-  };
-  static const Rename kRenames[] = {
-      {"bumpstrength", "bump"},       {"specularcolor", "specular"},
-      {"emissioncolor", "emission"},  {"normalmap", "normal"},
-      {"bumpmaximum", "bumpmax"},     {"cutoutopacity", "opacity"},
-      {"refractionstrength", "refractionweight"}, {"refractioncolor", "refraction"},
-  };
-  std::string key = withoutSeparators(name);
-  for (const Rename& r : kRenames) replaceAll(key, r.from, r.to);
-  return key == "ior" ? std::string("refractionindex") : key;
+  return rules::channelKey(name);
 }
 
 std::string MaterialCatalog::normalisePropertyName(const std::string& name) {
@@ -131,11 +112,12 @@ picojson::object* MaterialCatalog::filedChannels(picojson::value& table, const s
 void MaterialCatalog::recordChannelObject(const std::string& materialKeyText, const picojson::value& channel) {
   const std::string key = normaliseMaterialKey(materialKeyText);
   const picojson::object& c = requireObject(channel, "channel");
-  const picojson::value* id = member(c, "id");
+  const picojson::value* id = member(c, rules::kChannelId);
   const std::string name = id ? id->to_str() : std::string("null");
-  if (const picojson::value* current = member(c, "current_value")) recordChannelValue(key, name, "value", *current);
-  const picojson::value* image = member(c, "image");
-  if (!image) image = member(c, "image_file");
+  if (const picojson::value* current = member(c, rules::kCurrentValue))
+    recordChannelValue(key, name, "value", *current);
+  const picojson::value* image = member(c, rules::kImage);
+  if (!image) image = member(c, rules::kImageFile);
   if (image && image->to_str() != "null") recordChannelValue(key, name, "image", *image);
 }
 
@@ -150,29 +132,29 @@ class MaterialWalk {
   void entry(const picojson::value& value) {
     if (!value.is<picojson::object>()) return;
     const picojson::object& e = value.get<picojson::object>();
-    if (!member(e, "id") && !member(e, "url") && !member(e, "groups")) return;
+    if (!rules::isMaterialEntry(e)) return;
     const picojson::value& key = materialKey(e);
     const std::string keyText = key.to_str();
     if (keyText == "null") return;
     picojson::object listed;
-    listed.emplace("id", key);
+    listed.emplace(rules::kId, key);
     fList.emplace_back(std::move(listed));
     const std::string normalised = MaterialCatalog::normaliseMaterialKey(keyText);
 
     // std::map keeps the members in ascending byte order of their names.
     for (const auto& [name, v] : e) {
-      if (name == "extra" && v.is<picojson::array>())
+      if (name == rules::kExtra && v.is<picojson::array>())
         for (const picojson::value& extra : v.get<picojson::array>()) extraElement(extra, normalised, keyText);
       if (v.is<picojson::object>())
-        if (const picojson::value* channel = member(v.get<picojson::object>(), "channel"))
+        if (const picojson::value* channel = member(v.get<picojson::object>(), rules::kChannel))
           fCreator.recordChannelObject(keyText, *channel);
     }
   }
 
   void animation(const picojson::value& value) {
     const picojson::object& a = requireObject(value, "animation entry");
-    const picojson::value* url = member(a, "url");
-    const picojson::value* keys = member(a, "keys");
+    const picojson::value* url = member(a, rules::kUrl);
+    const picojson::value* keys = member(a, rules::kKeys);
     if (!url || !keys) return;
     const std::string path = textAfter(url->to_str(), kAnimationPrefix, sizeof kAnimationPrefix - 1);
     const std::string materialName = upTo(path, ':');
@@ -192,17 +174,18 @@ class MaterialWalk {
  private:
   void extraElement(const picojson::value& value, const std::string& normalised, const std::string& keyText) {
     const picojson::object& extra = requireObject(value, "extra element");
-    if (const picojson::value* type = member(extra, "type"))
+    if (const picojson::value* type = member(extra, rules::kType))
       if (type->to_str() == materialkinds::kUber) fCreator.recordChannelValue(normalised, "shader", "value", *type);
     // A user's shader name replaces the type string.
-    if (const picojson::value* settings = member(extra, "brick_settings"))
-      if (const picojson::value* setup = member(requireObject(*settings, "brick_settings"), "BrickSetup"))
-        if (const picojson::value* setupValue = member(requireObject(*setup, "BrickSetup"), "value"))
-          if (const picojson::value* userName = member(requireObject(*setupValue, "BrickSetup value"), "BrickUserName"))
+    if (const picojson::value* settings = member(extra, rules::kBrickSettings))
+      if (const picojson::value* setup = member(requireObject(*settings, "brick_settings"), rules::kBrickSetup))
+        if (const picojson::value* setupValue = member(requireObject(*setup, "BrickSetup"), rules::kBrickSetupValue))
+          if (const picojson::value* userName =
+                  member(requireObject(*setupValue, "BrickSetup value"), rules::kBrickUserName))
             fCreator.recordChannelValue(normalised, "shader", "value", *userName);
-    if (const picojson::value* channels = member(extra, "channels"))
+    if (const picojson::value* channels = member(extra, rules::kChannels))
       for (const picojson::value& element : requireArray(*channels, "channels")) {
-        if (const picojson::value* channel = member(requireObject(element, "channels element"), "channel"))
+        if (const picojson::value* channel = member(requireObject(element, "channels element"), rules::kChannel))
           fCreator.recordChannelObject(keyText, *channel);
       }
   }
@@ -219,7 +202,8 @@ void MaterialCatalog::extractMaterials(const picojson::value& scene, const picoj
     for (const picojson::value& entry : library.get<picojson::array>()) addPartEntry(Part::library, entry);
   if (scene.is<picojson::object>()) {
     const picojson::object& s = scene.get<picojson::object>();
-    const std::pair<const char*, Part> arrays[] = {{"materials", Part::sceneMaterials}, {"animations", Part::animations}};
+    const std::pair<const char*, Part> arrays[] = {{rules::kSceneMaterials, Part::sceneMaterials},
+                                                   {rules::kAnimations, Part::animations}};
     for (const auto& [name, part] : arrays)
       if (const picojson::value* entries = member(s, name); entries && entries->is<picojson::array>())
         for (const picojson::value& entry : entries->get<picojson::array>()) addPartEntry(part, entry);
@@ -263,11 +247,11 @@ void MaterialCatalog::finishParts(const picojson::value& scene, const picojson::
   // A document without "scene" hands over null.
   if (!scene.is<picojson::null>()) {
     const picojson::object& s = requireObject(scene, "scene");
-    if (const picojson::value* materials = member(s, "materials")) {
+    if (const picojson::value* materials = member(s, rules::kSceneMaterials)) {
       requireArray(*materials, "materials");
       counts[1] = true;
     }
-    if (const picojson::value* animations = member(s, "animations")) {
+    if (const picojson::value* animations = member(s, rules::kAnimations)) {
       requireArray(*animations, "animations");
       counts[2] = true;
     }

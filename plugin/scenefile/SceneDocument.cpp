@@ -6,6 +6,7 @@
 
 #include "HostInterfaces.h"
 #include "common/HostServices.h"
+#include "SceneFileRules.h"
 #include "scenefile/SkippedValue.h"
 
 namespace {
@@ -14,6 +15,8 @@ using Part = MaterialCatalog::Part;
 // The tags of the rules below: the catalog's parts, and the scene (whose
 // value replaces both of its parts).
 enum Tag : int { kLibrary, kSceneMaterials, kAnimations, kScene };
+
+namespace rules = scenerules;
 
 // Of a material entry, what the catalog's walk reads: its "id", "url" and
 // "groups"; the "channel" of any member that is an object, and of that only
@@ -24,31 +27,31 @@ enum Tag : int { kLibrary, kSceneMaterials, kAnimations, kScene };
 // whole, and every object or array it steps into keeps its kind, so that
 // an entry of the wrong shape fails as it would whole.
 boundedjson::Keep channelMember(const std::string& key) {
-  return key == "id" || key == "current_value" || key == "image" || key == "image_file"
+  return key == rules::kChannelId || key == rules::kCurrentValue || key == rules::kImage || key == rules::kImageFile
              ? boundedjson::Keep::everything()
              : boundedjson::Keep::nothing();
 }
 boundedjson::Keep channelHolderMember(const std::string& key) {
-  return key == "channel" ? boundedjson::Keep::members(channelMember) : boundedjson::Keep::nothing();
+  return key == rules::kChannel ? boundedjson::Keep::members(channelMember) : boundedjson::Keep::nothing();
 }
 boundedjson::Keep brickValueMember(const std::string& key) {
-  return key == "BrickUserName" ? boundedjson::Keep::everything() : boundedjson::Keep::nothing();
+  return key == rules::kBrickUserName ? boundedjson::Keep::everything() : boundedjson::Keep::nothing();
 }
 boundedjson::Keep brickSetupMember(const std::string& key) {
-  return key == "value" ? boundedjson::Keep::members(brickValueMember) : boundedjson::Keep::nothing();
+  return key == rules::kBrickSetupValue ? boundedjson::Keep::members(brickValueMember) : boundedjson::Keep::nothing();
 }
 boundedjson::Keep brickSettingsMember(const std::string& key) {
-  return key == "BrickSetup" ? boundedjson::Keep::members(brickSetupMember) : boundedjson::Keep::nothing();
+  return key == rules::kBrickSetup ? boundedjson::Keep::members(brickSetupMember) : boundedjson::Keep::nothing();
 }
 boundedjson::Keep extraMember(const std::string& key) {
-  if (key == "type") return boundedjson::Keep::everything();
-  if (key == "brick_settings") return boundedjson::Keep::members(brickSettingsMember);
-  if (key == "channels") return boundedjson::Keep::shaped(channelHolderMember);
+  if (key == rules::kType) return boundedjson::Keep::everything();
+  if (key == rules::kBrickSettings) return boundedjson::Keep::members(brickSettingsMember);
+  if (key == rules::kChannels) return boundedjson::Keep::shaped(channelHolderMember);
   return channelHolderMember(key);
 }
 boundedjson::Keep materialMember(const std::string& key) {
-  if (key == "id" || key == "url" || key == "groups") return boundedjson::Keep::everything();
-  if (key == "extra") return boundedjson::Keep::shaped(extraMember);
+  if (key == rules::kId || key == rules::kUrl || key == rules::kGroups) return boundedjson::Keep::everything();
+  if (key == rules::kExtra) return boundedjson::Keep::shaped(extraMember);
   return boundedjson::Keep::members(channelHolderMember);
 }
 
@@ -56,12 +59,12 @@ boundedjson::Keep materialMember(const std::string& key) {
 // "animations") and its "material_library": what a later step reads. With
 // a catalog, the elements of those three arrays go to it as they are read.
 boundedjson::Keep sceneMember(const std::string& key) {
-  if (key == "materials") return boundedjson::Keep::entries(kSceneMaterials, materialMember);
-  return key == "animations" ? boundedjson::Keep::entries(kAnimations) : boundedjson::Keep::nothing();
+  if (key == rules::kSceneMaterials) return boundedjson::Keep::entries(kSceneMaterials, materialMember);
+  return key == rules::kAnimations ? boundedjson::Keep::entries(kAnimations) : boundedjson::Keep::nothing();
 }
 boundedjson::Keep documentMember(const std::string& key) {
-  if (key == "scene") return boundedjson::Keep::members(sceneMember, kScene);
-  return key == "material_library" ? boundedjson::Keep::entries(kLibrary, materialMember)
+  if (key == rules::kScene) return boundedjson::Keep::members(sceneMember, kScene);
+  return key == rules::kLibrary ? boundedjson::Keep::entries(kLibrary, materialMember)
                                    : boundedjson::Keep::nothing();
 }
 
@@ -274,6 +277,8 @@ bool parseKept(const Iter& first, const Iter& last, picojson::value& out, Materi
 }  // namespace
 
 bool parseSceneText(const char* first, const char* last, picojson::value& out, MaterialCatalog* catalog) {
+  // A UTF-8 byte-order mark is no part of the JSON text.
+  if (last - first >= 3 && std::memcmp(first, "\xEF\xBB\xBF", 3) == 0) first += 3;
   return parseKept(first, last, out, catalog);
 }
 
@@ -289,7 +294,12 @@ MCErr loadSceneDocument(const TMCString& path, SceneDocument& document, Material
   if (!chunk.data()) MC_THROW(mcerr::kOutOfMemory);
   StreamText text(stream.get(), chunk.data());
   if (catalog) catalog->clearMaterials();
-  document.damaged = !parseKept(StreamTextIterator(text), StreamTextIterator(), document.root, catalog);
+  StreamTextIterator start(text);
+  // A UTF-8 byte-order mark is no part of the JSON text (a text that starts
+  // with only a part of one is no JSON either way).
+  for (const char mark : {'\xEF', '\xBB', '\xBF'})
+    if (start.at() && *start == mark) ++start;
+  document.damaged = !parseKept(start, StreamTextIterator(), document.root, catalog);
   text.drain();
   if (text.failed()) {
     // A part of the file read as if it were the whole: nothing of it is

@@ -5,6 +5,7 @@
 // | 0     | "Sh00" | value (value)  | 1       |
 #pragma once
 
+#include "PBRContract.h"
 #include "shaders/TInputShader.h"
 
 namespace pbrsqrt {
@@ -18,7 +19,7 @@ static_assert(sizeof(SquareRootBlock) == 8);
 
 class PBRSquareRoot : public TInputShader<SquareRootBlock, pbrsqrt::kOwnShadingFlags> {
  public:
-  static constexpr MCGUID kClassID = makeGUID("6BDE5D07-B85D-43BF-8C8D-E0DE129C4B58");
+  static constexpr MCGUID kClassID = pbrcontract::classids::kSquareRoot;
 
   uint32 getImplementedOutputs() noexcept override { return pbrsqrt::kImplementedOutputs; }
   MCErr sampleValue(real32& value, bool& auxiliary, void* nodeContext) noexcept override;

@@ -14,6 +14,7 @@
 // | 9     | "Sh09" | weight of the first lobe against the second (value)| second lobe off   |
 #pragma once
 
+#include "PBRContract.h"
 #include "shaders/LanePaths.h"
 #include "shaders/TInputShader.h"
 
@@ -66,7 +67,7 @@ static_assert(offsetof(CorvaneBlock, reserved) == 100);
 
 class TCorvane : public TInputShader<CorvaneBlock, corvane::kOwnShadingFlags> {
  public:
-  static constexpr MCGUID kClassID = makeGUID("DC76E368-E213-46E3-9715-04FDE3AACDDE");
+  static constexpr MCGUID kClassID = pbrcontract::classids::kCorvane;
 
   bool capabilityQuery1() noexcept override { return true; }
   uint32 getImplementedOutputs() noexcept override { return corvane::kImplementedOutputs; }

@@ -7,6 +7,7 @@
 // | 2     | "Sh02" | metalness (value)     | 1                 |
 #pragma once
 
+#include "PBRContract.h"
 #include "shaders/TInputShader.h"
 
 namespace pbrmetal {
@@ -39,7 +40,7 @@ TColor3 hslToRgb(const Hsl& hsl);
 
 class TPBRMetal : public TInputShader<MetalBlock, pbrmetal::kOwnShadingFlags> {
  public:
-  static constexpr MCGUID kClassID = makeGUID("1103C3BE-C08A-449B-9D82-4C360350A352");
+  static constexpr MCGUID kClassID = pbrcontract::classids::kMetal;
 
   uint32 getImplementedOutputs() noexcept override { return pbrmetal::kImplementedOutputs; }
   MCErr sampleReflection(ReflectionSample& reflection, ShadingInput input) noexcept override;

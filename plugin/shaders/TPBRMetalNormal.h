@@ -7,6 +7,7 @@
 // | 2     | "Sh02" | metalness (value)     | 1           |
 #pragma once
 
+#include "PBRContract.h"
 #include "shaders/TInputShader.h"
 
 namespace pbrmetalnormal {
@@ -26,7 +27,7 @@ static_assert(sizeof(MetalNormalBlock) == 24);
 
 class TPBRMetalNormal : public TInputShader<MetalNormalBlock, pbrmetalnormal::kOwnShadingFlags> {
  public:
-  static constexpr MCGUID kClassID = makeGUID("4D8E1B22-F4EE-49DF-A20E-D3FAD30A2CA5");
+  static constexpr MCGUID kClassID = pbrcontract::classids::kMetalNormal;
 
   uint32 getImplementedOutputs() noexcept override { return pbrmetalnormal::kImplementedOutputs; }
   real32 sampleVector(TVector3& vector, ShadingInput input) noexcept override;

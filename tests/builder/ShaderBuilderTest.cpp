@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "PBRContract.h"
 #include "FolderImportHarness.h"
 #include "SessionTest.h"
 #include "scene/HostNodes.h"
@@ -163,7 +164,7 @@ TEST_F(ShaderBuilder, PutsANormalMapTextureStraightIntoTheNormalMapComponent) {
   ASSERT_TRUE(surface);
   const host::ComponentNode* nmap = component(surface->inputs[3].get());
   ASSERT_TRUE(nmap);
-  EXPECT_EQ(nmap->code, fourCC("nmap"));
+  EXPECT_EQ(nmap->code, pbrcontract::codes::kNormalMap);
   const host::ComponentParam* map = nmap->param(fourCC("TMap"));
   ASSERT_TRUE(map && map->texture);
   EXPECT_EQ(map->texture->path, folder.file("w_normal.png"));
@@ -179,10 +180,10 @@ TEST_F(ShaderBuilder, MakesTheMasterShaderFromTheWrapperAndNamesItAfterTheFolder
   EXPECT_EQ(master.name, std::optional<std::string>("Oak Planks"));
   const host::ComponentNode* wrapper = component(master.root.get());
   ASSERT_TRUE(wrapper);
-  EXPECT_EQ(wrapper->code, fourCC("stuv"));
+  EXPECT_EQ(wrapper->code, pbrcontract::codes::kUVWrapper);
   const host::ComponentNode* lighting = component(paramNode(master.root.get(), "shch"));
   ASSERT_TRUE(lighting);
-  EXPECT_EQ(lighting->code, fourCC("Crvl"));
+  EXPECT_EQ(lighting->code, pbrcontract::codes::kCorvane);
   // Every lighting-model input the creator owns, in order, and no other.
   std::vector<std::string> keys;
   for (const host::ComponentParam& p : lighting->params) keys.push_back(host::codeText(p.key));
@@ -202,8 +203,8 @@ TEST(ShaderBuilderRuns, MakesNoMasterShaderWhenTheHostRefusesAPartOfTheTree) {
     const char* name;
     uint32 refused;  // a class code; 0 refuses the texture class
   } cases[] = {
-      {"lighting model", fourCC("Crvl")}, {"wrapper", fourCC("stuv")},   {"metal normal", fourCC("PBRn")},
-      {"normal map", fourCC("nmap")},     {"metal reflection", fourCC("PBRm")}, {"textures", 0},
+      {"lighting model", pbrcontract::codes::kCorvane}, {"wrapper", pbrcontract::codes::kUVWrapper},   {"metal normal", pbrcontract::codes::kMetalNormal},
+      {"normal map", pbrcontract::codes::kNormalMap},     {"metal reflection", pbrcontract::codes::kMetal}, {"textures", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

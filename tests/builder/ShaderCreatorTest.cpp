@@ -2,6 +2,7 @@
 // host providing the services: fallbacks, emptying before refilling, reset.
 #include <gtest/gtest.h>
 
+#include "PBRContract.h"
 #include "FolderImportHarness.h"
 #include "SessionTest.h"
 #include "scene/HostNodes.h"
@@ -88,7 +89,7 @@ TEST_F(ShaderCreator, UnwrappedLightingShaderIsTheRootAndTheSlotsGoWithTheCreato
   ASSERT_EQ(session.scene().masterShaders.size(), 1u);
   const auto* root = dynamic_cast<const host::ComponentNode*>(session.scene().masterShaders[0]->root.get());
   ASSERT_TRUE(root);
-  EXPECT_EQ(root->code, fourCC("Crvl"));
+  EXPECT_EQ(root->code, pbrcontract::codes::kCorvane);
   EXPECT_EQ(creator->lightingShader.get(), session.scene().masterShaders[0]->root.get());
   const picojson::value surface = at(masterShaders(session), {"0", "root", "params", "Sh00", "surface"});
   EXPECT_EQ(at(surface, {"normalStrength"}).serialize(), "2");
@@ -108,7 +109,7 @@ TEST_F(ShaderCreator, WithoutALightingModelTheLightingAndMasterSlotsKeepWhatThey
   ASSERT_TRUE(creator->masterShader);
   IHostShaderNode* const lighting = creator->lightingShader.get();
   IHostMasterShader* const master = creator->masterShader.get();
-  session.components().refusedCodes.insert(fourCC("Crvl"));
+  session.components().refusedCodes.insert(pbrcontract::codes::kCorvane);
   try {
     creator->buildLightingShader(static_cast<IHostScene*>(&session.scene()), TMCString("second"), true);
     ADD_FAILURE() << "the refusal did not end the build";

@@ -2,6 +2,7 @@
 // unreadable files, the channel lookup, and finishing each material.
 #include <cmath>
 
+#include "PBRContract.h"
 #include "SceneTestSupport.h"
 #include "files/HostMemoryFiles.h"
 
@@ -174,7 +175,7 @@ TEST_F(SceneImport, NoMasterShaderMadeIsAFailure) {
 }
 
 TEST_F(SceneImport, NoLightingModelIsAFailure) {
-  session.components().refusedCodes.insert(fourCC("Crvl"));
+  session.components().refusedCodes.insert(pbrcontract::codes::kCorvane);
   EXPECT_EQ(importText("two.qmx", R"({"scene": {"materials": [{"id": "A"}, {"id": "B"}]}})"),
             mcerr::kNotCarriedOut);
   EXPECT_EQ(masterNames().size(), 0u);

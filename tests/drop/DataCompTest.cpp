@@ -1,6 +1,7 @@
 // The data component: its dialog block, the owner it finds, and the import
 // of a scene file dropped on its dialog, with each master shader put on the
 // owner's shading domain of the same name.
+#include "PBRContract.h"
 #include "DropTestHost.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST_F(DataComponent, NoMasterShaderLeavesTheDomainsShader) {
   ASSERT_EQ(masterShaderCount(), 1u);
   // Without the lighting shader no master shader is made: the domain keeps
   // the one it had instead of being set to an empty shader.
-  session.components().refusedCodes.insert(fourCC("Crvl"));
+  session.components().refusedCodes.insert(pbrcontract::codes::kCorvane);
   dropFile(file);
   EXPECT_EQ(masterShaderCount(), 1u);
   EXPECT_EQ(shaderOn(*object, 0), "0");

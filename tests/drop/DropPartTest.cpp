@@ -1,6 +1,7 @@
 // The drop part and its drop area, driven as the host drives them: the part
 // in a dialog element, the area made through the user-interface service,
 // files dropped as drag packages.
+#include "PBRContract.h"
 #include "DropTestHost.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST_F(DropPart, HasNoDropAreaBeforeAttach) {
 
 TEST_F(DropPart, AttachMakesAnAreaOwnedByThePartsElement) {
   openPart(nullptr);
-  ASSERT_EQ(ui.requestedCodes, std::vector<uint32>{fourCC("PRda")});
+  ASSERT_EQ(ui.requestedCodes, std::vector<uint32>{pbrcontract::codes::kDropArea});
   TMCCountedPtr<IMFExDropArea> area = dropArea();
   ASSERT_TRUE(area);
   // The area answers its class ID with itself...

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "PBRContract.h"
 #include "preview/ContactSheet.h"
 #include "scene/HostNodes.h"
 #include "scene/NodeRecord.h"
@@ -63,10 +64,10 @@ void liveTreeForms() {
   setNode(*refraction, "Sh00", nullptr);
   const uint8 useAlpha = 1;
   refraction->setParameter(fourCC("useA"), &useAlpha, 0);
-  auto normalMap = host::makeHostComponent(fourCC("nmap"));
+  auto normalMap = host::makeHostComponent(pbrcontract::codes::kNormalMap);
   IHostTexture* map = brick.get();
   normalMap->setParameter(fourCC("TMap"), &map, 0);
-  auto wrapper = host::makeHostComponent(fourCC("stuv"));
+  auto wrapper = host::makeHostComponent(pbrcontract::codes::kUVWrapper);
   setNode(*wrapper, "shch", surface.get());
   setNode(*wrapper, "Sh01", node<host::DuplicateNode>(normalMap.get()).get());
   setNode(*wrapper, "Sh02", refraction.get());

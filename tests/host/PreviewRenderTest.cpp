@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "PBRContract.h"
 #include "HostCommand.h"
 #include "LinkedModule.h"
 #include "BallMiddle.h"
@@ -407,7 +408,7 @@ TEST_F(PreviewRender, TreeThatHoldsNothingIsTheHostsGrey) {
   };
   const Case cases[] = {
       {"empty surface", tree.lit(tree.surface({}))},
-      {"wrapper around nothing", tree.component(fourCC("stuv"), {{fourCC("shch"), nullptr}})},
+      {"wrapper around nothing", tree.component(pbrcontract::codes::kUVWrapper, {{pbrcontract::params::kWrapped, nullptr}})},
       {"no tree", nullptr},
   };
   for (const Case& c : cases) {

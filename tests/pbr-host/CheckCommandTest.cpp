@@ -247,15 +247,40 @@ TEST(Check, ReadableReportPutsFailuresFirst) {
   EXPECT_EQ(run.exitCode, 1) << run.err;
   const size_t failed = run.out.find("failed  " + lib.path("b/array.qmx") + "\n  error NOT_AN_OBJECT: ");
   const size_t warned = run.out.find("warnings  " + lib.path("a/Upper.QMX"));
-  const size_t syntax = run.out.find("  error NOT_JSON at line 3, column 19: ");
+  // A message says nothing its header says: not the file, the material,
+  // the place.
+  const size_t syntax = run.out.find("  error NOT_JSON at line 3, column 19: syntax error\n");
   ASSERT_NE(failed, std::string::npos) << run.out;
   ASSERT_NE(warned, std::string::npos) << run.out;
+  ASSERT_NE(syntax, std::string::npos) << run.out;
   EXPECT_LT(failed, warned);
   EXPECT_LT(syntax, warned);
-  EXPECT_NE(run.out.find("\n6 files: 3 ok, 3 failed, 0 crashed, 0 timed out, 0 leaked; 16 master shaders; 3 errors, 17 "
-                         "warnings\n"),
+  EXPECT_NE(run.out.find("  error BAD_SHAPE (material Skin): \"diffuse\".\"channel\" is not an object\n"),
             std::string::npos)
       << run.out;
+  EXPECT_NE(run.out.find("\n6 files: 3 ok, 3 failed, 0 crashed, 0 timed out, 0 leaked\n16 master shaders; 3 errors, "
+                         "17 warnings\n"),
+            std::string::npos)
+      << run.out;
+  // The summary names the files with errors.
+  EXPECT_NE(run.out.find("files with errors:\n  " + lib.path("b/array.qmx") + "\n  " + lib.path("b/shape.qmx") +
+                         "\n  " + lib.path("b/syntax.qmx") + "\n"),
+            std::string::npos)
+      << run.out;
+  // Eighty columns, but for a path longer than that.
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(lib.root.string()) == std::string::npos) {
+      EXPECT_LE(line.size(), 80u) << line;
+    }
+  // One of each, said so.
+  const fs::path one = freshFolder("check_readable_one");
+  writeFile(one / "sample.qmx", "{\"scene\": {\"materials\": [{\"id\": \"A\"}]}, \"material_library\": 5}");
+  const HostRun single = runPbrHost({"check", one.string()});
+  EXPECT_NE(single.out.find("\n1 file: 1 ok, 0 failed, 0 crashed, 0 timed out, 0 leaked\n1 master shader; 0 errors, "
+                            "0 warnings\n"),
+            std::string::npos)
+      << single.out;
 }
 
 TEST(Check, FailOnChoosesTheSeverityThatFailsTheRun) {
@@ -381,6 +406,10 @@ TEST(Check, ShardReportsMergeIntoTheReportOfOneRun) {
   const HostRun merged = runPbrHost(merge);
   EXPECT_EQ(merged.exitCode, 1) << merged.err;
   EXPECT_EQ(withoutMeasures(merged.out), withoutMeasures(whole.out));
+  // A pattern is expanded by check itself, where no shell does.
+  const HostRun pattern = runPbrHost({"check", "--merge", (reports / "shard-[0-2].json").string(), "--json"});
+  EXPECT_EQ(pattern.exitCode, 1) << pattern.err;
+  EXPECT_EQ(pattern.out, merged.out);
 
   // Read back, a report prints the same again; readable too.
   const std::string single = (reports / "whole.json").string();
@@ -437,6 +466,7 @@ TEST(Check, MergeRefusesReportsThatDoNotMakeOneLibrary) {
       {{twice}, "\"" + firstPath + "\" is listed twice"},
       {{exploded}, "the outcome \"exploded\" is none of"},
       {{reports.string()}, reports.string() + ": is a folder, not a file"},
+      {{(reports / "shard-9*.json").string()}, "shard-9*.json: no file matches"},
       {{}, "check: REPORT is missing (pbr-host check --merge REPORT...)"},
       {{shards[0], "--jobs", "2"}, "check: --merge: takes only REPORT files"},
   };
@@ -473,13 +503,22 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
       {{lib, "--fail-on", "info"}, "pbr-host: check: --fail-on: error or warning is expected, got \"info\""},
       {{lib, "--content", (empty / "absent").string()},
        "pbr-host: check: --content " + (empty / "absent").string() + ": no such folder"},
-      {{lib, "--jobs"}, "pbr-host: check: --jobs needs a number of worker processes"},
-      {{lib, "--frobnicate"}, "pbr-host: check: unknown option --frobnicate"},
+      {{lib, "--content", kSample}, "pbr-host: check: --content " + kSample + ": is a file, not a folder"},
+      // The words of every command, from the one option table.
+      {{lib, "--jobs"}, "pbr-host: check: --jobs: N is missing after it"},
+      {{lib, "--jobs=0"},
+       "pbr-host: check: --jobs: a whole number of worker processes from 1 to 4096 is expected, got \"0\""},
+      {{lib, "--frobnicate"}, "pbr-host: check: --frobnicate: unknown option"},
+      {{lib, "--jbos", "2"}, "pbr-host: check: --jbos: unknown option; did you mean --jobs?"},
+      {{lib, "--roughness"}, "pbr-host: check: --roughness: not an option of check (it is one of import-folder)"},
+      {{lib, "--version"}, "pbr-host: check: --version: goes before the command (pbr-host --version check ...)"},
+      {{lib, "--json=yes"}, "pbr-host: check: --json: takes no value"},
+      {{lib, "--preview"}, "pbr-host: check: --preview: DIR is missing after it"},
       {{lib, "--size", "64"}, "pbr-host: check: --size: goes with --preview DIR"},
       {{lib, "--samples", "4"}, "pbr-host: check: --samples: goes with --preview DIR"},
       {{lib, "--preview", (empty / "page").string(), "--samples", "0"},
        "pbr-host: check: --samples 0: a whole number from 1 to 64 is expected"},
-      {{lib, "--preview", (empty / "page").string(), "--exposure"}, "pbr-host: check: --exposure needs a number of stops"},
+      {{lib, "--preview", (empty / "page").string(), "--exposure"}, "pbr-host: check: --exposure: EV is missing after it"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments{"check"};
@@ -496,6 +535,64 @@ TEST(Check, BadUsageIsSaidOnOneLine) {
             "pbr-host: --fail-call and --count-calls do not go with check");
 }
 
+// A channel id one or two slips from one the import reads is a warning;
+// one the import reads, and one far from all, are not.
+TEST(Check, AMisspeltChannelIsAWarningNamingTheNearestRead) {
+  const fs::path root = freshFolder("check_unknown_channel");
+  writeFile(root / "skin.qmx",
+            "{\"scene\": {\"materials\": [{\"id\": \"Skin\","
+            " \"a\": {\"channel\": {\"id\": \"difuse\", \"current_value\": [1, 0, 0]}},"
+            " \"b\": {\"channel\": {\"id\": \"Normal Map\", \"current_value\": 1}},"
+            " \"c\": {\"channel\": {\"id\": \"Studio Notes\", \"current_value\": 1}},"
+            " \"extra\": [{\"channels\": [{\"channel\": {\"id\": \"Glosy Color\"}}]}]}]}}");
+  const HostRun run = runPbrHost({"check", "--json", root.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const picojson::value report = parseJson(run.out);
+  const picojson::array& messages = fileOf(report, (root / "skin.qmx").string()).get("messages").get<picojson::array>();
+  std::vector<std::string> said;
+  for (const picojson::value& m : messages)
+    if (m.get("code").get<std::string>() == "UNKNOWN_CHANNEL") {
+      EXPECT_EQ(m.get("severity").get<std::string>(), "warning");
+      EXPECT_EQ(m.get("material").get<std::string>(), "Skin");
+      said.push_back(m.get("message").get<std::string>());
+    }
+  EXPECT_EQ(said, (std::vector<std::string>{
+                      "channel \"difuse\" is not read by the module; did you mean \"diffuse\"?",
+                      "channel \"Glosy Color\" is not read by the module; did you mean \"glossycolor\"?"}))
+      << run.out;
+}
+
+// A file saved with a byte-order mark is read as without one, and check
+// says it was there; a syntax error is placed as an editor shows it.
+TEST(Check, AByteOrderMarkIsSkippedWithANote) {
+  const fs::path root = freshFolder("check_byte_order_mark");
+  writeFile(root / "marked.qmx", "\xEF\xBB\xBF" + readText(kSample));
+  writeFile(root / "marked-damaged.qmx", "\xEF\xBB\xBF{\n  \"scene\": ]\n}");
+  const HostRun run = runPbrHost({"check", "--json", root.string()});
+  const picojson::value report = parseJson(run.out);
+  const picojson::value& marked = fileOf(report, (root / "marked.qmx").string());
+  EXPECT_EQ(number(marked, "masterShaders"), 8) << run.out;
+  EXPECT_EQ(marked.get("messages").get(0).get("code").get<std::string>(), "BYTE_ORDER_MARK");
+  const picojson::value& damaged = fileOf(report, (root / "marked-damaged.qmx").string());
+  const picojson::value& syntax = damaged.get("messages").get(0);
+  EXPECT_EQ(syntax.get("code").get<std::string>(), "NOT_JSON") << run.out;
+  EXPECT_EQ(number(syntax, "line"), 2);
+  EXPECT_EQ(number(syntax, "column"), 12);
+}
+
+// check reads its options as every command does: "--name=VALUE" too, and
+// after "--" everything is a path.
+TEST(Check, OptionsAreWrittenAsInEveryCommand) {
+  const std::string content = std::string(PBR_SOURCE_DIR) + "/examples/content";
+  const HostRun spaced = runPbrHost({"check", "--json", "--content", content, "--jobs", "2", kSample});
+  const HostRun joined = runPbrHost({"check", "--json", "--content=" + content, "--jobs=2", "--", kSample});
+  EXPECT_EQ(spaced.exitCode, 0) << spaced.err;
+  EXPECT_EQ(joined.exitCode, 0) << joined.err;
+  const picojson::value report = parseJson(joined.out);
+  EXPECT_TRUE(fileOf(report, kSample).get("missingTextures").get<picojson::array>().empty()) << joined.out;
+  EXPECT_EQ(parseJson(spaced.out).get("summary").serialize(), report.get("summary").serialize());
+}
+
 TEST(Check, ShardsWithoutFilesOfTheirOwnAreEmptyNotErrors) {
   const fs::path root = freshFolder("check_small_shard");
   writeFile(root / "only.qmx", "{}");
@@ -504,16 +601,23 @@ TEST(Check, ShardsWithoutFilesOfTheirOwnAreEmptyNotErrors) {
   EXPECT_TRUE(parseJson(run.out).get("files").get<picojson::array>().empty());
 }
 
-TEST(Check, AModuleTheWorkersCannotLoadFailsTheRunWithItsOwnCode) {
+// A module that cannot be loaded is one line, before any file, not an
+// entry per file.
+TEST(Check, AModuleThatCannotBeLoadedIsOneLineBeforeAnyFile) {
   const fs::path root = freshFolder("check_no_module");
   writeFile(root / "a.qmx", "{}");
   writeFile(root / "b.qmx", "{}");
-  const HostRun run = runPbrHost({"--module", (root / "nowhere.so").string(), "check", root.string(), "--json"});
-  EXPECT_EQ(run.exitCode, 4) << run.err;
-  EXPECT_NE(run.err.find("pbr-host: check: "), std::string::npos) << run.err;
-  const std::map<std::string, Entry> got = entries(parseJson(run.out));
-  ASSERT_EQ(got.size(), 2u);
-  for (const auto& [path, e] : got) EXPECT_EQ(e.outcome, "crashed") << path;
+  writeFile(root / "not-a-module.so", "text");
+  const std::string nowhere = (root / "nowhere.so").string();
+  const HostRun missing = runPbrHost({"--module", nowhere, "check", root.string(), "--json"});
+  EXPECT_EQ(missing.exitCode, 4) << missing.err;
+  EXPECT_EQ(missing.err, "pbr-host: check: module " + nowhere + ": no such file\n");
+  EXPECT_EQ(missing.out, "");
+  const HostRun unloadable = runPbrHost({"--module", (root / "not-a-module.so").string(), "check", root.string()});
+  EXPECT_EQ(unloadable.exitCode, 4) << unloadable.err;
+  EXPECT_EQ(std::count(unloadable.err.begin(), unloadable.err.end(), '\n'), 1) << unloadable.err;
+  EXPECT_EQ(unloadable.err.rfind("pbr-host: check: ", 0), 0u) << unloadable.err;
+  EXPECT_EQ(unloadable.out, "");
 }
 
 TEST(Check, PreviewMakesOnePageForTheLibrary) {
@@ -534,6 +638,30 @@ TEST(Check, PreviewMakesOnePageForTheLibrary) {
   EXPECT_TRUE(fs::exists(out / "files" / "0000" / "index.html"));
   EXPECT_NE(page.find("src=\"files/0000/000-Brick_Wall%20PBR.png\""), std::string::npos) << page;
   EXPECT_TRUE(fs::exists(out / "files" / "0000" / "000-Brick_Wall PBR.png"));
+  // The readable report ends with where the page is.
+  const HostRun readable = runPbrHost({"check", root.string(), "--preview", out.string(), "--size", "32"});
+  const std::string last = "preview: " + (out / "index.html").string() + "\n";
+  EXPECT_EQ(readable.out.substr(readable.out.size() - std::min(readable.out.size(), last.size())), last) << readable.out;
+}
+
+// An image that is found but cannot be decoded names the material that
+// uses it, as a missing one does.
+TEST(Check, AnUndecodableImageNamesItsMaterial) {
+  const fs::path root = freshFolder("check_undecodable");
+  const fs::path content = root / "content";
+  fs::create_directories(content / "Runtime" / "Textures");
+  writeFile(content / "Runtime" / "Textures" / "brick_albedo.png", "not an image");
+  writeFile(root / "scenes" / "sample.qmx", readText(kSample));
+  const HostRun run = runPbrHost({"check", "--json", (root / "scenes").string(), "--content", content.string(),
+                                  "--preview", (root / "page").string(), "--size", "16", "--samples", "1"});
+  const picojson::value report = parseJson(run.out);
+  bool said = false;
+  for (const picojson::value& m : report.get("files").get(0).get("messages").get<picojson::array>())
+    if (m.get("code").get<std::string>() == "UNDECODABLE_TEXTURE") {
+      said = true;
+      EXPECT_EQ(m.get("material").to_str(), "Brick_Wall") << run.out;
+    }
+  EXPECT_TRUE(said) << run.out;
 }
 
 // One writer per preview folder: a run while another holds the folder is

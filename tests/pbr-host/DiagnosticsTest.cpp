@@ -87,7 +87,7 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
   const std::vector<Mistake> mistakes = {
       // A scene file the module could not import, or imported nothing from.
       {"missing file", {"import-scene", missing}, 1, said("import-scene: " + missing + ": no such file")},
-      {"folder for a file", {"import-scene", folder}, 1, said("import-scene: " + folder + ": is a folder, not a file")},
+      {"folder for a file", {"import-scene", folder}, 2, usage("import-scene", folder + ": is a folder, not a file")},
       {"text", {"import-scene", notes}, 1, said("import-scene: " + notes + ": not JSON: syntax error at line 1, column 2")},
       {"empty", {"import-scene", empty}, 1, said("import-scene: " + empty + ": not JSON: syntax error at line 1, column 1")},
       {"syntax error", {"import-scene", line3}, 1,
@@ -109,7 +109,9 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
       {"an animation", {"import-scene", badKeys}, 1,
        said("import-scene: " + badKeys + ": animation 0: \"keys\"[0] is not an array")},
       {"no material lists", {"import-scene", nothing}, 0, said("import-scene: " + nothing + holdsNothing)},
-      {"a library that is no list", {"import-scene", libraryNumber}, 0, said("import-scene: " + libraryNumber + holdsNothing)},
+      // Both lists of materials of the wrong shape are called so.
+      {"a library that is no list", {"import-scene", libraryNumber}, 0,
+       said("import-scene: " + libraryNumber + ": \"material_library\" is not an array")},
       {"a library without materials", {"import-scene", libraryOfNumbers}, 0,
        said("import-scene: " + libraryOfNumbers +
             ": holds no materials: no entry of \"scene\"/\"materials\" or \"material_library\" has an \"id\", \"url\" "
@@ -117,17 +119,16 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
       // The drop imports nothing and answers no status.
       {"drop missing", {"import-scene", missing, "--domains", "Torso"}, 0,
        said("import-scene: " + missing + ": no such file; the drop imports nothing")},
-      {"drop folder", {"import-scene", folder, "--domains", "Torso"}, 0,
-       said("import-scene: " + folder + ": is a folder, not a file; the drop imports nothing")},
+      {"drop folder", {"import-scene", folder, "--domains", "Torso"}, 2,
+       usage("import-scene", folder + ": is a folder, not a file")},
       {"drop text", {"import-scene", notes, "--domains", "Torso"}, 0,
        said("import-scene: " + notes + ": not a \".qmx\" file; the drop imports nothing")},
       {"drop top level", {"import-scene", array, "--domains", "Torso"}, 0,
        said("import-scene: " + array + ": the top level is not a JSON object; the drop imports nothing")},
       {"drop empty", {"import-scene", empty, "--domains", "Torso"}, 0,
        said("import-scene: " + empty + ": not JSON: syntax error at line 1, column 1; the drop imports nothing")},
-      {"drop of a file damaged after its first material", {"import-scene", partial, "--domains", "Torso"}, 0,
-       said("import-scene: " + partial +
-            ": not JSON: syntax error at line 1, column 43; the drop imports only what comes before it")},
+      // What the drop made is said; the file is not read again.
+      {"drop of a file damaged after its first material", {"import-scene", partial, "--domains", "Torso"}, 0, ""},
       {"drop of a file without materials", {"import-scene", nothing, "--domains", "Torso"}, 0,
        said("import-scene: " + nothing + holdsNothing + "; the drop imports nothing")},
       {"drop", {"import-scene", scene, "--domains", "Torso", "--content", kExamples + "/content"}, 0, ""},
@@ -140,6 +141,10 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
        usage("shade", cases + ": case 1: unknown shader \"Nope\" (Crvl, PBRm, PBRn or sqrt)")},
       {"content library missing", {"import-scene", deepest, "--content", noLibrary}, 2,
        usage("import-scene", "--content " + noLibrary + ": no such folder")},
+      {"light probe a folder", {"import-scene", scene, "--preview", tempPath("probe-page"), "--environment", folder}, 2,
+       usage("import-scene", "--environment " + folder + ": is a folder, not a file")},
+      {"light probe a folder in check", {"check", scene, "--preview", tempPath("probe-page"), "--environment", folder},
+       2, usage("check", "--environment " + folder + ": is a folder, not a file")},
       {"content library a file", {"import-scene", deepest, "--content", notes}, 2,
        usage("import-scene", "--content " + notes + ": is a file, not a folder")},
       {"module missing", {"--module", missing, "shade", cases}, 4, said("shade: module " + missing + ": no such file")},
@@ -165,6 +170,11 @@ TEST(Diagnostics, OneFormForEachKindOfMistakeInEveryCommand) {
        usage("", "imprt-scene: unknown command; did you mean import-scene?")},
       {"unknown command, near none", {"render", scene}, 2,
        usage("", "render: unknown command; the commands are import-scene, import-folder, shade and check")},
+      {"help as a command", {"help"}, 2,
+       usage("", "help: not a command; for help, pbr-host --help or pbr-host COMMAND --help")},
+      {"version as a command", {"version"}, 2, usage("", "version: not a command; for the version, pbr-host --version")},
+      {"the internal command is not offered", {"check-workr"}, 2,
+       usage("", "check-workr: unknown command; the commands are import-scene, import-folder, shade and check")},
       {"no command", {}, 2, usage("", "no command given")},
       {"no operand", {"import-scene", "--json"}, 2, usage("import-scene", "FILE is missing (pbr-host import-scene FILE ...)")},
       {"two operands", {"import-folder", bricks, bricks}, 2,
@@ -213,3 +223,33 @@ TEST(Diagnostics, AFileThatCannotBeReadIsSaidSo) {
 #endif
 
 }  // namespace
+
+// The host's reading of a scene file and the module's import follow the
+// same rules: over the fuzz corpus (every shape the targets were seeded
+// with), an import that fails is always one the host can explain, and a
+// fault the host finds is always one that made the import fail (but for a
+// "material_library" that is not a list, which the module passes over).
+TEST(Diagnostics, TheHostsReadingOfASceneFileAgreesWithTheImport) {
+  size_t files = 0, failed = 0;
+  for (const auto& entry : fs::directory_iterator(std::string(PBR_SOURCE_DIR) + "/fuzz/corpus/scene_import")) {
+    if (entry.path().extension() != ".qmx") continue;
+    ++files;
+    const std::string file = entry.path().string();
+    SCOPED_TRACE(file);
+    const testing_support::HostRun run = testing_support::runPbrHost({"import-scene", file});
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err;
+    if (run.exitCode == 1) {
+      ++failed;
+      EXPECT_EQ(run.err.find("the module reported a failure"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("import-scene: " + file + ": "), std::string::npos) << run.err;
+    } else {
+      std::string err = run.err;
+      const std::string passedOver = "\"material_library\" is not an array";
+      if (const size_t at = err.find(passedOver); at != std::string::npos) err.erase(at, passedOver.size());
+      for (const char* fault : {"not JSON", "the top level is not", " is not an "})
+        EXPECT_EQ(err.find(fault), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_GT(files, 20u);
+  EXPECT_GT(failed, 3u);
+}

@@ -1,6 +1,7 @@
 // pbr-host --help and COMMAND --help, and the note of shade on a terminal.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,20 @@ TEST(Help, EachCommandPrintsItsOwnPartWithoutLoadingTheModule) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     for (const std::string& word : c.has) EXPECT_NE(run.out.find(word), std::string::npos) << word;
     for (const std::string& word : c.lacks) EXPECT_EQ(run.out.find(word), std::string::npos) << word;
+  }
+}
+
+// Every part of the help fits a terminal of 80 columns.
+TEST(Help, FitsEightyColumns) {
+  for (const char* command : {"", "import-scene", "import-folder", "shade", "check"}) {
+    std::vector<std::string> arguments;
+    if (*command) arguments.emplace_back(command);
+    arguments.emplace_back("--help");
+    const HostRun run = runPbrHost(arguments);
+    std::istringstream lines(run.out);
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 80u) << command << ": " << line;
+    EXPECT_GT(count, 30u) << command;
   }
 }
 

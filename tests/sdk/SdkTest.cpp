@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "PBRContract.h"
 #include "MCErrorTranslator.h"
 #include "TBasicUnknown.h"
 #include "TMCArray.h"
@@ -121,7 +122,8 @@ TEST_F(SdkTest, GuidsParseAndCompareAsWords) {
   EXPECT_TRUE(sameGUID(a, b));
   b.data4[7] ^= 1;
   EXPECT_FALSE(sameGUID(a, b));
-  EXPECT_EQ(fourCC("Crvl"), 0x4372766Cu);
+  EXPECT_EQ(fourCC("Abcd"), 0x41626364u);
+  EXPECT_EQ(pbrcontract::codes::kCorvane, 0x4372766Cu);
 }
 
 class Probe : public TBasicUnknown {

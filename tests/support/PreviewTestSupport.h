@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PBRContract.h"
 #include "scene/HostComponents.h"
 #include "session/HostSession.h"
 #include "preview/BallRenderer.h"
@@ -58,7 +59,7 @@ class TreeMaker {
   // The host's normal-map component on the texture of `path`.
   IHostShaderNode* normalMap(const std::string& path) {
     HostTextureRef t = loadTexture(path, false);
-    auto nmap = host::makeHostComponent(fourCC("nmap"));
+    auto nmap = host::makeHostComponent(pbrcontract::codes::kNormalMap);
     IHostTexture* texture = t.get();
     nmap->setParameter(fourCC("TMap"), &texture, 1);
     return keepNode(static_cast<IHostShaderNode*>(nmap.get()));
@@ -99,11 +100,11 @@ class TreeMaker {
   IHostShaderNode* lit(IHostShaderNode* surfaceShader, const std::vector<std::pair<int, IHostShaderNode*>>& more = {}) {
     std::vector<std::pair<int, IHostShaderNode*>> inputs = {{0, surfaceShader}};
     inputs.insert(inputs.end(), more.begin(), more.end());
-    return moduleShader(fourCC("Crvl"), inputs);
+    return moduleShader(pbrcontract::codes::kCorvane, inputs);
   }
   // The lighting model of the host for trees that hold none.
   I3DExShader* fallbackLighting() {
-    if (!fFallback) fFallback = fSession.shaderNode(fourCC("Crvl"));
+    if (!fFallback) fFallback = fSession.shaderNode(pbrcontract::codes::kCorvane);
     return fFallback ? fFallback->shader() : nullptr;
   }
 

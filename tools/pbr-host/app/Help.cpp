@@ -1,6 +1,8 @@
 #include "app/Help.h"
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "report/CheckReport.h"
 #include "scene/NodeNames.h"
@@ -40,7 +42,8 @@ const char* kImportScene =
     "  Imports the materials of the scene file FILE (.qmx) with the module's scene-file\n"
     "  import command: one master shader per material, named after the material's id\n"
     "  followed by \" PBR\". A file that holds no material the import reads imports\n"
-    "  nothing and succeeds; stderr says so.\n"
+    "  nothing and succeeds; stderr says so. The file's format, as the module reads it:\n"
+    "  docs/scene-files.md.\n"
     "  --content DIR   a content library against which the file's image references\n"
     "                  (\"/Runtime/...\") are resolved: the folder that holds Runtime/,\n"
     "                  or Runtime/ itself. Repeat it for several libraries; they are\n"
@@ -66,12 +69,12 @@ const char* kImportFolder =
     "  (\"preselection\") and every image left unused and why (\"unused\").\n"
     "  --set ROLE=NAME  chooses NAME, a file name offered in \"files\" or \"<None>\", for\n"
     "                   ROLE before confirming, as a user would. ROLE is one of:\n"
-    "                     albedo        base colour                      (pop-up \"Albe\")\n"
-    "                     gloss         glossiness, or roughness         (pop-up \"Glos\")\n"
-    "                     normal        normal map                       (pop-up \"Norm\")\n"
-    "                     metal         metalness                        (pop-up \"Meta\")\n"
-    "                     occlusion     ambient occlusion                (pop-up \"Ambi\")\n"
-    "                     displacement  kept in the dialog, not built    (pop-up \"Disp\")\n"
+    "                     albedo        base colour                   (pop-up \"Albe\")\n"
+    "                     gloss         glossiness, or roughness      (pop-up \"Glos\")\n"
+    "                     normal        normal map                    (pop-up \"Norm\")\n"
+    "                     metal         metalness                     (pop-up \"Meta\")\n"
+    "                     occlusion     ambient occlusion             (pop-up \"Ambi\")\n"
+    "                     displacement  kept in the dialog, not built (pop-up \"Disp\")\n"
     "  --roughness      ticks \"IsRo\": the gloss image is read as roughness, that is\n"
     "                   inverted. The dialog ticks it itself when it preselected a\n"
     "                   roughness image because the folder has no glossiness image.\n"
@@ -105,7 +108,19 @@ const char* kPreview =
     "                   decoded is not decoded, and is listed as one that cannot be\n"
     "  A DIR that cannot be written, or a light probe that cannot be read, is a usage\n"
     "  error, before anything is imported. Files that cannot be written after the\n"
-    "  import are exit code 5.\n";
+    "  import are exit code 5.\n"
+    "\n"
+    "Export (--export DIR [--export-format mtlx|gltf|both] [--export-images copy|link])\n"
+    "  After the import, each master shader is written into DIR as a MaterialX 1.39\n"
+    "  document NNN-NAME.mtlx (a standard_surface and an open_pbr_surface material), and\n"
+    "  all of them into one glTF 2.0 file, materials.gltf with materials.bin, each on a\n"
+    "  sphere of its own in a row; docs/export.md gives the mapping. \"export\" gives the\n"
+    "  files and, per master shader that lost something on the way, what; stderr has\n"
+    "  one line for each of them. A DIR that holds files no export wrote is a usage\n"
+    "  error; an earlier export's files (export-manifest.txt) are replaced.\n"
+    "  --export-format F  mtlx, gltf or both (default both)\n"
+    "  --export-images M  copy (default): images copied into DIR/textures/; link:\n"
+    "                   referenced where they are, by paths relative to DIR\n";
 
 const char* kCheck =
     "check PATH... [--content DIR]... [--jobs N] [--timeout S] [--shard K/N]\n"
@@ -131,6 +146,8 @@ const char* kCheck =
     "  --preview DIR   renders every file's master shaders below DIR/files/ and writes\n"
     "                  DIR/index.html, one page for the library; --size,\n"
     "                  --environment, --exposure and --samples as for import-scene\n"
+    "  --export DIR    writes every file's export below DIR/files/ (--export-format and\n"
+    "                  --export-images as for import-scene)\n"
     "  --merge         joins the JSON reports of the shards of one library into the\n"
     "                  report a single run gives\n"
     "  On a terminal a progress line on stderr. Ctrl-C stops the workers and prints the\n"
@@ -143,7 +160,7 @@ const char* kCheckExitCodes =
     "  0  no file has a message of the --fail-on severity\n"
     "  1  a file has one, or a folder under the PATHs could not be searched\n"
     "  2  bad usage, no scene file under the PATHs, or a REPORT that cannot be merged\n"
-    "  4  the module could not be loaded by the workers\n"
+    "  4  the module could not be loaded (said once, before any file; no report)\n"
     "  130  interrupted (Ctrl-C); the report holds the files done\n";
 
 const char* kShade =
@@ -210,8 +227,8 @@ const char* kExitCodes =
     "  3  at teardown a host object was still referenced or was released once too often,\n"
     "     or the module still reported live objects (a report on stderr)\n"
     "  4  the module could not be loaded, or its MCDllInit failed\n"
-    "  5  the import succeeded but its preview could not be written; the output is still\n"
-    "     printed and the reason is on stderr\n";
+    "  5  the import succeeded but its preview or export could not be written; the\n"
+    "     output is still printed and the reason is on stderr\n";
 
 std::string checkText() {
   std::ostringstream out;
@@ -240,17 +257,75 @@ std::string outputText() {
 
 const char* usageText() {
   return "usage:\n"
-         "  pbr-host [--module PATH] import-scene FILE [--content DIR]... [--domains NAME[,NAME...]] [--json]\n"
-         "                                    [--preview DIR [--size PX]]\n"
-         "  pbr-host [--module PATH] import-folder DIR [--set ROLE=NAME]... [--roughness] [--json]\n"
-         "                                    [--preview DIR [--size PX]]\n"
+         "  pbr-host [--module PATH] import-scene FILE [--content DIR]...\n"
+         "           [--domains NAME[,NAME...]] [--json] [--preview DIR [--size PX]]\n"
+         "  pbr-host [--module PATH] import-folder DIR [--set ROLE=NAME]... [--roughness]\n"
+         "           [--json] [--preview DIR [--size PX]]\n"
          "  pbr-host [--module PATH] shade [FILE | -]\n"
-         "  pbr-host [--module PATH] check PATH... [--content DIR]... [--jobs N] [--timeout S] [--shard K/N]\n"
-         "                                    [--fail-on error|warning] [--json] [--preview DIR [--size PX]]\n"
+         "  pbr-host [--module PATH] check PATH... [--content DIR]... [--jobs N]\n"
+         "           [--timeout S] [--shard K/N] [--fail-on error|warning] [--json]\n"
+         "           [--preview DIR [--size PX]]\n"
          "  pbr-host check --merge REPORT... [--fail-on error|warning] [--json]\n"
          "  pbr-host --help | --version\n"
          "  pbr-host COMMAND --help\n";
 }
+
+namespace {
+
+size_t indentOf(const std::string& line) { return std::min(line.find_first_not_of(' '), line.size()); }
+
+// Where the words of a line go on when it is wrapped: behind the last gap
+// of two spaces or more that sets off a column ("  --jobs N     the number
+// of ..."), or at the line's own indent.
+size_t textColumn(const std::string& line) {
+  const size_t indent = indentOf(line);
+  size_t column = indent;
+  for (size_t gap = line.find("  ", indent); gap != std::string::npos && gap < 50; gap = line.find("  ", gap)) {
+    const size_t next = line.find_first_not_of(' ', gap);
+    if (next == std::string::npos) break;
+    column = next;
+    gap = next;
+  }
+  return column;
+}
+
+// `text` with every line wider than 80 columns wrapped, and the lines of
+// its paragraph that follow it in the same column filled behind it.
+std::string fitted(const std::string& text) {
+  constexpr size_t kWidth = 80;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() <= kWidth) {
+      out += lines[i] + "\n";
+      continue;
+    }
+    const size_t column = textColumn(lines[i]);
+    std::string current = lines[i].substr(0, column);
+    std::string words = lines[i].substr(column);
+    // The paragraph goes on in lines of prose at the same column.
+    while (i + 1 < lines.size() && indentOf(lines[i + 1]) == column && lines[i + 1].size() > column &&
+           textColumn(lines[i + 1]) == column)
+      words += " " + lines[++i].substr(column);
+    bool first = true;
+    std::istringstream split(words);
+    for (std::string word; split >> word;) {
+      if (!first && current.size() + 1 + word.size() > kWidth) {
+        out += current + "\n";
+        current = std::string(column, ' ') + word;
+      } else {
+        current += (first ? "" : " ") + word;
+      }
+      first = false;
+    }
+    out += current + "\n";
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string helpText(const std::string& command) {
   std::ostringstream out;
@@ -276,7 +351,7 @@ std::string helpText(const std::string& command) {
         << kExitCodes << "\n"
         << kCheckExitCodes;
   }
-  return out.str();
+  return fitted(out.str());
 }
 
 }  // namespace pbrhost

@@ -43,11 +43,18 @@ int printVersion(const std::string& modulePath) {
 
 using Run = int (*)(host::Session&, const pbrhost::Args&);
 
-Run runnerOf(const std::string& command) {
-  if (command == "shade") return &pbrhost::runShade;
-  if (command == "import-folder") return &pbrhost::runImportFolder;
-  if (command == "check-worker") return &pbrhost::runCheckWorker;
-  return &pbrhost::runImportScene;
+// The runner of each command that runs on a started session (check starts
+// none: its workers do).
+Run runnerOf(pbrhost::CommandId command) {
+  using C = pbrhost::CommandId;
+  switch (command) {
+    case C::ImportScene: return &pbrhost::runImportScene;
+    case C::ImportFolder: return &pbrhost::runImportFolder;
+    case C::Shade: return &pbrhost::runShade;
+    case C::CheckWorker: return &pbrhost::runCheckWorker;
+    case C::Check: return nullptr;
+  }
+  return nullptr;
 }
 
 // The testing options before the command: --fail-call N[+][:KIND] and
@@ -65,28 +72,23 @@ int pbrhost::runCommandLine(int argc, char** argv) {
   FaultOptions faults;
   size_t i = 0;
   // The options before the command.
-  for (; i < args.size() && args[i].size() > 1 && args[i][0] == '-'; ++i) {
-    const std::string& a = args[i];
-    const size_t eq = a.find('=');
-    const std::string name = a.substr(0, eq);
-    if (a == "--help" || a == "-h") {
+  pbrhost::ParsedArgs global;
+  try {
+    global = pbrhost::parseGlobalOptions(args, i);
+  } catch (const pbrhost::UsageError& e) {
+    return usageError("", e.message);
+  }
+  for (const auto& [name, value] : global.options) {
+    if (name == "--help") {
       std::cout << pbrhost::helpText("");
       return pbrhost::kOk;
     }
-    if (a == "--version") return printVersion(modulePath);
-    if (a == "--count-calls") {
+    if (name == "--version") return printVersion(modulePath);
+    if (name == "--count-calls") {
       faults.countCalls = true;
-      continue;
-    }
-    if (name == "--count-calls" || name == "--help" || name == "--version") return usageError("", name + ": takes no value");
-    if (name != "--module" && name != "--fail-call") return usageError("", pbrhost::misplacedGlobalOption(a));
-    std::string value;
-    if (eq != std::string::npos) value = a.substr(eq + 1);
-    else if (i + 1 < args.size()) value = args[++i];
-    else return usageError("", name + ": " + (name == "--module" ? "PATH" : "N[+][:KIND]") + " is missing after it");
-    if (name == "--module") {
+    } else if (name == "--module") {
       modulePath = value;
-    } else {
+    } else if (name == "--fail-call") {
       faults.rule = host::parseFaultRule(value);
       if (!faults.rule)
         return usageError("", "--fail-call " + value +
@@ -96,17 +98,16 @@ int pbrhost::runCommandLine(int argc, char** argv) {
   }
   if (i >= args.size()) return usageError("", "no command given");
   const std::string command = args[i];
-  // check-worker: the internal command of check's workers, not offered.
-  if (!pbrhost::findCommand(command) && command != "check-worker")
-    return usageError("", pbrhost::unknownCommand(command).message);
+  const pbrhost::CommandSpec* spec = pbrhost::findCommand(command);
+  if (!spec) return usageError("", pbrhost::unknownCommand(command).message);
   const pbrhost::Args rest(args.begin() + static_cast<long>(i) + 1, args.end());
   if (asksForHelp(rest)) {
     std::cout << pbrhost::helpText(command);
     return pbrhost::kOk;
   }
-  if (command == "check") {
-    // The workers load the module; check itself does not, and makes no
-    // host call a fault plan could count.
+  if (spec->id == pbrhost::CommandId::Check) {
+    // The workers run the module; check itself only sees that it loads,
+    // and makes no host call a fault plan could count.
     if (faults.rule || faults.countCalls) return usageError("", "--fail-call and --count-calls do not go with check");
     try {
       return pbrhost::runCheck(modulePath, rest);
@@ -114,7 +115,7 @@ int pbrhost::runCommandLine(int argc, char** argv) {
       return usageError(command, e.message);
     }
   }
-  const Run run = runnerOf(command);
+  const Run run = runnerOf(spec->id);
 
   int code = pbrhost::kOk;
   std::string usageProblem;

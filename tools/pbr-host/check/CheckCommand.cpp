@@ -2,6 +2,7 @@
 // processes of its own, one report for all; check --merge: the reports of
 // shards joined into the report of the whole library.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,10 +13,13 @@
 #include "check/CheckCommand.h"
 
 #include "check/CheckPreview.h"
+#include "check/TerminalWidth.h"
 #include "check/WorkerPool.h"
 #include "cli/CommandLine.h"
+#include "cli/Messages.h"
 #include "commands/Commands.h"
 #include "core/DiskPaths.h"
+#include "core/ModuleLibrary.h"
 #include "core/Utf8Paths.h"
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
@@ -79,65 +83,104 @@ Shard parseShard(const std::string& text) {
   return *shard;
 }
 
-// What the value of a preview option is, for the message when it is
-// missing; null for another option.
-const char* previewValueOf(const std::string& option) {
-  if (option == "--preview") return "a folder";
-  if (option == "--size") return "a number of pixels";
-  if (option == "--environment") return "a light probe file";
-  if (option == "--exposure") return "a number of stops";
-  if (option == "--samples") return "a number of samples per pixel";
-  if (option == "--max-memory") return "a number of megabytes";
-  return nullptr;
+// Whether `name` matches `pattern`: "*" any run of characters, "?" one,
+// "[...]" one of a set ("[!...]" one not in it), anything else itself.
+bool matchesPattern(const char* pattern, const char* name) {
+  for (; *pattern; ++pattern, ++name) {
+    if (*pattern == '*') {
+      for (const char* rest = name;; ++rest) {
+        if (matchesPattern(pattern + 1, rest)) return true;
+        if (!*rest) return false;
+      }
+    }
+    if (!*name) return false;
+    if (*pattern == '[') {
+      const char* end = std::strchr(pattern + 1, ']');
+      if (end) {
+        const bool negated = pattern[1] == '!';
+        bool in = false;
+        for (const char* c = pattern + 1 + negated; c < end; ++c)
+          if (c + 2 < end && c[1] == '-' ? (*name >= *c && *name <= c[2] && (c += 2)) : *c == *name) in = true;
+        if (in == negated) return false;
+        pattern = end;
+        continue;
+      }
+    }
+    if (*pattern != '?' && *pattern != *name) return false;
+  }
+  return !*name;
+}
+
+// --merge's REPORTs: a pattern in the file name ("shard-*.json") stands for
+// the files it matches, in byte order, so that it works where no shell
+// expands it; a file that exists is itself, whatever its name.
+std::vector<std::string> expandedReports(const std::vector<std::string>& paths) {
+  std::vector<std::string> reports;
+  for (const std::string& path : paths) {
+    const size_t slash = path.find_last_of(
+#if defined(_WIN32)
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = path.substr(folder.size());
+    std::error_code ec;
+    if (name.find_first_of("*?[") == std::string::npos || fs::exists(host::fileSystemPath(path), ec)) {
+      reports.push_back(path);
+      continue;
+    }
+    std::vector<std::string> matched;
+    for (fs::directory_iterator it(host::fileSystemPath(folder.empty() ? "." : folder), ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const std::string entry = host::utf8Text(it->path().filename());
+      if (matchesPattern(name.c_str(), entry.c_str()) && !fs::is_directory(it->path(), ec)) matched.push_back(folder + entry);
+    }
+    if (matched.empty()) throw UsageError{"--merge: " + path + ": no file matches"};
+    std::sort(matched.begin(), matched.end());
+    reports.insert(reports.end(), matched.begin(), matched.end());
+  }
+  return reports;
 }
 
 CheckOptions parseOptions(const Args& args) {
+  const ParsedArgs parsed = parseArguments(commandSpec(CommandId::Check), args);
   CheckOptions options;
-  bool onlyPaths = false;
+  options.paths = parsed.operands;
   bool checkOption = false;  // an option that --merge does not take
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const char* what) -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError{"" + a + " needs " + what};
-      return args[++i];
-    };
-    if (onlyPaths || a.empty() || a[0] != '-') {
-      options.paths.push_back(a);
-    } else if (a == "--") {
-      onlyPaths = true;
-    } else if (a == "--json") {
+  for (const auto& [name, value] : parsed.options) {
+    if (name == "--json") {
       options.output.json = true;
-    } else if (a == "--merge") {
+    } else if (name == "--merge") {
       options.merge = true;
-    } else if (a == "--fail-on") {
-      const std::string& severity = value("error or warning");
-      if (severity != "error" && severity != "warning")
-        throw UsageError{"--fail-on: error or warning is expected, got \"" + severity + "\""};
-      options.failOn = severity == "error" ? ck::Severity::Error : ck::Severity::Warning;
+    } else if (name == "--fail-on") {
+      if (value != "error" && value != "warning")
+        throw UsageError{"--fail-on: error or warning is expected, got \"" + value + "\""};
+      options.failOn = value == "error" ? ck::Severity::Error : ck::Severity::Warning;
     } else {
       checkOption = true;
-      if (a == "--content")
-        options.contentFolders.push_back(value("a folder"));
-      else if (a == "--jobs")
-        options.jobs = parseJobs(value("a number of worker processes"));
-      else if (a == "--timeout")
-        options.timeoutSeconds = parseTimeout(value("a number of seconds"));
-      else if (a == "--shard")
-        options.shard = parseShard(value("K/N"));
-      else if (const char* what = previewValueOf(a))
-        takePreviewOption(a, value(what), options.output);
+      if (name == "--content")
+        options.contentFolders.push_back(value);
+      else if (name == "--jobs")
+        options.jobs = parseJobs(value);
+      else if (name == "--timeout")
+        options.timeoutSeconds = parseTimeout(value);
+      else if (name == "--shard")
+        options.shard = parseShard(value);
       else
-        throw UsageError{"unknown option " + a};
+        takePreviewOption(name, value, options.output);
     }
   }
   if (options.merge && checkOption) throw UsageError{"--merge: takes only REPORT files, --json and --fail-on"};
   if (options.paths.empty())
     throw UsageError{options.merge ? "REPORT is missing (pbr-host check --merge REPORT...)"
                                    : "PATH is missing (pbr-host check PATH...)"};
+  if (options.merge) options.paths = expandedReports(options.paths);
   if (!options.merge) {
     for (const std::string& folder : options.contentFolders)
-      if (!host::isFolder(host::normalPath(folder)))
-        throw UsageError{"--content " + folder + ": no such folder"};
+      if (const std::string problem = pathProblem(folder, PathWanted::Folder); !problem.empty())
+        throw UsageError{"--content " + folder + ": " + problem};
     preparePreview(options.output, "check");
   }
   return options;
@@ -342,13 +385,17 @@ class Progress {
     fLast = now;
     const double elapsed = std::chrono::duration<double>(now - fStart).count();
     const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
-    char line[160];
-    if (rate > 0)
-      std::snprintf(line, sizeof line, "check: %zu/%zu files, %zu failing, %.1f files/s, %.0f s left", done, fTotal,
-                    failing, rate, static_cast<double>(fTotal - done) / rate);
-    else
-      std::snprintf(line, sizeof line, "check: %zu/%zu files, %zu failing", done, fTotal, failing);
-    write(line);
+    // The longest of these that fits the terminal (its last column left
+    // free, so that the cursor does not wrap): a line wider than the
+    // terminal would scroll it with every update.
+    char full[160], counts[96], bare[48];
+    std::snprintf(full, sizeof full, "check: %zu/%zu files, %zu failing, %.1f files/s, %.0f s left", done, fTotal,
+                  failing, rate, rate > 0 ? static_cast<double>(fTotal - done) / rate : 0.0);
+    std::snprintf(counts, sizeof counts, "check: %zu/%zu files, %zu failing", done, fTotal, failing);
+    std::snprintf(bare, sizeof bare, "%zu/%zu", done, fTotal);
+    const size_t room = ck::stderrColumns() > 1 ? ck::stderrColumns() - 1 : 1;
+    std::string line = rate > 0 && std::strlen(full) <= room ? full : std::strlen(counts) <= room ? counts : bare;
+    write(line.substr(0, room));
   }
   void clear() {
     if (fShown) write("");
@@ -393,6 +440,18 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
   for (size_t i = 0; i < library.files.size(); ++i)
     if (!options.shard || i % options.shard->count == options.shard->index) indices.push_back(i);
 
+  // A module that cannot be loaded is said once, before any file, as the
+  // other commands say it.
+  {
+    host::ModuleLibrary module;
+    std::string error;
+    if (!module.load(modulePath, error)) {
+      const std::string missing = pathProblem(modulePath, PathWanted::File);
+      warn("check: " + (missing.empty() ? error : "module " + modulePath + ": " + missing));
+      return kModuleLoad;
+    }
+  }
+
   if (options.output.previewGuard) {
     // What an earlier check wrote into the folder goes (all of it, also the
     // folders of files this library no longer has); the manifest names what
@@ -406,6 +465,19 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
     std::string problem;
     if (!options.output.previewGuard->replaceEarlierRun(names, problem))
       throw UsageError{"--preview " + *options.output.previewFolder + ": " + problem};
+  }
+
+  if (options.output.exportGuard) {
+    // The same for the export: one folder per file below DIR/files/.
+    std::vector<std::string> names;
+    char name[32];
+    for (const size_t i : indices) {
+      std::snprintf(name, sizeof name, "files/%04zu/", i);
+      names.push_back(name);
+    }
+    std::string problem;
+    if (!options.output.exportGuard->replaceEarlierRun(names, problem))
+      throw UsageError{"--export " + *options.output.exportFolder + ": " + problem};
   }
 
   RunState run{options, {}, std::nullopt, 0};
@@ -439,6 +511,13 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
       if (o.samples) a.insert(a.end(), {"--samples", std::to_string(o.samples)});
       if (o.maxMemoryMB) a.insert(a.end(), {"--max-memory", std::to_string(o.maxMemoryMB)});
     }
+    if (options.output.exportFolder) {
+      // One export folder per scene file, as for previews.
+      const OutputOptions& o = options.output;
+      a.insert(a.end(), {"--export", previewFolderOf(*o.exportFolder, indices[job])});
+      if (o.exportFormat) a.insert(a.end(), {"--export-format", *o.exportFormat});
+      if (o.exportImages) a.insert(a.end(), {"--export-images", *o.exportImages});
+    }
     return a;
   };
   const auto finished = [&](size_t job, ck::WorkerEnd& end) {
@@ -459,6 +538,7 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
   report.interrupted = !complete;
   report.filesFound = indices.size();
 
+  std::optional<std::string> page;  // the library page, once written
   if (options.output.previewFolder) {
     std::vector<LibraryPreviewFile> pages;
     for (size_t job = 0; job < indices.size(); ++job) {
@@ -470,9 +550,12 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
     }
     std::string problem;
     if (!writeLibraryPreview(*options.output.previewFolder, pages, problem)) warn("check: --preview: " + problem);
+    else page = host::utf8Text(host::fileSystemPath(*options.output.previewFolder) / "index.html");
   }
 
   const int code = printReport(report, options);
+  // The readable report ends with where its page is, as import-scene's does.
+  if (page && !options.output.json) std::cout << "preview: " << *page << "\n" << std::flush;
   if (!complete) {
     warn("check: interrupted; the report holds the " + std::to_string(report.files.size()) + " of " +
          std::to_string(indices.size()) + " files that were checked");

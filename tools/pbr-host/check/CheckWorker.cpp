@@ -3,6 +3,7 @@
 // the status, the master shaders, the missing textures and the messages
 // the host can tell from the file. The parent adds the outcome of the
 // process itself, the time and the memory.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -15,6 +16,8 @@
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
 #include "report/CheckReport.h"
+#include "scene/HostNode.h"
+#include "scene/NodeRecord.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -32,19 +35,18 @@ struct WorkerOptions {
 };
 
 WorkerOptions parseWorkerOptions(const Args& args) {
+  const ParsedArgs parsed = parseArguments(commandSpec(CommandId::CheckWorker), args);
   WorkerOptions options;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (i + 1 >= args.size()) throw UsageError{args[i] + ": its value is missing"};
-    const std::string& name = args[i];
-    const std::string& value = args[++i];
+  for (const auto& [name, value] : parsed.options) {
     if (name == "--file")
       options.file = value;
     else if (name == "--content")
       options.contentFolders.push_back(value);
-    else if (!takePreviewOption(name, value, options.output))
-      throw UsageError{name + ": unknown option"};
+    else
+      takePreviewOption(name, value, options.output);
   }
   if (options.file.empty()) throw UsageError{"--file FILE is missing"};
+  if (!parsed.operands.empty()) throw UsageError{parsed.operands[0] + ": check-worker takes no operand"};
   return options;
 }
 
@@ -99,6 +101,13 @@ std::optional<std::string> materialOf(const std::optional<std::string>& masterNa
   return masterName->substr(0, masterName->size() - suffix.size());
 }
 
+// Whether the tree of `node` holds a texture on `path`.
+bool usesTexture(const host::NodeRecord& node, const std::string& path) {
+  if (node.form == host::NodeRecord::Form::Texture && node.path == path) return true;
+  return std::any_of(node.children.begin(), node.children.end(),
+                     [&](const host::NodeRecord& child) { return usesTexture(child, path); });
+}
+
 // One MISSING_TEXTURE per path, with the material whose build looked for
 // it when only one did; the paths past the first `lookedFor` exist but
 // could not be decoded (UNDECODABLE_TEXTURE).
@@ -118,6 +127,13 @@ void addTextureMessages(host::Session& session, size_t lookedFor, ck::FileReport
                                 : ck::makeMessage("MISSING_TEXTURE", path + ": texture file not found");
     const auto it = lookedUpBy.find(path);
     if (it != lookedUpBy.end() && it->second.size() == 1) m.material = it->second[0];
+    if (undecodable) {
+      // The image was found, so no lookup names it: the trees that hold it do.
+      std::vector<std::optional<std::string>> users;
+      for (const auto& master : session.scene().masterShaders)
+        if (usesTexture(host::recordNode(master->root.get()), path)) users.push_back(materialOf(master->name));
+      if (users.size() == 1) m.material = users[0];
+    }
     report.messages.push_back(std::move(m));
   }
 }
@@ -138,6 +154,9 @@ host::Json previewJson(host::Session& session, const PreviewResult& preview) {
 int runCheckWorker(host::Session& session, const Args& args) {
   ck::endWithParent();
   WorkerOptions options = parseWorkerOptions(args);
+  // What a material lost is in its export's files; the library's report
+  // stays as it is.
+  options.output.reportLosses = false;
   simulateFault(session, options.file);
   preparePreview(options.output, "check-worker");
   offerContentFolders(session, options.contentFolders);
@@ -160,8 +179,20 @@ int runCheckWorker(host::Session& session, const Args& args) {
     report.messages.push_back(std::move(m));
     if (status != mcerr::kNoErr) report.reason = reasonLine("import-scene", options.file, finding);
   }
+  if (fileStartsWithByteOrderMark(options.file))
+    report.messages.push_back(ck::makeMessage(
+        "BYTE_ORDER_MARK", options.file + ": starts with a UTF-8 byte-order mark, which is skipped"));
+  if (status == mcerr::kNoErr)
+    for (const UnknownChannel& c : unknownChannels(options.file)) {
+      ck::Message m = ck::makeMessage("UNKNOWN_CHANNEL", "channel \"" + c.id + "\" is not read by the module; did you mean \"" +
+                                                             c.nearest + "\"?");
+      m.material = c.material;
+      report.messages.push_back(std::move(m));
+    }
   const PreviewResult preview = writePreview(session, options.output, "import-scene", "Previews of " + options.file);
   if (!preview.problem.empty()) throw UsageError{"--preview " + *options.output.previewFolder + ": " + preview.problem};
+  if (!preview.exportProblem.empty())
+    throw UsageError{"--export " + *options.output.exportFolder + ": " + preview.exportProblem};
   const size_t lookedFor = session.files().missingTextures->paths().size() - preview.undecodable;
   addTextureMessages(session, lookedFor, report);
   if (!report.reason && !report.missingTextures.empty())

@@ -9,7 +9,8 @@ namespace {
 // The preview options, wherever --preview DIR is taken.
 const std::vector<OptionSpec> kPreviewOptions = {
     {"--preview", "DIR"}, {"--size", "PX"},      {"--environment", "FILE"}, {"--exposure", "EV"},
-    {"--samples", "N"},   {"--max-memory", "MB"}};
+    {"--samples", "N"},   {"--max-memory", "MB"}, {"--export", "DIR"}, {"--export-format", "mtlx|gltf|both"},
+    {"--export-images", "copy|link"}};
 
 std::vector<OptionSpec> withPreview(std::vector<OptionSpec> options) {
   options.insert(options.end(), kPreviewOptions.begin(), kPreviewOptions.end());
@@ -18,7 +19,8 @@ std::vector<OptionSpec> withPreview(std::vector<OptionSpec> options) {
 
 std::vector<std::string> commandNames() {
   std::vector<std::string> names;
-  for (const CommandSpec& c : commandSpecs()) names.emplace_back(c.name);
+  for (const CommandSpec& c : commandSpecs())
+    if (c.offered) names.emplace_back(c.name);
   return names;
 }
 
@@ -40,9 +42,13 @@ std::string listed(const std::vector<std::string>& names) {
 std::vector<std::string> commandsTaking(const std::string& option) {
   std::vector<std::string> names;
   for (const CommandSpec& c : commandSpecs())
-    if (findOption(c.options, option)) names.emplace_back(c.name);
+    if (c.offered && findOption(c.options, option)) names.emplace_back(c.name);
   return names;
 }
+
+std::string withoutDashes(const std::string& name) { return name.substr(std::min(name.find_first_not_of('-'), name.size())); }
+
+}  // namespace
 
 // Optimal string alignment distance.
 size_t editDistance(const std::string& a, const std::string& b) {
@@ -57,10 +63,6 @@ size_t editDistance(const std::string& a, const std::string& b) {
   return d[a.size()][b.size()];
 }
 
-std::string withoutDashes(const std::string& name) { return name.substr(std::min(name.find_first_not_of('-'), name.size())); }
-
-}  // namespace
-
 const std::vector<OptionSpec>& globalOptions() {
   static const std::vector<OptionSpec> options = {
       {"--module", "PATH"}, {"--help"}, {"--version"}, {"--fail-call", "N[+][:KIND]"}, {"--count-calls"}};
@@ -69,16 +71,20 @@ const std::vector<OptionSpec>& globalOptions() {
 
 const std::vector<CommandSpec>& commandSpecs() {
   static const std::vector<CommandSpec> commands = {
-      {"import-scene", withPreview({{"--content", "DIR"}, {"--domains", "NAME[,NAME...]"}, {"--json"}})},
-      {"import-folder", withPreview({{"--set", "ROLE=NAME"}, {"--roughness"}, {"--json"}})},
-      {"shade", {}},
-      {"check", withPreview({{"--content", "DIR"},
-                             {"--jobs", "N"},
-                             {"--timeout", "S"},
-                             {"--shard", "K/N"},
-                             {"--fail-on", "error|warning"},
-                             {"--json"},
-                             {"--merge"}})},
+      {"import-scene", CommandId::ImportScene,
+       withPreview({{"--content", "DIR"}, {"--domains", "NAME[,NAME...]"}, {"--json"}})},
+      {"import-folder", CommandId::ImportFolder, withPreview({{"--set", "ROLE=NAME"}, {"--roughness"}, {"--json"}})},
+      {"shade", CommandId::Shade, {}},
+      {"check", CommandId::Check,
+       withPreview({{"--content", "DIR"},
+                    {"--jobs", "N"},
+                    {"--timeout", "S"},
+                    {"--shard", "K/N"},
+                    {"--fail-on", "error|warning"},
+                    {"--json"},
+                    {"--merge"}})},
+      // The process check runs for each file (check/CheckWorker.cpp).
+      {"check-worker", CommandId::CheckWorker, withPreview({{"--file", "FILE"}, {"--content", "DIR"}}), false},
   };
   return commands;
 }
@@ -87,6 +93,12 @@ const CommandSpec* findCommand(const std::string& name) {
   for (const CommandSpec& c : commandSpecs())
     if (name == c.name) return &c;
   return nullptr;
+}
+
+const CommandSpec& commandSpec(CommandId id) {
+  for (const CommandSpec& c : commandSpecs())
+    if (c.id == id) return c;
+  return commandSpecs().front();  // not reached: every id has its row
 }
 
 std::string nearestName(const std::string& word, const std::vector<std::string>& candidates) {
@@ -105,32 +117,34 @@ std::string nearestName(const std::string& word, const std::vector<std::string>&
   return best;
 }
 
-ParsedArgs parseArguments(const CommandSpec& command, const Args& args) {
-  ParsedArgs parsed;
-  for (size_t i = 0; i < args.size(); ++i) {
+namespace {
+
+// Reads options of `options` from args[i] on; `unknown` says what is wrong
+// with a name that is not among them. Stops at the first operand when
+// `stopAtOperand`, and after any name in `stopAfter`; answers where it
+// stopped.
+template <typename Unknown>
+size_t readOptions(const std::vector<OptionSpec>& options, const Args& args, size_t i, bool stopAtOperand,
+                   const std::vector<std::string>& stopAfter, ParsedArgs& parsed, Unknown unknown) {
+  for (; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a.size() < 2 || a[0] != '-') {
+      if (stopAtOperand) return i;
       parsed.operands.push_back(a);
       continue;
     }
-    const size_t eq = a.find('=');
-    const std::string name = a.substr(0, eq);
-    const OptionSpec* option = findOption(command.options, name);
-    if (!option) {
-      if (const OptionSpec* global = findOption(globalOptions(), name))
-        throw UsageError{name + ": goes before the command (pbr-host " + name +
-                         (global->value ? std::string(" ") + global->value : "") + " " + command.name + " ...)"};
-      const std::vector<std::string> others = commandsTaking(name);
-      if (!others.empty())
-        throw UsageError{name + ": not an option of " + command.name + " (it is one of " + listed(others) + ")"};
-      std::vector<std::string> names;
-      for (const OptionSpec& o : command.options) names.emplace_back(o.name);
-      const std::string guess = nearestName(name, names);
-      throw UsageError{name + ": unknown option" + (guess.empty() ? "" : "; did you mean " + guess + "?")};
+    if (a == "--" && !stopAtOperand) {
+      parsed.operands.insert(parsed.operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+      return args.size();
     }
+    const size_t eq = a.find('=');
+    const std::string name = a == "-h" ? "--help" : a.substr(0, eq);
+    const OptionSpec* option = findOption(options, name);
+    if (!option) throw UsageError{unknown(name)};
     if (!option->value) {
       if (eq != std::string::npos) throw UsageError{name + ": takes no value"};
       parsed.options.emplace_back(name, "");
+      if (std::find(stopAfter.begin(), stopAfter.end(), name) != stopAfter.end()) return i + 1;
     } else if (eq != std::string::npos) {
       parsed.options.emplace_back(name, a.substr(eq + 1));
     } else if (i + 1 < args.size()) {
@@ -139,6 +153,31 @@ ParsedArgs parseArguments(const CommandSpec& command, const Args& args) {
       throw UsageError{name + ": " + option->value + " is missing after it"};
     }
   }
+  return i;
+}
+
+}  // namespace
+
+ParsedArgs parseArguments(const CommandSpec& command, const Args& args) {
+  ParsedArgs parsed;
+  readOptions(command.options, args, 0, false, {}, parsed, [&](const std::string& name) {
+    if (const OptionSpec* global = findOption(globalOptions(), name))
+      return name + ": goes before the command (pbr-host " + name +
+             (global->value ? std::string(" ") + global->value : "") + " " + command.name + " ...)";
+    const std::vector<std::string> others = commandsTaking(name);
+    if (!others.empty()) return name + ": not an option of " + command.name + " (it is one of " + listed(others) + ")";
+    std::vector<std::string> names;
+    for (const OptionSpec& o : command.options) names.emplace_back(o.name);
+    const std::string guess = nearestName(name, names);
+    return name + ": unknown option" + (guess.empty() ? "" : "; did you mean " + guess + "?");
+  });
+  return parsed;
+}
+
+ParsedArgs parseGlobalOptions(const Args& args, size_t& next) {
+  ParsedArgs parsed;
+  next = readOptions(globalOptions(), args, 0, true, {"--help", "--version"}, parsed,
+                     [](const std::string& name) { return misplacedGlobalOption(name); });
   return parsed;
 }
 
@@ -161,6 +200,9 @@ std::string misplacedGlobalOption(const std::string& option) {
 }
 
 UsageError unknownCommand(const std::string& name) {
+  // The words other tools take as commands.
+  if (name == "help") return UsageError{"help: not a command; for help, pbr-host --help or pbr-host COMMAND --help"};
+  if (name == "version") return UsageError{"version: not a command; for the version, pbr-host --version"};
   const std::string guess = nearestName(name, commandNames());
   return UsageError{name + ": unknown command; " +
                     (guess.empty() ? "the commands are " + listed(commandNames()) : "did you mean " + guess + "?")};

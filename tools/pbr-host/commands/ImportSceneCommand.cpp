@@ -33,6 +33,8 @@ SceneOptions parseOptions(const Args& args) {
   if (parsed.operands.empty()) throw UsageError{"FILE is missing (pbr-host import-scene FILE ...)"};
   if (parsed.operands.size() > 1) throw UsageError{parsed.operands[1] + ": a second FILE; import-scene takes one"};
   options.file = parsed.operands[0];
+  // A folder for the file is a slip of the command line, as in every command.
+  if (host::isFolder(host::normalPath(options.file))) throw UsageError{options.file + ": is a folder, not a file"};
   return options;
 }
 
@@ -70,13 +72,11 @@ int runImportScene(host::Session& session, const Args& args) {
   } else {
     status = runDomainsImport(session, options.file, options.domains, extra);
     // The drop answers no status: the host checks the file itself.
+    // The file is read a second time only when the drop made nothing.
     std::string problem = dropProblem(options.file);
-    if (problem.empty()) {
+    if (problem.empty() && session.scene().masterShaders.empty()) {
       const SceneFinding finding = diagnoseSceneFile(options.file, status, 0);
-      if (finding.kind != SceneFinding::Kind::None)
-        problem = options.file + ": " + finding.what +
-                  (session.scene().masterShaders.empty() ? "; the drop imports nothing"
-                                                         : "; the drop imports only what comes before it");
+      if (finding.kind != SceneFinding::Kind::None) problem = options.file + ": " + finding.what + "; the drop imports nothing";
     }
     if (!problem.empty()) warn("import-scene: " + problem);
   }

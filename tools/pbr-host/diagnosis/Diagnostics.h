@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/Messages.h"
 #include "MCCore.h"
@@ -28,6 +29,20 @@ struct SceneFinding {
 // that made nothing, that the file holds no material the import reads.
 // Kind::None for a success that made master shaders.
 SceneFinding diagnoseSceneFile(const std::string& file, MCErr status, size_t masterShaders);
+
+// Whether the text (or the file FILE) starts with a UTF-8 byte-order mark,
+// which the module and the host skip.
+bool startsWithByteOrderMark(const std::string& text);
+bool fileStartsWithByteOrderMark(const std::string& file);
+
+// A channel of a material in FILE that the module does not read, within
+// two edits of one it does (a misspelling the import passes over in
+// silence): the material's key, the channel's id as written, and the key
+// the module reads that it is nearest to.
+struct UnknownChannel {
+  std::string material, id, nearest;
+};
+std::vector<UnknownChannel> unknownChannels(const std::string& file);
 
 // The reason line of a finding, without "pbr-host: ": "COMMAND: FILE: what".
 std::string reasonLine(const std::string& command, const std::string& file, const SceneFinding& finding);

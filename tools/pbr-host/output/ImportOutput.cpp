@@ -195,6 +195,7 @@ void writeJsonTo(std::ostream& stream, MCErr status, host::Session& session, con
   for (const auto& [key, value] : extra.members()) out.member(key, value);
   out.member("missingTextures", session.files().missingTextures->json());
   if (preview.preview) out.member("preview", *preview.preview);
+  if (preview.exported) out.member("export", *preview.exported);
   out.end();
   stream << "\n";
 }
@@ -212,6 +213,7 @@ host::Json importDocument(MCErr status, host::Session& session, const host::Json
 
 host::Json withPreview(host::Json document, const PreviewResult& preview) {
   if (preview.preview) document.set("preview", *preview.preview);
+  if (preview.exported) document.set("export", *preview.exported);
   return document;
 }
 

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "PBRContract.h"
 #include "cli/CommandLine.h"
 #include "cli/ExitCodes.h"
+#include "cli/Messages.h"
 #include "core/FaultPlan.h"
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
@@ -44,6 +46,7 @@ float parseExposure(const std::string& text) {
 }  // namespace
 
 bool takePreviewOption(const std::string& name, const std::string& value, OutputOptions& options) {
+  if (takeExportOption(name, value, options)) return true;
   if (name == "--preview") {
     options.previewFolder = value;
     return true;
@@ -76,6 +79,7 @@ bool takePreviewOption(const std::string& name, const std::string& value, Output
 }
 
 void preparePreview(OutputOptions& options, const std::string& command, const std::vector<std::string>& readFolders) {
+  prepareExport(options, command, readFolders);
   if (!options.previewFolder) {
     if (options.previewSizeGiven) throw UsageError{"--size: goes with --preview DIR"};
     if (options.environmentFile) throw UsageError{"--environment: goes with --preview DIR"};
@@ -84,6 +88,9 @@ void preparePreview(OutputOptions& options, const std::string& command, const st
     return;
   }
   if (options.environmentFile) {
+    // The words of every command for a path that is not what it should be.
+    if (const std::string problem = pathProblem(*options.environmentFile, PathWanted::File); !problem.empty())
+      throw UsageError{"--environment " + *options.environmentFile + ": " + problem};
     std::string why;
     options.environment = pv::Environment::fromFile(*options.environmentFile, options.exposure, why);
     if (!options.environment) throw UsageError{"--environment " + *options.environmentFile + ": " + why};
@@ -104,6 +111,7 @@ void preparePreview(OutputOptions& options, const std::string& command, const st
 PreviewResult writePreview(host::Session& session, const OutputOptions& options, const std::string& command,
                            const std::string& title) {
   PreviewResult result;
+  writeExportFiles(session, options, command, result);
   if (!options.previewFolder) return result;
   // The preview is the host's own rendering: what the shaders ask of the
   // host meanwhile is neither counted nor refused.
@@ -120,7 +128,7 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
     entries.push_back(std::move(entry));
   }
   // The host's lighting for a tree that holds no lighting model.
-  TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(fourCC("Crvl"));
+  TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(pbrcontract::codes::kCorvane);
   pv::PreviewSettings settings;
   // A texture may take a quarter of what the preview may hold, and never
   // more than the preview's own budget.
@@ -160,6 +168,10 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
 
 int previewExit(int importExit, const PreviewResult& preview, const std::string& command,
                 const OutputOptions& options) {
+  if (!preview.exportProblem.empty()) {
+    warn(command + ": --export " + options.exportFolder.value_or("") + ": cannot be written: " + preview.exportProblem);
+    if (preview.problem.empty()) return importExit == kOk ? kPreviewNotWritten : importExit;
+  }
   if (preview.problem.empty()) return importExit;
   warn(command + ": --preview " + options.previewFolder.value_or("") + ": cannot be written: " + preview.problem);
   return importExit == kOk ? kPreviewNotWritten : importExit;

@@ -26,6 +26,8 @@ const std::vector<MessageCode> kCodes = {
     {"MEMORY_LIMIT", Severity::Error, "the import needed more than --max-memory"},
     {"LEAKED", Severity::Error, "a host object leaked at teardown"},
     {"NO_MATERIALS", Severity::Warning, "no material the import reads"},
+    {"BYTE_ORDER_MARK", Severity::Warning, "the file starts with a UTF-8 byte-order mark (skipped)"},
+    {"UNKNOWN_CHANNEL", Severity::Warning, "a channel id the import does not read, near one it does"},
     {"MISSING_TEXTURE", Severity::Warning, "an image was not found (one per path)"},
     {"UNDECODABLE_TEXTURE", Severity::Warning, "an image cannot be decoded (--preview)"},
 };
@@ -204,6 +206,58 @@ std::string seconds(double s) {
   return buffer;
 }
 
+// "1 file", "2 files".
+std::string counted(long long n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+std::string counted(const std::string& n, const std::string& one, const std::string& many) {
+  return n + " " + (n == "1" ? one : many);
+}
+
+bool startsWith(const std::string& text, const std::string& start) { return text.compare(0, start.size(), start) == 0; }
+
+// `text` in lines of at most 80 columns (bytes; a word longer than that
+// stands alone), the first behind `first`, the others behind `indent`.
+void printWrapped(std::ostream& out, const std::string& first, const std::string& text, const std::string& indent) {
+  constexpr size_t kWidth = 80;
+  std::string line = first;
+  size_t words = 0;  // on the line
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    if ((words > 0 || line.size() > indent.size()) && line.size() + 1 + word.size() > kWidth) {
+      out << line << "\n";
+      line = indent + word;
+    } else {
+      line += (line.empty() ? "" : " ") + word;
+    }
+    ++words;
+    at = end + 1;
+  }
+  out << line << "\n";
+}
+
+// A message under its file's line: without what the line and its header
+// say already (the file's path, its material, the place in the text).
+std::string withoutSubject(const FileReport& file, const Message& m) {
+  std::string text = m.message;
+  if (startsWith(text, file.path + ": ")) text.erase(0, file.path.size() + 2);
+  if (m.material && startsWith(text, "material \"" + *m.material + "\": "))
+    text.erase(0, m.material->size() + 13);
+  if (m.code == "NOT_JSON" && startsWith(text, "not JSON: ")) text.erase(0, 10);
+  for (const char* said : {": texture file not found", ": the image cannot be decoded"}) {
+    const std::string end = said;
+    if (text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+      text.erase(text.size() - end.size());
+  }
+  if (m.line) {
+    const std::string place = " at line " + std::to_string(*m.line) + ", column " + std::to_string(m.column.value_or(0));
+    if (text.size() >= place.size() && text.compare(text.size() - place.size(), place.size(), place) == 0)
+      text.erase(text.size() - place.size());
+  }
+  return text;
+}
+
 // Errors before warnings.
 void printMessages(std::ostream& out, const FileReport& file) {
   std::vector<const Message*> ordered;
@@ -212,10 +266,10 @@ void printMessages(std::ostream& out, const FileReport& file) {
       if (severityOf(m.code) == severity) ordered.push_back(&m);
   for (const Message* message : ordered) {
     const Message& m = *message;
-    out << "  " << severityName(severityOf(m.code)) << " " << m.code;
-    if (m.material) out << " (material " << *m.material << ")";
-    if (m.line) out << " at line " << *m.line << ", column " << m.column.value_or(0);
-    out << ": " << m.message << "\n";
+    std::string head = "  " + std::string(severityName(severityOf(m.code))) + " " + m.code;
+    if (m.material) head += " (material " + *m.material + ")";
+    if (m.line) head += " at line " + std::to_string(*m.line) + ", column " + std::to_string(m.column.value_or(0));
+    printWrapped(out, head + ":", withoutSubject(file, m), "      ");
   }
 }
 
@@ -348,12 +402,13 @@ std::string readableReport(const Report& report) {
     printMessages(out, *file);
   }
   for (const FileReport* file : withWarnings) {
-    out << "warnings  " << file->path << "  (" << file->masterShaders << " master shaders)\n";
+    out << "warnings  " << file->path << "  (" << counted(file->masterShaders, "master shader", "master shaders")
+        << ")\n";
     printMessages(out, *file);
   }
   for (const FileReport* file : clean)
-    out << "ok  " << file->path << "  (" << file->masterShaders << " master shaders, " << seconds(file->seconds)
-        << ")\n";
+    out << "ok  " << file->path << "  (" << counted(file->masterShaders, "master shader", "master shaders") << ", "
+        << seconds(file->seconds) << ")\n";
 
   const Json summary = summaryJson(report);
   auto count = [&](const char* key) {
@@ -364,13 +419,16 @@ std::string readableReport(const Report& report) {
   out << "\n";
   if (report.interrupted)
     out << "interrupted: " << report.files.size() << " of " << report.filesFound << " files were checked\n";
-  out << count("files") << (report.files.size() == 1 ? " file" : " files")
-      << (report.shard ? " (shard " + *report.shard + ")" : "") << ": " << count("ok") << " ok, " << count("failed")
-      << " failed, " << count("crashed") << " crashed, " << count("timeout") << " timed out, " << count("leaked")
-      << " leaked; " << count("masterShaders") << " master shaders; " << count("errors") << " errors, "
-      << count("warnings") << " warnings\n";
+  out << counted(count("files"), "file", "files") << (report.shard ? " (shard " + *report.shard + ")" : "") << ": "
+      << count("ok") << " ok, " << count("failed") << " failed, " << count("crashed") << " crashed, "
+      << count("timeout") << " timed out, " << count("leaked") << " leaked\n"
+      << counted(count("masterShaders"), "master shader", "master shaders") << "; "
+      << counted(count("errors"), "error", "errors") << ", " << counted(count("warnings"), "warning", "warnings") << "\n";
   for (const auto& [key, value] : summary.members()) {
-    if (key == "codes" && !value.members().empty()) {
+    if (key == "failedFiles" && !value.elements().empty()) {
+      out << "files with errors:\n";
+      for (const Json& path : value.elements()) out << "  " << path.text() << "\n";
+    } else if (key == "codes" && !value.members().empty()) {
       out << "messages by code:\n";
       for (const auto& [code, n] : value.members()) out << "  " << code << "  " << n.compact() << "\n";
     } else if (key == "missingTextures" && !value.elements().empty()) {
