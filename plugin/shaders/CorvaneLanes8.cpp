@@ -66,15 +66,15 @@ __attribute__((flatten)) void evaluateEightAtATime(const BatchLights& lights, co
   using pbr::f32x8;
   using pbr::f32x8x2;
   int i = 0;
-  for (; i + f32x8x2::kLanes <= lights.count; i += f32x8x2::kLanes) evaluateProducts<f32x8x2>(lights, i, k, out);
-  const int left = lights.count - i;
-  if (left == 0) return;
-  if (left > f32x8::kLanes)
-    evaluatePadded<f32x8x2>(lights, i, k, out);
-  else if (left == f32x8::kLanes)
-    evaluateProducts<f32x8>(lights, i, k, out);
-  else
-    evaluatePadded<f32x8>(lights, i, k, out);
+  if constexpr (kBatchCapacity >= f32x8x2::kLanes) {
+    for (; i + f32x8x2::kLanes <= lights.count; i += f32x8x2::kLanes) evaluateProducts<f32x8x2>(lights, i, k, out);
+    if (lights.count - i > f32x8::kLanes) {
+      evaluatePadded<f32x8x2>(lights, i, k, out);
+      return;
+    }
+  }
+  for (; i + f32x8::kLanes <= lights.count; i += f32x8::kLanes) evaluateProducts<f32x8>(lights, i, k, out);
+  if (i < lights.count) evaluatePadded<f32x8>(lights, i, k, out);
 }
 
 }  // namespace corvane
