@@ -88,8 +88,12 @@ struct BallMiddle {
       : input(preview_test::middleOfBall(frame)), shading(host::defaultShading(input.normal)) {
     if (shader.root) shader.root->doShade(shading, input, nullptr);
     normal = pv::toVec(shading.surface.normal);
+    // The top coat the renderer aims lights at, read as it reads it.
+    if (shader.coatWeight && host::sampleNodeValue(shader.coatWeight, 0.0f, &input) > 0.0f)
+      coat = host::sampleNodeValue(shader.coatGlossiness, 0.5f, &input);
   }
   float roughness() const { return 1.0f - shading.surface.glossiness; }
+  float coat = pv::kNoCoat;
   host::SurfaceFrame frame;
   ShadingInput input;
   ShadingResult shading;
@@ -105,7 +109,7 @@ void lighting(benchmark::State& state, const pv::BallShader shader) {
   const pv::Vec3 n = middle.normal;
   std::vector<pv::SampleLights> handed(static_cast<size_t>(studio.samples()));
   for (int k = 0; k < studio.samples(); ++k)
-    studio.lightsFor(k, {0, 0, 1}, n, {0, 0, 1}, middle.roughness(), handed[static_cast<size_t>(k)]);
+    studio.lightsFor(k, {0, 0, 1}, n, {0, 0, 1}, middle.roughness(), handed[static_cast<size_t>(k)], middle.coat);
   std::vector<pv::StudioLightList> lists;
   for (const pv::SampleLights& set : handed) lists.emplace_back(set);
   const RenderOptions options{};
@@ -133,7 +137,7 @@ void lights(benchmark::State& state, const pv::BallShader shader) {
       {{0, 0, 1}, n, {0, 0, 1}}, {{0, 0, 1}, n, {0, 0, 1}}, {{0, 0, 1}, n, {0, 0, 1}}, {{0, 0, 1}, n, {0, 0, 1}}};
   for (auto _ : state) {
     pv::SampleLights handed[4];
-    studio.lightsFor(0, 4, points, middle.roughness(), handed);
+    studio.lightsFor(0, 4, points, middle.roughness(), handed, middle.coat);
     benchmark::DoNotOptimize(handed);
   }
   state.counters["per_sample"] =

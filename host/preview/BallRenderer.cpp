@@ -5,31 +5,13 @@
 #include <system_error>
 #include <thread>
 
-#include "scene/HostComponents.h"
+#include "core/UsableCores.h"
 #include "preview/ToneMap.h"
 
 namespace host::preview {
 
 namespace {
 constexpr int kBandRows = 16;
-
-// The module's lighting shader, also behind the host's "stuv" wrappers.
-I3DExShader* lightingShaderOf(IHostShaderNode* node) {
-  for (int depth = 0; node && depth < 64; ++depth) {
-    if (auto* module = dynamic_cast<ModuleShaderNode*>(node)) {
-      if (module->code == pbrcontract::codes::kCorvane) return module->shader();
-      return nullptr;
-    }
-    auto* component = dynamic_cast<ComponentNode*>(node);
-    if (!component || component->code != pbrcontract::codes::kUVWrapper) return nullptr;
-    node = component->paramNode(pbrcontract::params::kWrapped);
-  }
-  return nullptr;
-}
-
-bool isFinite(Vec3 c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
-// Each channel at least 0 (c is finite: lightPoint checks first).
-Vec3 positive(Vec3 c) { return {std::max(c.x, 0.0f), std::max(c.y, 0.0f), std::max(c.z, 0.0f)}; }
 
 // The radical inverse of k in base 2, in [0, 1).
 float radicalInverse(unsigned k) {
@@ -39,119 +21,10 @@ float radicalInverse(unsigned k) {
   return inverse;
 }
 
-// Schlick's approximation of the Fresnel reflectance of a dielectric
-// (Schlick 1994).
-float schlickReflectance(float cosine, float refractionIndex) {
-  const float n = std::isfinite(refractionIndex) && refractionIndex > 0.0f ? refractionIndex : 1.0f;
-  const float f0 = ((n - 1.0f) / (n + 1.0f)) * ((n - 1.0f) / (n + 1.0f));
-  const float m = 1.0f - std::clamp(cosine, 0.0f, 1.0f);
-  return f0 + (1.0f - f0) * m * m * m * m * m;
-}
-
 struct Band {
   size_t ball;
   int begin, end;
 };
-
-// A point of the ball shaded once: the tree's surface sample there, and what
-// the host adds to the lighting model's light (what the surface reflects of
-// the environment and lets through, and the backdrop its alpha shows).
-struct ShadedPoint {
-  ShadedPoint() = default;
-  ShadedPoint(const ShadedPoint&) = delete;  // input.hostData points at frame
-  ShadedPoint& operator=(const ShadedPoint&) = delete;
-  BallHit hit;
-  SurfaceFrame frame;
-  ShadingInput input{};
-  ShadingResult shading{};
-  Vec3 normal;  // the shading normal
-  float roughness = 1.0f;
-  Vec3 added;
-  float alpha = 1.0f;
-  Vec3 behind;
-};
-
-// Shades the point where `ray` meets the ball, its textures filtered over
-// `footprint` (a width on the image plane at distance 1); false when the
-// ray misses the ball.
-bool shadePoint(const BallShader& shader, const Studio& studio, const Ray& ray, float footprint, ShadedPoint& p) {
-  if (!hitBall(ray, p.hit)) return false;
-  const BallHit& hit = p.hit;
-  // The sample's extent on the surface, in texture coordinates: u runs once
-  // round half a circle of latitude, v from pole to pole.
-  const float distance = length(hit.position - ray.origin);
-  const float facing = std::max(0.05f, -dot(ray.direction, hit.normal));
-  const float across = std::sqrt(hit.normal.x * hit.normal.x + hit.normal.z * hit.normal.z);
-  const float extent = footprint * distance / std::sqrt(facing);
-  p.frame = SurfaceFrame{toVector(hit.tangent), toVector(hit.bitangent)};
-  p.frame.lengthOfU = kPi * across;
-  p.frame.lengthOfV = kPi;
-  p.frame.footprintU = std::min(1.0f, extent / std::max(p.frame.lengthOfU, 1e-4f));
-  p.frame.footprintV = std::min(1.0f, extent / p.frame.lengthOfV);
-
-  p.input = ShadingInput{};
-  p.input.position = toVector(hit.position);
-  p.input.normal = toVector(hit.normal);
-  p.input.u = hit.u;
-  p.input.v = hit.v;
-  p.input.hostData = &p.frame;
-  p.shading = defaultShading(p.input.normal);
-  if (shader.root) shader.root->doShade(p.shading, p.input, nullptr);
-  const Vec3 n = toVec(p.shading.surface.normal);
-  p.normal = n;
-  p.roughness = 1.0f - p.shading.surface.glossiness;
-
-  // What the surface reflects of the environment, then what is seen
-  // through the ball (glass reflects by Fresnel's law as well).
-  p.added = Vec3{};
-  const Vec3 mirrored = ray.direction - n * (2.0f * dot(ray.direction, n));
-  const ReflectionSample& reflection = p.shading.reflection;
-  if (reflection.reflectionLevel > 0.0f)
-    p.added += studio.environment().radiance(mirrored, reflection.reflectionBlur) *
-               toVec(reflection.reflectionColor) * reflection.reflectionLevel;
-  if (p.shading.transmission > 0.0f) {
-    const float clear = std::min(1.0f, p.shading.transmission);
-    const float mirror = schlickReflectance(-dot(ray.direction, n), p.shading.refractionIndex);
-    const Ray through = throughBall(hit, ray.direction, p.shading.refractionIndex);
-    p.added += (studioBackdrop(through.origin, through.direction) * toVec(p.shading.transmissionColor) *
-                    (1.0f - mirror) +
-                studio.environment().radiance(mirrored, 0.0f) * mirror) *
-               clear;
-  }
-  p.alpha = std::clamp(p.shading.surface.color.a, 0.0f, 1.0f);
-  p.behind = p.alpha < 1.0f ? studioBackdrop(hit.position, ray.direction) : Vec3{};
-  return true;
-}
-
-// A sample at a shaded point, seen along `ray`: the surface sample turned
-// to the shading normal `normal`, lit through computeLighting by the
-// sample's lights, with what the host adds. `nonFinite` is set when the
-// light is not a number (the sample is then kMissingMagenta).
-Vec3 lightPoint(const BallShader& shader, const Studio& studio, const ShadedPoint& p, const Ray& ray, Vec3 normal,
-                const SampleLights& sampleLights, bool& nonFinite) {
-  Vec3 light{};
-  if (shader.lighting) {
-    const StudioLightList lights(sampleLights);
-    const RenderOptions options{};
-    const AmbientSource ambient{studio.ambient()};
-    const RayRecord rayRecord{toVector(ray.origin), toVector(ray.direction)};
-    const LightingContext context{1u, &options, &ambient, &lights, &rayRecord,
-                                  const_cast<ShadingInput*>(&p.input)};
-    SurfaceSample surface = p.shading.surface;
-    surface.normal = toVector(normal);
-    LightingResult lit{};
-    lit.surface = &surface;
-    shader.lighting->computeLighting(lit, context);
-    light = composeLighting(lit);
-  }
-  light += p.added;
-  if (p.alpha < 1.0f) light = mix(p.behind, light, p.alpha);
-  if (!isFinite(light)) {
-    nonFinite = true;
-    return kMissingMagenta;
-  }
-  return positive(light);
-}
 
 // Where the samples of a pixel lie in it, in lanes of four (a pixel of
 // `count` samples, and one on the ball's outline); lanes past the last
@@ -180,7 +53,7 @@ struct SamplePattern {
 // surface sample shaded at `p` where their own rays meet the ball, the
 // shading normal turned as the geometric one turns.
 Vec3 litSamples(const BallShader& shader, const Studio& studio, const BallCamera& camera, const ShadedPoint& p,
-                const f4* xs, const f4* ys, int count, size_t& nonFinite) {
+                const f4* xs, const f4* ys, int count, int firstSet, size_t& nonFinite) {
   const Vec3 origin = camera.origin();
   const Vec3 middle = p.hit.normal;
   Vec3 sum{};
@@ -203,11 +76,11 @@ Vec3 litSamples(const BallShader& shader, const Studio& studio, const BallCamera
     SampleLights lights[4];
     for (int lane = 0; lane < lanes; ++lane)
       points[lane] = {{gx[lane], gy[lane], gz[lane]}, {nx[lane], ny[lane], nz[lane]}, {-dx[lane], -dy[lane], -dz[lane]}};
-    if (shader.lighting) studio.lightsFor(first, lanes, points, p.roughness, lights);
+    if (shader.lighting) studio.lightsFor(firstSet + first, lanes, points, p.roughness, lights, p.coat);
     for (int lane = 0; lane < lanes; ++lane) {
       bool bad = false;
-      sum += lightPoint(shader, studio, p, {origin, {dx[lane], dy[lane], dz[lane]}}, points[lane].normal, lights[lane],
-                        bad);
+      sum += lightPoint(shader, studio, p, {origin, {dx[lane], dy[lane], dz[lane]}}, points[lane].normal,
+                        StudioLightList(lights[lane]), bad);
       nonFinite += bad ? 1 : 0;
     }
   }
@@ -228,7 +101,8 @@ Vec3 wholePixel(const BallShader& shader, const Studio& studio, const BallCamera
   }
   ShadedPoint p;
   if (shadePoint(shader, studio, camera.rayAt(px + 0.5f, py + 0.5f), camera.pixelSpan(), p))
-    return litSamples(shader, studio, camera, p, xs, ys, samples, nonFinite) * (1.0f / static_cast<float>(samples));
+    return litSamples(shader, studio, camera, p, xs, ys, samples, studio.firstSet(x, y), nonFinite) *
+           (1.0f / static_cast<float>(samples));
   const Vec3 origin = camera.origin();
   Vec3 sum{};
   for (int first = 0; first < samples; first += 4) {
@@ -281,7 +155,7 @@ Vec3 outlinePixel(const BallShader& shader, const Studio& studio, const BallCame
                   camera.pixelSpan(), p) &&
       !shadePoint(shader, studio, camera.rayAt(xs[0][0], ys[0][0]), camera.pixelSpan(), p))
     return backdrop * (1.0f / static_cast<float>(count));
-  const Vec3 ball = litSamples(shader, studio, camera, p, xs, ys, shaded, nonFinite);
+  const Vec3 ball = litSamples(shader, studio, camera, p, xs, ys, shaded, studio.firstSet(x, y), nonFinite);
   return (backdrop + ball * (static_cast<float>(hits) / static_cast<float>(shaded))) * (1.0f / static_cast<float>(count));
 }
 
@@ -294,15 +168,6 @@ void renderBand(const BallShader& shader, const Studio& studio, const BallCamera
                                  : wholePixel(shader, studio, camera, pattern, x, y, nonFinite);
 }
 }  // namespace
-
-BallShader ballShaderFor(IHostShaderNode* root, I3DExShader* fallback) {
-  I3DExShader* lighting = lightingShaderOf(root);
-  return {root, lighting ? lighting : fallback};
-}
-
-Vec3 composeLighting(const LightingResult& lit) {
-  return toVec(lit.ambient) + toVec(lit.diffuse) + toVec(lit.specular);
-}
 
 int outlineSamples(int samples) { return std::max(samples, kMaxSamples); }
 
@@ -323,12 +188,12 @@ Vec3 shadeBallSample(const BallShader& shader, const Studio& studio, const Ray& 
   ShadedPoint p;
   if (!shadePoint(shader, studio, ray, footprint, p)) return studioBackdrop(ray.origin, ray.direction);
   SampleLights lights;
-  if (shader.lighting) studio.lightsFor(k, p.hit.normal, p.normal, -ray.direction, p.roughness, lights);
-  return lightPoint(shader, studio, p, ray, p.normal, lights, nonFinite);
+  if (shader.lighting) studio.lightsFor(k, p.hit.normal, p.normal, -ray.direction, p.roughness, lights, p.coat);
+  return lightPoint(shader, studio, p, ray, p.normal, StudioLightList(lights), nonFinite);
 }
 
 bool forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task, std::string& problem) {
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = usableCores();
   const size_t workers = std::max<size_t>(1, std::min<size_t>(threads, count));
   const auto share = [&](size_t first) {
     for (size_t i = first; i < count; i += workers) task(i);

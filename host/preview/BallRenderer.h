@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/HostNodes.h"
+#include "preview/BallShading.h"
 #include "preview/MaterialBall.h"
 #include "preview/Studio.h"
 
@@ -28,25 +28,6 @@ struct LinearImage {
   size_t nonFinite = 0;  // samples whose lighting was not finite (drawn in kMissingMagenta)
   Vec3 at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)]; }
 };
-
-// The colour of what cannot be shown as it should: missing textures and
-// results that are not numbers.
-constexpr Vec3 kMissingMagenta{1.0f, 0.0f, 1.0f};
-
-// What shades one ball.
-struct BallShader {
-  IHostShaderNode* root = nullptr;  // asked to shade each point (may be null)
-  I3DExShader* lighting = nullptr;  // the lighting model's computeLighting
-};
-
-// The ball shader of a master shader's tree: its root, and the module's
-// lighting shader found at the root or inside "stuv" wrappers; `fallback`
-// when the tree holds none.
-BallShader ballShaderFor(IHostShaderNode* root, I3DExShader* fallback);
-
-// The light of one lit point: the ambient term (which carries the glow) plus
-// the diffuse and specular terms.
-Vec3 composeLighting(const LightingResult& lit);
 
 // One sample, shaded where `ray` meets the ball: what it sees, lit by the
 // studio's lights of sample `k`, from the same steps as the renderer's
@@ -68,7 +49,7 @@ void samplePosition(int k, int count, float& x, float& y);
 int outlineSamples(int samples);
 
 // Every ball at `size` x `size` pixels in `studio` on `threads` threads (0:
-// one per core). The work is cut into bands of rows dealt out in turn to a
+// as many as the process may use). The work is cut into bands of rows dealt out in turn to a
 // fixed set of threads, so that a shader drawing from a per-thread random
 // generator (the metal normal) gives the same image on every run with the
 // same number of threads. False with a reason when a thread cannot be
@@ -76,8 +57,8 @@ int outlineSamples(int samples);
 bool renderBalls(const std::vector<BallShader>& shaders, const Studio& studio, int size, unsigned threads,
                  std::vector<LinearImage>& images, std::string& problem);
 
-// Runs task(i) for every i below `count` on up to `threads` threads (0: one
-// per core) started for the call, each taking every threads-th i in order.
+// Runs task(i) for every i below `count` on up to `threads` threads (0: as
+// many as the process may use) started for the call, each taking every threads-th i in order.
 // False with a reason when a thread cannot be started (the tasks of the
 // threads that did start are done).
 bool forEachTask(size_t count, unsigned threads, const std::function<void(size_t)>& task, std::string& problem);

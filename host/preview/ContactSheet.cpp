@@ -154,6 +154,37 @@ void treeHtml(const NodeRecord& node, const std::string& label, const SheetEntry
   }
 }
 
+// What a search finds a card by beside its name: the file names of its
+// textures and the kinds of its nodes ("texture", "smul", "Crvl" and the
+// words for them), once each.
+void searchWords(const NodeRecord& node, std::vector<std::string>& words) {
+  using F = NodeRecord::Form;
+  const auto add = [&](const std::string& word) {
+    if (!word.empty() && std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  };
+  switch (node.form) {
+    case F::Texture: {
+      add("texture");
+      const size_t slash = node.path.find_last_of("/\\");
+      add(slash == std::string::npos ? node.path : node.path.substr(slash + 1));
+      break;
+    }
+    case F::Constant: add("constant"); break;
+    case F::Operator:
+      add(node.code);
+      add(wordsForOperator(node.code));
+      break;
+    case F::Duplicate: add("duplicate"); break;
+    case F::Surface: add("surface"); break;
+    case F::Component:
+      add(node.code);
+      add(wordsForComponent(node.code));
+      break;
+    default: break;
+  }
+  for (const NodeRecord& child : node.children) searchWords(child, words);
+}
+
 const char* kStyle =
     "body{font:14px/1.4 system-ui,sans-serif;margin:24px;background:#1e1f22;color:#ddd}"
     "h1{font-size:20px;font-weight:600;margin:0 0 4px}h2{font-size:16px;font-weight:600;margin:24px 0 8px}"
@@ -190,7 +221,7 @@ const char* kScript =
     "var q=document.getElementById('q'),only=document.getElementById('only'),"
     "group=document.getElementById('group'),count=document.getElementById('count');"
     "var cards=Array.prototype.slice.call(document.querySelectorAll('.card'));"
-    "var names=cards.map(function(c){return c.getAttribute('data-name').toLowerCase();});"
+    "var names=cards.map(function(c){return c.getAttribute('data-search').toLowerCase();});"
     "var sections=Array.prototype.slice.call(document.querySelectorAll('section.group'));"
     "function apply(){"
     "var t=q.value.trim().toLowerCase(),m=only.checked,g=group?group.value:'',shown=0;"
@@ -206,8 +237,14 @@ const char* kScript =
 void cardHtml(const SheetEntry& e, int size, size_t group, bool grouped, std::string& out) {
   const std::string id = (grouped ? "g" + std::to_string(group) + "-" : std::string()) + "m" + std::to_string(e.index);
   const std::string name = escapeHtml(displayName(e.name));
+  const NodeRecord tree = readPrintedNode(e.tree);
+  std::vector<std::string> words;
+  searchWords(tree, words);
+  std::string search = displayName(e.name);
+  for (const std::string& word : words) search += " " + word;
   out += "<div class=\"card" + std::string(e.missing.empty() ? "" : " missing") + "\" id=\"" + id +
-         "\" data-group=\"" + std::to_string(group) + "\" data-name=\"" + name + "\">";
+         "\" data-group=\"" + std::to_string(group) + "\" data-name=\"" + name + "\" data-search=\"" +
+         escapeHtml(search) + "\">";
   out += "<a href=\"" + urlOf(e.image) + "\" title=\"Open at full size\"><img src=\"" + urlOf(e.image) +
          "\" width=\"" + std::to_string(size) + "\" height=\"" + std::to_string(size) +
          "\" loading=\"lazy\" decoding=\"async\" alt=\"" + name + "\"></a>";
@@ -222,7 +259,7 @@ void cardHtml(const SheetEntry& e, int size, size_t group, bool grouped, std::st
     out += "</ul>";
   }
   out += "<details><summary>Node tree</summary><ul class=\"tree\">";
-  treeHtml(readPrintedNode(e.tree), "", e, out);
+  treeHtml(tree, "", e, out);
   out += "</ul></details></div>\n";
 }
 
@@ -244,7 +281,8 @@ std::string contactSheetPage(const std::string& title, int size, const std::vect
   out += "<h1>" + escapeHtml(title) + "</h1>\n";
   out += "<p class=\"sub\">" + std::to_string(total) + (total == 1 ? " master shader" : " master shaders") +
          ", lit by the module's lighting model</p>\n";
-  out += "<div class=\"tools\"><input type=\"search\" id=\"q\" placeholder=\"Search by name\" aria-label=\"Search by name\">"
+  out += "<div class=\"tools\"><input type=\"search\" id=\"q\" placeholder=\"Search names, textures, nodes\" "
+         "aria-label=\"Search by name, texture file or node kind\">"
          "<label><input type=\"checkbox\" id=\"only\"> Missing textures only</label>";
   if (grouped) {
     out += "<select id=\"group\" aria-label=\"Group\"><option value=\"\">Every group</option>";

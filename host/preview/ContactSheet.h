@@ -35,7 +35,7 @@ struct SheetGroup {
 // with its name, its missing textures (marked in magenta) and its node tree
 // as a collapsible list, in the words of the readable tree. Each card has
 // an anchor, and its image opens at full size. A search box filters by
-// name, a check box keeps the master shaders with missing textures only,
+// name, texture file name and node kind, a check box keeps the master shaders with missing textures only,
 // with several groups a choice keeps one group, and a count says how many
 // are shown. Images are referred to by file name and load as they come into
 // view.

@@ -351,6 +351,16 @@ void Environment::look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& d
   fLevels[level].at(u, v, r, g, b, density);
 }
 
+Environment::Grid Environment::grid(int maxWidth) const {
+  size_t k = 0;
+  while (k + 1 < fLevels.size() && fLevels[k].width > maxWidth) ++k;
+  const Level& level = fLevels[k];
+  Grid out{level.width, level.height, {}};
+  out.radiance.reserve(level.rgba.size());
+  for (const f4& t : level.rgba) out.radiance.push_back({t[0], t[1], t[2]});
+  return out;
+}
+
 Vec3 Environment::radianceAt(float u, float v, float blur) const {
   const float b = std::isfinite(blur) ? std::clamp(blur, 0.0f, 1.0f) : 0.0f;
   const float level = b * b * static_cast<float>(fLevels.size() - 1);

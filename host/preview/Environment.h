@@ -56,6 +56,14 @@ class Environment {
   // radiance (by channel) and the density, blurred alike.
   void look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const;
 
+  // The probe as the texels of one level, the finest at most `maxWidth`
+  // across: the mean radiance of each, top row first.
+  struct Grid {
+    int width = 0, height = 0;
+    std::vector<Vec3> radiance;
+  };
+  Grid grid(int maxWidth) const;
+
  private:
   Environment() = default;
   void build(int width, int height, std::vector<Vec3> radiance);

@@ -97,17 +97,18 @@ int largestTextureSide(int size) {
 }
 constexpr int kMontageTile = 128;
 
-// The mark of a master shader with a missing texture: a magenta corner at
-// the top right, cut by dark stripes so that it reads on any ball.
+// The mark of a master shader with a missing or undecodable texture:
+// diagonal magenta stripes across the whole ball, a pixel wider than the
+// gaps between them (more than half the ball), a twelfth of the image wide so that they
+// read on the smallest swatch.
 void markMissing(LinearImage& image) {
-  const int side = std::max(6, image.size / 6);
-  const int stripe = std::max(2, side / 6);
-  for (int y = 0; y < side; ++y)
-    for (int x = image.size - side + y; x < image.size; ++x) {
-      const int along = x - (image.size - side) - y;  // 0 on the corner's edge
-      image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.size) + static_cast<size_t>(x)] =
-          (along < 1 || (along + y) / stripe % 3 == 2) ? Vec3{0.02f, 0.0f, 0.02f} : kMissingMagenta;
-    }
+  const int stripe = std::max(2, image.size / 12);
+  const BallCamera camera(image.size);
+  BallHit hit;
+  for (int y = 0; y < image.size; ++y)
+    for (int x = 0; x < image.size; ++x)
+      if ((x + y) % (2 * stripe) <= stripe && hitBall(camera.ray(x, y), hit))
+        image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.size) + static_cast<size_t>(x)] = kMissingMagenta;
 }
 }  // namespace
 
@@ -153,7 +154,10 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
       sheet.push_back(std::move(card));
     }
     std::vector<LinearImage> images;
-    const bool rendered = renderBalls(shaders, studio, settings.size, settings.threads, images, problem);
+    const bool rendered =
+        settings.reference
+            ? renderReference(shaders, studio, settings.size, settings.threads, settings.referenceQuality, images, problem)
+            : renderBalls(shaders, studio, settings.size, settings.threads, images, problem);
     decoder.releasePixels();
     if (!rendered) return false;
     for (size_t k = 0; k < images.size(); ++k) {

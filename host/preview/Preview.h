@@ -9,6 +9,7 @@
 #include "scene/HostNodes.h"
 #include "scene/ImageFiles.h"
 #include "preview/Environment.h"
+#include "preview/Reference.h"
 #include "preview/Studio.h"
 
 namespace host::preview {
@@ -34,12 +35,15 @@ struct PreviewEntry {
 
 struct PreviewSettings {
   int size = kDefaultPreviewSize;
-  unsigned threads = 0;  // 0: one per core
+  unsigned threads = 0;  // 0: as many as the process may use
   std::string title;
   int samples = kDefaultSamples;  // per pixel
   // The light; null: the default studio at `exposure` stops.
   std::shared_ptr<const Environment> environment;
   float exposure = 0.0f;
+  // Rendered by brute force (renderReference) instead: slow by design.
+  bool reference = false;
+  ReferenceQuality referenceQuality;
   // What the decoded pixels of one texture may take (--max-memory).
   size_t maxImageBytes = kMaxDecodedBytes;
 };
@@ -61,8 +65,8 @@ struct PreviewFiles {
 // none) and writes NNN-<name>.png per entry, the montages (64 balls each)
 // and the page into the folder, and the manifest of them. The files an
 // earlier preview's manifest names are removed first; nothing else in the
-// folder is touched. An entry with a missing texture has a magenta corner on its
-// image. False with a reason when a file cannot be written or a thread
+// folder is touched. The image of an entry with a missing or undecodable
+// texture is crossed by magenta stripes over the whole ball. False with a reason when a file cannot be written or a thread
 // cannot be started.
 bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& entries,
                   const PreviewSettings& settings, I3DExShader* fallbackLighting, PreviewFiles& files,

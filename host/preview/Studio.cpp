@@ -48,18 +48,6 @@ void lobeDensity(Vec3 n, Vec3 view, f4 lx, f4 ly, f4 lz, float a2, f4& numerator
   denominator = choose(valid, (4.0f * kPi) * e * e * vDotH, splat(1.0f));
 }
 
-// The balance heuristic's weight of lights drawn with `density` (times the
-// count of their set) beside kLobeLights drawn from the lobe, times `fade`:
-// fade / (density + lobe count x lobe density); 0 where that is not a
-// positive number.
-f4 weighted(Vec3 n, Vec3 view, f4 lx, f4 ly, f4 lz, float a2, f4 density, f4 fade) {
-  f4 numerator, denominator;
-  lobeDensity(n, view, lx, ly, lz, a2, numerator, denominator);
-  const f4 both = density * denominator + static_cast<float>(kLobeLights) * numerator;
-  const i4 valid = (both > 0.0f) & (fade > 0.0f);
-  return choose(valid, fade * denominator / choose(valid, both, splat(1.0f)), splat(0.0f));
-}
-
 // The lights of `columns` into `out`, each colour scaled by its lane of
 // `scale`; those scaled by 0 (or less, or not a number) are left out, and
 // so are the dark lanes past a set's last light (no light falls on them
@@ -120,7 +108,9 @@ Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
       fAmbient(toColor(fEnvironment->mean() * kAmbientShare)) {
   constexpr float kInvPi = 0.318309886f;
   // Rough lobes: all lights from the environment, weighted once here.
-  for (const auto& set : fEnvironment->sampleSets(fSamples, kLightsPerSample)) {
+  const int sets = fSamples * groups();
+  for (const auto& set : fEnvironment->sampleSets(sets, kLightsPerSample)) {
+    fRoughCounts.push_back(static_cast<int>(set.size()));
     fRoughSets.push_back(inColumns(set, [](const Environment::Sample& s, float count, Vec3& color, float& density) {
       color = s.radiance * (kInvPi / (count * s.density));
       density = s.density;
@@ -128,7 +118,7 @@ Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
   }
   // Lobes with lights of their own: the environment's share, its radiance
   // over pi, and its density times the count of the set.
-  for (const auto& set : fEnvironment->sampleSets(fSamples, kProbeLights)) {
+  for (const auto& set : fEnvironment->sampleSets(sets, kProbeLights)) {
     fProbeSets.push_back(inColumns(set, [](const Environment::Sample& s, float count, Vec3& color, float& density) {
       color = s.radiance * kInvPi;
       density = s.density * count;
@@ -142,7 +132,7 @@ Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
     state = state * 1664525u + 1013904223u;
     return static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
   };
-  for (int k = 0; k < fSamples; ++k) {
+  for (int k = 0; k < sets; ++k) {
     LobePoints points;
     const float shiftA = next(), shiftB = next();
     for (int j = 0; j < kLobeLights; ++j) {
@@ -158,16 +148,23 @@ Studio::Studio(std::shared_ptr<const Environment> environment, int samples)
   }
 }
 
-void Studio::lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out) const {
+void Studio::lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out,
+                       float coat) const {
   const SamplePoint point{geometric, normal, view};
-  lightsFor(k, 1, &point, roughness, &out);
+  lightsFor(k, 1, &point, roughness, &out, coat);
 }
 
-void Studio::lightsFor(int first, int count, const SamplePoint* points, float roughness, SampleLights* out) const {
+void Studio::lightsFor(int first, int count, const SamplePoint* points, float roughness, SampleLights* out,
+                       float coat) const {
   count = std::clamp(count, 0, 4);
   const float r = std::isfinite(roughness) ? std::clamp(roughness, 0.0f, 1.0f) : 1.0f;
   const auto setOf = [&](int s) { return static_cast<size_t>(first + s) % fRoughSets.size(); };
-  if (r >= kLobeRoughness) {
+  // The top coat's distribution (GTR1) has a = 0.1 - 0.099 glossiness; at
+  // a of 1 or more it is even and needs no lights of its own.
+  const float coatA = 0.1f - 0.099f * coat;
+  const bool coated = std::isfinite(coat) && coat > kNoCoat && coatA < 1.0f;
+  const bool lobed = r < kLobeRoughness;
+  if (!lobed && !coated) {
     for (int s = 0; s < count; ++s) {
       const SamplePoint& at = points[s];
       out[s].count = 0;
@@ -177,7 +174,9 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
     return;
   }
   const float alpha = std::max(0.001f, r * r);
-  const float a2 = alpha * alpha;
+  const float a2 = lobed ? alpha * alpha : 0.0f;
+  const float ca2 = coated ? std::clamp(coatA * coatA, 1e-6f, 0.998f) : 0.0f;
+  const float logCa2 = coated ? std::log(ca2) : 0.0f;
   constexpr float kInvPi = 0.318309886f;
   // The lobes' own lights first, before any sample is weighed: each is a
   // long chain of work (the half vectors, the probe's coordinates, the
@@ -186,19 +185,18 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
   // samples of a pixel (their normals differ by less than the pixel) share
   // the lobe lights of the first; each weighs and fades them by its own
   // normals and view.
-  static_assert(kLobeLights == 4);
+  static_assert(kLobeLights == 4 && kCoatLights == 4);
   struct Lobe {
     f4 x, y, z, density, r, g, b;
   };
-  Lobe lobes[4];
-  for (int s = 0; s < count; s += 2) {
-    const SamplePoint& at = points[s];
+  Lobe lobes[4], coats[4];
+  // Reflected directions about half vectors at cosines `cosTheta` from the
+  // normal, turned by the pattern's angles.
+  const auto reflected = [&](const SamplePoint& at, const LobePoints& p, f4 cos2, float width, Lobe& lobe) {
     const Vec3 n = at.normal, v = at.view;
     const Vec3 axis = std::fabs(n.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
     const Vec3 t = normalized(cross(axis, n));
     const Vec3 b = cross(n, t);
-    const LobePoints& p = fLobePoints[setOf(s)];
-    const f4 cos2 = (1.0f - p.xi) / (1.0f + (a2 - 1.0f) * p.xi);
     const f4 cosTheta = sqrt4(clamp01(cos2));
     const f4 sinTheta = sqrt4(clamp01(1.0f - cos2));
     const f4 along = sinTheta * p.cosPhi, across = sinTheta * p.sinPhi;
@@ -206,33 +204,92 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
     const f4 hy = t.y * along + b.y * across + n.y * cosTheta;
     const f4 hz = t.z * along + b.z * across + n.z * cosTheta;
     const f4 twice = 2.0f * dot4(hx, hy, hz, v);
-    Lobe& lobe = lobes[s];
     lobe.x = hx * twice - v.x;
     lobe.y = hy * twice - v.y;
     lobe.z = hz * twice - v.z;
-    // The radiance a little blurred, as wide as the lobe is (about twice
-    // alpha), so that few lights do not pick out single texels.
-    fEnvironment->look(lobe.x, lobe.y, lobe.z, 2.0f * alpha, lobe.r, lobe.g, lobe.b, lobe.density);
+    // The radiance a little blurred, as wide as the lobe is, so that few
+    // lights do not pick out single texels.
+    fEnvironment->look(lobe.x, lobe.y, lobe.z, width, lobe.r, lobe.g, lobe.b, lobe.density);
+  };
+  for (int s = 0; s < count; s += 2) {
+    const LobePoints& p = fLobePoints[setOf(s)];
+    if (lobed) reflected(points[s], p, (1.0f - p.xi) / (1.0f + (a2 - 1.0f) * p.xi), 2.0f * alpha, lobes[s]);
+    if (coated) {
+      // GTR1: cos^2 = (1 - a2^(1 - xi)) / (1 - a2), from the pattern's
+      // other turn (1 - xi) so that the two lobes' lights differ.
+      f4 cos2;
+      for (int lane = 0; lane < 4; ++lane) cos2[lane] = (1.0f - std::exp(p.xi[lane] * logCa2)) / (1.0f - ca2);
+      reflected(points[s], p, cos2, 2.0f * std::sqrt(ca2), coats[s]);
+    }
   }
+  // Each light weighted by every density it could have been drawn with
+  // (balance heuristic): fade / (probe count x probe density + lobe count x
+  // lobe density + coat count x coat density), the probe's already times
+  // its count; 0 where that is not a positive number.
+  const auto weight = [&](const SamplePoint& at, f4 lx, f4 ly, f4 lz, f4 probeDensity, f4 fade) {
+    f4 numerator = splat(0.0f), denominator = splat(1.0f);
+    if (lobed) lobeDensity(at.normal, at.view, lx, ly, lz, a2, numerator, denominator);
+    f4 both = probeDensity * denominator + static_cast<float>(kLobeLights) * numerator;
+    if (coated) {
+      // D(h) (n . h) / (4 v . h), with h = l + v unnormalised (its length
+      // cancels).
+      const f4 hx = lx + at.view.x, hy = ly + at.view.y, hz = lz + at.view.z;
+      const f4 h2 = hx * hx + hy * hy + hz * hz;
+      const f4 nDotH = dot4(hx, hy, hz, at.normal), vDotH = dot4(hx, hy, hz, at.view);
+      const i4 valid = (nDotH > 0.0f) & (vDotH > 0.0f) & (h2 > 0.0f);
+      const f4 cos2 = nDotH * nDotH / choose(valid, h2, splat(1.0f));
+      const f4 d = (ca2 - 1.0f) / ((3.14159265f * logCa2) * (1.0f + (ca2 - 1.0f) * cos2));
+      const f4 density = choose(valid, d * nDotH / (4.0f * choose(valid, vDotH, splat(1.0f))), splat(0.0f));
+      both += static_cast<float>(kCoatLights) * density * denominator;
+    }
+    const i4 valid = (both > 0.0f) & (fade > 0.0f);
+    return choose(valid, fade * denominator / choose(valid, both, splat(1.0f)), splat(0.0f));
+  };
+  const auto fadeOf = [](const SamplePoint& at, f4 x, f4 y, f4 z) {
+    return fadeAbove(dot4(x, y, z, at.geometric)) * fadeAbove(dot4(x, y, z, at.normal));
+  };
   for (int s = 0; s < count; ++s) {
     const SamplePoint& at = points[s];
     const size_t set = setOf(s);
+    float probeCount = static_cast<float>(fProbeCounts[set]);
     out[s].count = 0;
-    // Each light weighted by both densities: 1 / (probe count x probe
-    // density + lobe count x lobe density), the probe's already times its
-    // count.
-    for (const LightColumns& c : fProbeSets[set]) {
-      const f4 fade = fadeAbove(dot4(c.x, c.y, c.z, at.geometric)) * fadeAbove(dot4(c.x, c.y, c.z, at.normal));
-      emit(c, weighted(at.normal, at.view, c.x, c.y, c.z, a2, c.density, fade), out[s]);
+    if (lobed) {
+      for (const LightColumns& c : fProbeSets[set])
+        emit(c, weight(at, c.x, c.y, c.z, c.density, fadeOf(at, c.x, c.y, c.z)), out[s]);
+    } else {
+      // A rough lobe under a top coat: the rough set's lights (their colours
+      // already over count x density) beside the coat's.
+      probeCount = static_cast<float>(fRoughCounts[set]);
+      for (const LightColumns& c : fRoughSets[set]) {
+        const f4 density = probeCount * c.density;
+        emit(c, weight(at, c.x, c.y, c.z, density, fadeOf(at, c.x, c.y, c.z)) * density, out[s]);
+      }
     }
-    const Lobe& lobe = lobes[s & ~1];
-    const f4 fade =
-        fadeAbove(dot4(lobe.x, lobe.y, lobe.z, at.geometric)) * fadeAbove(dot4(lobe.x, lobe.y, lobe.z, at.normal));
-    emit(lobe.x, lobe.y, lobe.z, lobe.r, lobe.g, lobe.b,
-         weighted(at.normal, at.view, lobe.x, lobe.y, lobe.z, a2, static_cast<float>(fProbeCounts[set]) * lobe.density,
-                  fade * kInvPi),
-         out[s]);
+    if (lobed) {
+      const Lobe& lobe = lobes[s & ~1];
+      emit(lobe.x, lobe.y, lobe.z, lobe.r, lobe.g, lobe.b,
+           weight(at, lobe.x, lobe.y, lobe.z, probeCount * lobe.density, fadeOf(at, lobe.x, lobe.y, lobe.z) * kInvPi),
+           out[s]);
+    }
+    if (coated) {
+      const Lobe& lobe = coats[s & ~1];
+      emit(lobe.x, lobe.y, lobe.z, lobe.r, lobe.g, lobe.b,
+           weight(at, lobe.x, lobe.y, lobe.z, probeCount * lobe.density, fadeOf(at, lobe.x, lobe.y, lobe.z) * kInvPi),
+           out[s]);
+    }
   }
+}
+
+float horizonFade(float cosine) { return fadeAbove(splat(cosine))[0]; }
+
+int Studio::groups() const { return std::max(1, kPoolSets / fSamples); }
+
+int Studio::firstSet(int x, int y) const {
+  // A 4 x 4 ordered pattern: each 2 x 2 block of pixels holds four
+  // different quarters of its ranks.
+  static constexpr int kRank[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const int rank = kRank[y & 3][x & 3];
+  return rank / (16 / groups()) * fSamples;
 }
 
 const Studio& Studio::standard() {

@@ -28,9 +28,13 @@ constexpr int kProbeLights = 8;  // drawn from the environment
 constexpr int kLobeLights = 4;   // drawn about the mirror direction
 constexpr int kLightsPerSample = kProbeLights + kLobeLights;
 
+constexpr int kCoatLights = 4;   // drawn about the mirror direction for a top coat
+// A top-coat glossiness that stands for no top coat.
+constexpr float kNoCoat = -1e9f;
+
 // The lights of one sample, without allocating.
 struct SampleLights {
-  LightSample lights[kLightsPerSample];
+  LightSample lights[kLightsPerSample + kCoatLights];
   int count = 0;
 };
 
@@ -45,7 +49,18 @@ class Studio {
   const Environment& environment() const { return *fEnvironment; }
   const std::shared_ptr<const Environment>& sharedEnvironment() const { return fEnvironment; }
   int samples() const { return fSamples; }
-  // The lights of sample `k` of a pixel at a point with geometric normal
+  // The studio holds at least kPoolSets sets of lights (the default
+  // samples' sets), in groups of samples() sets; the samples of a pixel take
+  // one group, neighbouring pixels the other groups in an ordered pattern,
+  // so that with fewer samples than the default every set is still used
+  // over a few pixels and the ball keeps the default's mean (one set's
+  // error does not darken or brighten the whole ball; at one sample four
+  // neighbours take four sets). The set of sample k of pixel (x, y) is
+  // firstSet(x, y) + k.
+  static constexpr int kPoolSets = kDefaultSamples;
+  int groups() const;
+  int firstSet(int x, int y) const;
+  // The lights of set `k` (modulo the sets held) at a point with geometric normal
   // `geometric` and shading normal `normal`, seen from `view` (unit, towards
   // the eye), for a specular lobe of `roughness`: lights drawn from the
   // environment by importance (a fixed set for each k), and lights drawn
@@ -61,7 +76,12 @@ class Studio {
   // normal, and a light below the horizon of its shading normal does not
   // light that side: each light is faded out smoothly as it nears either
   // horizon (its colours scaled), and left out below.
-  void lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out) const;
+  //
+  // With a top coat of glossiness `coat` (not kNoCoat), kCoatLights more are
+  // drawn about the mirror direction by the coat's distribution (GTR1), and
+  // every light is weighted by all three densities.
+  void lightsFor(int k, Vec3 geometric, Vec3 normal, Vec3 view, float roughness, SampleLights& out,
+                 float coat = kNoCoat) const;
   // The same for `count` (at most four) neighbouring samples of a pixel at
   // once, from sample `first` on, each at its own normals and view; a pair
   // of them (first and second, third and fourth) shares the lobe's own
@@ -71,7 +91,8 @@ class Studio {
   struct SamplePoint {
     Vec3 geometric, normal, view;
   };
-  void lightsFor(int first, int count, const SamplePoint* points, float roughness, SampleLights* out) const;
+  void lightsFor(int first, int count, const SamplePoint* points, float roughness, SampleLights* out,
+                 float coat = kNoCoat) const;
   // A tenth of the environment's mean radiance: what ambient occlusion
   // darkens.
   TColor3 ambient() const { return fAmbient; }
@@ -91,10 +112,16 @@ class Studio {
     f4 xi{}, cosPhi{}, sinPhi{};
   };
   std::vector<std::vector<LightColumns>> fRoughSets, fProbeSets;
-  std::vector<int> fProbeCounts;
+  std::vector<int> fProbeCounts, fRoughCounts;
   std::vector<LobePoints> fLobePoints;
   TColor3 fAmbient;
 };
+
+// How a light is faded by a horizon, from the cosine of its angle above it:
+// 1 well above, 0 at or below, smooth between (the ball shadows lights
+// below the horizon of its geometric normal, and lights below that of the
+// shading normal do not light that side).
+float horizonFade(float cosine);
 
 // What a ray from `origin` along `direction` sees of the backdrop: a neutral
 // checker on a wall behind the ball.

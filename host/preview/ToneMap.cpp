@@ -10,7 +10,7 @@ namespace host::preview {
 
 namespace {
 constexpr int kSteps = 16384;
-constexpr float kKnee = 0.6f;
+constexpr float kKnee = 0.3f;
 
 struct EncodingTable {
   std::array<uint8, kSteps> code;
@@ -34,7 +34,11 @@ float luminanceOf(Vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z
 float toneCurve(float y) {
   if (!(y > 0.0f)) return 0.0f;
   if (y <= kKnee) return y;
-  return kKnee + (1.0f - kKnee) * (1.0f - std::exp(-(y - kKnee) / (1.0f - kKnee)));
+  if (!std::isfinite(y)) return 1.0f;
+  // A rational shoulder: slope 1 at the knee, nearing 1 slowly (twice the
+  // knee's distance to 1 above it shows at two thirds of the way).
+  const float over = y - kKnee;
+  return kKnee + over / (1.0f + over / (1.0f - kKnee));
 }
 
 Vec3 toneMapped(Vec3 c) {

@@ -6,9 +6,10 @@
 
 namespace host::preview {
 
-// The display curve, on luminance: the identity up to 0.6 (mid grey stays
-// mid grey), then a shoulder with the same slope there that nears 1 only
-// far above. 0 stays 0; negative values and NaN are 0.
+// The display curve, on luminance: the identity up to 0.3 (mid grey stays
+// mid grey), then a filmic shoulder with the same slope there that nears 1
+// only far above (a white diffuse surface in full light keeps headroom). 0
+// stays 0; negative values and NaN are 0.
 float toneCurve(float luminance);
 
 // The colour shown for linear light `c`: scaled as a whole so that its

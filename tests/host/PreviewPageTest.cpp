@@ -75,6 +75,11 @@ TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
   EXPECT_NE(page.find("src=\"000-x%20y.png\""), std::string::npos);
   EXPECT_NE(page.find("/maps/&lt;b&gt;.png (cannot be decoded)"), std::string::npos);
   EXPECT_NE(page.find("<details"), std::string::npos);
+  // The search finds the card by its texture's file name and its node
+  // kinds as well as its name.
+  EXPECT_NE(page.find("data-search=\"&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD smul multiply texture "
+                      "&lt;b&gt;.png\""),
+            std::string::npos);
   for (const char* outside : {"http:", "https:", "//", "<link", "@import", "url("})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
 }
@@ -140,22 +145,31 @@ TEST(PreviewFiles, WritesEveryImageThePageAndReportsUndecodableTextures) {
     ASSERT_EQ(files.images.size(), 2u);
     EXPECT_EQ(std::filesystem::path(files.images[0]).filename().string(), "000-Broken.png");
     EXPECT_EQ(std::filesystem::path(files.images[1]).filename().string(), "001-unnamed.png");
-    // Only the one with missing textures has the magenta corner.
-    std::vector<int> magenta;
-    for (const std::string& image : files.images) {
-      const host::DecodedImage d = host::decodeImageFile(image);
-      ASSERT_TRUE(d.image) << image;
+    // Only the one with missing textures is crossed by magenta stripes,
+    // over half the ball or more, reaching every side of it.
+    const pv::BallCamera camera(32);
+    for (size_t i = 0; i < files.images.size(); ++i) {
+      const host::DecodedImage d = host::decodeImageFile(files.images[i]);
+      ASSERT_TRUE(d.image) << files.images[i];
       EXPECT_EQ(d.image->width(), 32);
-      int count = 0;
-      for (int y = 0; y < 6; ++y)
-        for (int x = 26; x < 32; ++x) {
+      int ball = 0, magenta = 0, sides = 0;
+      pv::BallHit hit;
+      for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+          if (!pv::hitBall(camera.ray(x, y), hit)) continue;
           const TColorRGBA c = host::sampleTexture(*d.image, (x + 0.5f) / 32, 1.0f - (y + 0.5f) / 32, false, false);
-          count += c.r > 0.9f && c.g < 0.1f && c.b > 0.9f ? 1 : 0;
+          const bool marked = c.r > 0.9f && c.g < 0.1f && c.b > 0.9f;
+          ++ball;
+          magenta += marked ? 1 : 0;
+          if (marked) sides |= (x < 10 ? 1 : 0) | (x > 21 ? 2 : 0) | (y < 10 ? 4 : 0) | (y > 21 ? 8 : 0);
         }
-      magenta.push_back(count);
+      if (i == 0) {
+        EXPECT_GE(2 * magenta, ball);
+        EXPECT_EQ(sides, 15);
+      } else {
+        EXPECT_EQ(magenta, 0);
+      }
     }
-    EXPECT_GT(magenta[0], 5);
-    EXPECT_EQ(magenta[1], 0);
     EXPECT_EQ(files.undecodable, std::vector<std::string>{broken});
     EXPECT_TRUE(std::filesystem::exists(folder + "/contact-sheet.png"));
     std::ifstream in(files.page);

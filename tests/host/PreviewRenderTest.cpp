@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -165,6 +166,51 @@ TEST_F(PreviewRender, DefaultStudioShowsMidGreyAsMidGreyAndRedAsRed) {
       EXPECT_NEAR(mapped.z / mapped.x, linear.z / linear.x, 0.01f * linear.z / linear.x);
       EXPECT_GT(shown[0], 4 * shown[1]);
     }
+  }
+}
+
+// The tone curve leaves headroom and rolls bright colour off towards white
+// without turning its hue: a white diffuse ball stays below white at its
+// brightest (229 now), bright orange emission keeps red above green above
+// blue (255, 229, 206), and a red ball at +1 EV keeps its green and blue
+// well below its red (255, 186, 186).
+TEST_F(PreviewRender, ToneCurveKeepsHeadroomAndHue) {
+  namespace pv = host::preview;
+  constexpr int kSize = 48;
+  const auto brightest = [](const LinearImage& image) {  // the codes of the brightest pixel
+    const std::vector<uint8> shown = pv::displayBytes(image);
+    size_t best = 0;
+    for (size_t i = 0; i < shown.size(); i += 3)
+      if (shown[i] + shown[i + 1] + shown[i + 2] > shown[best] + shown[best + 1] + shown[best + 2]) best = i;
+    return std::array<int, 3>{shown[best], shown[best + 1], shown[best + 2]};
+  };
+  {
+    TreeMaker::Surface s;
+    s.color = tree.color(1.0f, 1.0f, 1.0f);
+    s.reflectivity = tree.value(0.0f);
+    const std::array<int, 3> white = brightest(tree.render(tree.lit(tree.surface(s)), kSize));
+    EXPECT_LE(white[1], 235);
+    EXPECT_GE(white[1], 200);
+  }
+  {
+    TreeMaker::Surface s;
+    s.color = tree.color(0.0f, 0.0f, 0.0f);
+    s.reflectivity = tree.value(0.0f);
+    s.emission = tree.color(4.0f, 2.0f, 0.4f);
+    uint8 shown[3];
+    pv::displayPixel(tree.render(tree.lit(tree.surface(s)), kSize).at(kSize / 2, kSize / 2), shown);
+    EXPECT_GT(shown[1], shown[2]);
+    EXPECT_GE(shown[0], shown[1] + 20);
+  }
+  {
+    TreeMaker::Surface s;
+    s.color = tree.color(1.0f, 0.0f, 0.0f);
+    s.reflectivity = tree.value(0.0f);
+    const pv::Studio brighter(pv::Environment::studio(1.0f), pv::kDefaultSamples);
+    const std::array<int, 3> red = brightest(tree.render(tree.lit(tree.surface(s)), kSize, 1, brighter));
+    EXPECT_GE(red[0], 250);
+    EXPECT_GE(red[0], red[1] + 60);
+    EXPECT_GE(red[0], red[2] + 60);
   }
 }
 

@@ -9,7 +9,16 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sched.h>
+#endif
+
+#include <mutex>
+#include <set>
+#include <thread>
+
 #include "PreviewTestSupport.h"
+#include "core/UsableCores.h"
 #include "preview/Preview.h"
 #include "scene/TextureDecoder.h"
 
@@ -77,5 +86,42 @@ TEST_F(PreviewThreads, IsTheSameOnEveryRun) {
   ASSERT_EQ(first.size(), 8u);
   EXPECT_EQ(writeWith(8), first);
 }
+
+#if !defined(_WIN32)
+// A process that may use two cores renders on two threads when it is not
+// told how many: the count comes from the affinity, not the machine.
+TEST(PreviewAffinity, ThreadsComeFromTheCoresTheProcessMayUse) {
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  if (CPU_COUNT(&mine) < 3) GTEST_SKIP() << "fewer than three cores to choose from";
+  unsigned counted = 0;
+  size_t used = 0;
+  // On a thread of its own, pinned to the first two cores it may use (the
+  // threads it starts inherit the mask).
+  std::thread pinned([&] {
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, chosen = 0; cpu < CPU_SETSIZE && chosen < 2; ++cpu)
+      if (CPU_ISSET(cpu, &mine)) {
+        CPU_SET(cpu, &two);
+        ++chosen;
+      }
+    if (sched_setaffinity(0, sizeof two, &two) != 0) return;
+    counted = host::usableCores();
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    std::string problem;
+    host::preview::forEachTask(64, 0, [&](size_t) {
+      const std::lock_guard<std::mutex> hold(lock);
+      threads.insert(std::this_thread::get_id());
+    }, problem);
+    used = threads.size();
+  });
+  pinned.join();
+  EXPECT_EQ(counted, 2u);
+  EXPECT_EQ(used, 2u);
+  EXPECT_EQ(host::usableCores(), static_cast<unsigned>(CPU_COUNT(&mine)));
+}
+#endif
 
 }  // namespace

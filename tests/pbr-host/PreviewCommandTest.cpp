@@ -2,6 +2,8 @@
 // the files, the "preview" key, undecodable images among the missing
 // textures, and bad options refused before anything is imported.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <picojson.h>
 
 #include <algorithm>
@@ -127,6 +129,40 @@ TEST(PreviewCommand, RendersTheFolderImportAtTheSizeAsked) {
   EXPECT_TRUE(fs::exists(folder + "/contact-sheet.png"));
 }
 
+// --reference renders the same ball by brute force: a flat matte albedo
+// differs from the preview by little, and not by nothing.
+TEST(PreviewCommand, ReferenceRendersTheSameBallByBruteForce) {
+  const fs::path textures = fs::temp_directory_path() / "reference-flat";
+  fs::create_directories(textures);
+  const std::vector<uint8> rgb(4 * 4 * 3, 150);
+  std::string problem;
+  ASSERT_TRUE(host::writePngFile((textures / "flat_albedo.png").generic_string(), 4, 4, rgb.data(), problem)) << problem;
+  const std::vector<uint8> matte(4 * 4 * 3, 0);
+  ASSERT_TRUE(host::writePngFile((textures / "flat_gloss.png").generic_string(), 4, 4, matte.data(), problem)) << problem;
+  const auto render = [&](const char* name, bool reference) {
+    const std::string folder = (fs::temp_directory_path() / name).generic_string();
+    std::vector<std::string> args = {"import-folder", textures.generic_string(), "--set", "gloss=flat_gloss.png",
+                                     "--preview", folder, "--size", "16", "--json"};
+    if (reference) args.push_back("--reference");
+    const HostRun run = runPbrHost(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    return host::decodeImageFile(strings(parse(run.out).get("preview").get("images")).at(0));
+  };
+  const host::DecodedImage a = render("reference-fast", false), b = render("reference-slow", true);
+  ASSERT_TRUE(a.image && b.image);
+  double sum = 0;
+  int differ = 0;
+  for (int y = 4; y < 12; ++y)
+    for (int x = 4; x < 12; ++x) {
+      const TColorRGBA p = host::sampleTexture(*a.image, (x + 0.5f) / 16, (y + 0.5f) / 16, false, false);
+      const TColorRGBA q = host::sampleTexture(*b.image, (x + 0.5f) / 16, (y + 0.5f) / 16, false, false);
+      sum += std::fabs(p.g - q.g) * 255.0;
+      differ += p.g != q.g ? 1 : 0;
+    }
+  EXPECT_LT(sum / 64.0, 4.0);
+  EXPECT_GT(differ, 0);
+}
+
 // A texture not found and one found but not an image: the ball renders and
 // both are listed, the undecodable one after the others and only with
 // --preview; the page lists both under the master shader.
@@ -225,6 +261,7 @@ TEST(PreviewCommand, BadOptionsAreUsageErrorsBeforeTheImport) {
       {"--preview", folder, "--samples", "0"}, {"--preview", folder, "--samples", "65"},
       {"--preview", folder, "--exposure", "bright"}, {"--preview", folder, "--exposure", "nan"},
       {"--samples", "4"},                     {"--exposure", "1"},
+      {"--reference"},
       {"--preview", folder, "--environment", file}, {"--preview", folder, "--environment", folder + "/none.hdr"},
   };
   for (const std::vector<std::string>& options : cases) {

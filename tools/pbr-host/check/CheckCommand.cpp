@@ -40,7 +40,7 @@ struct Shard {
 struct CheckOptions {
   std::vector<std::string> paths;  // scene files and folders, or with --merge the reports
   std::vector<std::string> contentFolders;
-  unsigned jobs = 0;  // 0: one per core
+  unsigned jobs = 0;  // 0: one per core the process may use
   double timeoutSeconds = 60;
   std::optional<Shard> shard;
   ck::Severity failOn = ck::Severity::Error;
@@ -509,6 +509,7 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
         a.insert(a.end(), {"--exposure", ev});
       }
       if (o.samples) a.insert(a.end(), {"--samples", std::to_string(o.samples)});
+      if (o.reference) a.push_back("--reference");
       if (o.maxMemoryMB) a.insert(a.end(), {"--max-memory", std::to_string(o.maxMemoryMB)});
     }
     if (options.output.exportFolder) {

@@ -12,6 +12,7 @@
 
 #include "core/ChildProcess.h"
 #include "core/ModuleLibrary.h"
+#include "core/UsableCores.h"
 #include "core/Utf8Paths.h"
 
 #if defined(_WIN32)
@@ -348,10 +349,7 @@ void endWithParent() {
 #endif
 }
 
-unsigned coreCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n ? n : 1;
-}
+unsigned coreCount() { return host::usableCores(); }
 
 bool stderrIsTerminal() {
 #if defined(_WIN32)

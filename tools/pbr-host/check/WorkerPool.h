@@ -63,7 +63,8 @@ constexpr int kParentGoneExit = 125;
 // The name of a signal ("SIGSEGV"), or "" when it has none here.
 std::string signalName(unsigned long signal);
 
-// The path of the running executable, and the number of cores.
+// The path of the running executable, and the number of cores the process
+// may use (its affinity).
 std::string executablePath();
 unsigned coreCount();
 

@@ -9,8 +9,8 @@ namespace {
 // The preview options, wherever --preview DIR is taken.
 const std::vector<OptionSpec> kPreviewOptions = {
     {"--preview", "DIR"}, {"--size", "PX"},      {"--environment", "FILE"}, {"--exposure", "EV"},
-    {"--samples", "N"},   {"--max-memory", "MB"}, {"--export", "DIR"}, {"--export-format", "mtlx|gltf|both"},
-    {"--export-images", "copy|link"}};
+    {"--samples", "N"},   {"--max-memory", "MB"}, {"--reference"}, {"--export", "DIR"},
+    {"--export-format", "mtlx|gltf|both"}, {"--export-images", "copy|link"}};
 
 std::vector<OptionSpec> withPreview(std::vector<OptionSpec> options) {
   options.insert(options.end(), kPreviewOptions.begin(), kPreviewOptions.end());

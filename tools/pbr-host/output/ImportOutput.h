@@ -25,6 +25,7 @@ struct OutputOptions {
   float exposure = 0.0f;                       // --exposure EV
   bool exposureGiven = false;
   int samples = 0;                             // --samples N (0: the default)
+  bool reference = false;                      // --reference
   long long maxMemoryMB = 0;                   // --max-memory MB (0: a quarter of the machine's memory)
   std::optional<std::string> exportFolder;     // --export DIR
   std::optional<std::string> exportFormat;     // --export-format mtlx|gltf|both
@@ -39,7 +40,7 @@ struct OutputOptions {
   std::shared_ptr<host::OutputFolder> previewGuard;
 };
 // Takes the output option `name` (one of the table's --json, --preview,
-// --size, --environment, --exposure, --samples) with its value; false when
+// --size, --environment, --exposure, --samples, --reference) with its value; false when
 // `name` is not an output option.
 bool takeOutputOption(const std::string& name, const std::string& value, OutputOptions& options);
 // The same for the preview options (and the export options with them).

@@ -1,5 +1,5 @@
 // --preview DIR [--size PX] [--environment FILE] [--exposure EV]
-// [--samples N] of import-scene and import-folder: after the import, every
+// [--samples N] [--reference] of import-scene and import-folder: after the import, every
 // master shader rendered onto the material ball.
 #include <algorithm>
 #include <cmath>
@@ -69,6 +69,10 @@ bool takePreviewOption(const std::string& name, const std::string& value, Output
     options.samples = parseSamples(value);
     return true;
   }
+  if (name == "--reference") {
+    options.reference = true;
+    return true;
+  }
   if (name == "--max-memory") {
     const std::optional<long> mb = wholeNumberIn(value, 1, 1L << 30);
     if (!mb) throw UsageError{"--max-memory " + value + ": a whole number of megabytes from 1 is expected"};
@@ -85,6 +89,7 @@ void preparePreview(OutputOptions& options, const std::string& command, const st
     if (options.environmentFile) throw UsageError{"--environment: goes with --preview DIR"};
     if (options.exposureGiven) throw UsageError{"--exposure: goes with --preview DIR"};
     if (options.samples) throw UsageError{"--samples: goes with --preview DIR"};
+    if (options.reference) throw UsageError{"--reference: goes with --preview DIR"};
     return;
   }
   if (options.environmentFile) {
@@ -139,6 +144,7 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   settings.environment = options.environment;
   settings.exposure = options.exposure;
   if (options.samples) settings.samples = options.samples;
+  settings.reference = options.reference;
   pv::PreviewFiles files;
   std::string problem;
   if (!pv::writePreview(*options.previewFolder, entries, settings, fallback ? fallback->shader() : nullptr, files,
