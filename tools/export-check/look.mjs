@@ -6,6 +6,7 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -41,16 +42,20 @@ const server = http.createServer((req, res) => {
 });
 server.listen(0, '127.0.0.1', () => {
   const { port } = server.address();
+  // A profile of its own, and none of the browser's own network traffic.
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'look-chromium-'));
   const args = ['--headless', '--disable-gpu-sandbox', '--virtual-time-budget=600000', '--run-all-compositor-stages-before-draw',
-    '--dump-dom', `http://127.0.0.1:${port}/look.html${process.env.LOOK_QUERY || ""}`];
+    '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    '--disable-quic', `--user-data-dir=${profile}`, '--dump-dom', `http://127.0.0.1:${port}/look.html${process.env.LOOK_QUERY || ""}`];
   if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-  const chromium = spawn(process.env.CHROMIUM || '/usr/bin/chromium', args, { stdio: ['ignore', 'pipe', 'ignore'] });
+  const chromium = spawn(process.env.CHROMIUM || 'chromium', args, { stdio: ['ignore', 'pipe', 'ignore'] });
   const chunks = [];
   chromium.stdout.on('data', (c) => chunks.push(c));
   const timer = setTimeout(() => chromium.kill(), 900000);
   chromium.on('close', () => {
     clearTimeout(timer);
     server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
     const text = Buffer.concat(chunks).toString('utf8');
     fs.writeFileSync(outFile, text);
     const state = /<p id="state">([^<]*)</.exec(text);
