@@ -58,6 +58,9 @@ struct PreviewFiles {
   // Entries (by index) with samples whose light was not a finite number,
   // and how many: drawn in magenta.
   std::vector<std::pair<size_t, size_t>> nonFinite;
+  // Entries (by index) with a missing or undecodable texture, whose images
+  // carry the mark.
+  std::vector<size_t> marked;
 };
 
 // Decodes the textures of every entry, renders them at settings.size

@@ -69,8 +69,18 @@ TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
   std::string page = pv::contactSheetPage("T", 64, {entry});
   EXPECT_NE(page.find("/<wbr>maps/<wbr>"), std::string::npos);  // paths break after their separators
   page = withoutBreaks(page);
-  EXPECT_EQ(page.find("<script"), page.rfind("<script"));  // the page's own only
-  EXPECT_NE(page.find("op smul <span class=\"words\">(multiply)</span>"), std::string::npos);
+  // The page's own script and its tree data only; no markup in the data
+  // can end its block.
+  const std::string data = "<script type=\"application/json\" class=\"trees\">";
+  EXPECT_EQ(page.find("<script"), page.find(data));
+  EXPECT_EQ(page.find("<script", page.find(data) + 1), page.rfind("<script>"));
+  const std::string block = page.substr(page.find(data), page.find("</script>", page.find(data)) - page.find(data));
+  EXPECT_EQ(block.find("</"), std::string::npos) << block;
+  EXPECT_NE(block.find("\"op smul <span class=words>(multiply)<\\/span>\""), std::string::npos) << block;
+  // The tree is not in the markup until it is opened.
+  EXPECT_NE(page.find("<details data-tree=\"\"><summary>Node tree</summary><ul class=\"tree\"></ul></details>"),
+            std::string::npos);
+  EXPECT_EQ(page.substr(0, page.find(data)).find("<li>"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD"), std::string::npos);
   EXPECT_NE(page.find("src=\"000-x%20y.png\""), std::string::npos);
   EXPECT_NE(page.find("/maps/&lt;b&gt;.png (cannot be decoded)"), std::string::npos);
@@ -116,6 +126,26 @@ TEST(PreviewFiles, MontageScalesDownInRowsOfFourUpToItsLimit) {
   EXPECT_EQ(at(24 + 1 + 1, 4 + 1 + 1), 235);
   EXPECT_EQ(at(24 + 1 + 4, 4 + 1 + 1), 16);
   EXPECT_EQ(at(24 + 1 + 6, 4 + 1 + 3), 235);
+  // A name beside the index, in capitals, as much of it as fits the tile.
+  pv::LinearImage big;
+  big.size = 128;
+  big.pixels.assign(128 * 128, pv::Vec3{});
+  pv::Montage named(2, 128, 128);
+  named.place(0, big, 5, std::string("ab"));
+  named.place(1, big, 6, std::string("caf\xC3\xA9 ") + std::string(40, 'w'));
+  const auto dot = [&](int x, int y) { return named.rgb()[static_cast<size_t>((y * named.width() + x) * 3)]; };
+  // "5 AB" in dots of 2 px: the A's top row is dark, light, dark.
+  EXPECT_EQ(dot(5 + (1 + 2 * 4) * 2, 5 + 2), 16);
+  EXPECT_EQ(dot(5 + (1 + 2 * 4 + 1) * 2, 5 + 2), 235);
+  EXPECT_EQ(dot(5 + (1 + 3 * 4 + 1) * 2, 5 + 2), 235);  // the B's top row
+  EXPECT_NE(dot(5 + (1 + 4 * 4) * 2 + 2, 5), 16);          // the box ends after the B
+  // "6 CAF? WWW...": the "?" for the accented letter, cut to the 15
+  // characters that fit in 126 px.
+  const int second = 4 + 128 + 4 + 1;
+  EXPECT_EQ(dot(second + (1 + 5 * 4) * 2, 5 + 2), 235);  // the "?"'s top row: light, light, dark
+  EXPECT_EQ(dot(second + (1 + 5 * 4 + 2) * 2, 5 + 2), 16);
+  EXPECT_EQ(dot(second + (15 * 4 + 1) * 2 - 1, 5), 16);
+  EXPECT_NE(dot(second + (15 * 4 + 1) * 2, 5), 16);
 }
 
 // A whole preview: one image per entry, the page, the montage; a texture
@@ -178,6 +208,11 @@ TEST(PreviewFiles, WritesEveryImageThePageAndReportsUndecodableTextures) {
     const std::string page = withoutBreaks(text.str());
     EXPECT_NE(page.find("/gone.png"), std::string::npos);
     EXPECT_NE(page.find(broken + " (cannot be decoded)"), std::string::npos);
+    EXPECT_EQ(files.marked, std::vector<size_t>{0});
+    // Both cards' trees, as data, and no tree in the markup.
+    EXPECT_NE(page.find("\"m0\":[0,"), std::string::npos) << page;
+    EXPECT_NE(page.find("\"m1\":[0,"), std::string::npos);
+    EXPECT_EQ(page.substr(0, page.find("<script")).find("<details open>"), std::string::npos);
     tree.release();
   }
   std::vector<std::string> problems;
