@@ -83,7 +83,8 @@ std::string withWords(const std::string& code, const std::string& words) {
 // A card's tree is not in the page's markup: it is data, unfolded into the
 // card when the card's tree is first opened. Each node is
 // [label, head] or [label, head, [child, ...]], label and head being
-// indices into a table of markup snippets shared by a block of cards.
+// indices into a table of markup snippets shared by a block of cards (a
+// head may also be a list of them, shown one after the other).
 // The snippets use unquoted attribute values so that they need no escaping
 // as JSON text.
 class TreeData {
@@ -152,17 +153,25 @@ std::string constantHtml(const NodeRecord& node) {
   return html;
 }
 
-std::string textureHtml(const NodeRecord& node, const SheetEntry& entry) {
-  std::string html = "texture <span class=path>" + pathHtml(node.path) + "</span>";
+// A texture in two parts, its folder (which many share) and the rest.
+std::vector<std::string> textureHtml(const NodeRecord& node, const SheetEntry& entry) {
+  const size_t slash = node.path.find_last_of("/\\");
+  const size_t cut = slash == std::string::npos ? 0 : slash + 1;
+  std::string html = escapeHtml(node.path.substr(cut)) + "</span>";
   if (node.invert) html += " <span class=note>inverted</span>";
   if (std::find(entry.undecodable.begin(), entry.undecodable.end(), node.path) != entry.undecodable.end())
     html += " <span class=bad>cannot be decoded</span>";
-  return html;
+  return {"texture <span class=path>" + escapeHtml(node.path.substr(0, cut)), html};
 }
 
 void treeData(const NodeRecord& node, const std::string& label, const SheetEntry& entry, TreeData& data,
               std::string& out) {
   using F = NodeRecord::Form;
+  const auto leafParts = [&](const std::vector<std::string>& parts) {
+    out += "[" + std::to_string(data.text(labelHtml(label))) + ",[";
+    for (size_t k = 0; k < parts.size(); ++k) out += (k ? "," : "") + std::to_string(data.text(parts[k]));
+    out += "]]";
+  };
   const auto leaf = [&](const std::string& html) {
     const size_t labelText = data.text(labelHtml(label));
     out += "[" + std::to_string(labelText) + "," + std::to_string(data.text(html)) + "]";
@@ -174,7 +183,7 @@ void treeData(const NodeRecord& node, const std::string& label, const SheetEntry
     case F::Unknown:
       return leaf(escapeHtml(node.printed.kind() == Json::Kind::String ? node.printed.text() : node.printed.compact()));
     case F::Constant: return leaf(constantHtml(node));
-    case F::Texture: return leaf(textureHtml(node, entry));
+    case F::Texture: return leafParts(textureHtml(node, entry));
     case F::Operator:
       return branchData(label, "op " + withWords(node.code, wordsForOperator(node.code)), node, false, entry, data, out);
     case F::Duplicate: return branchData(label, "duplicate", node, false, entry, data, out);
@@ -264,7 +273,8 @@ const char* kScript =
     "var sections=Array.prototype.slice.call(document.querySelectorAll('section.group'));"
     "function apply(){"
     "var t=q.value.trim().toLowerCase(),m=only.checked,g=group?group.value:'',shown=0;"
-    "if(t&&!names){names=[];for(var i=0;i<cards.length;i++)names.push(cards[i].getAttribute('data-search').toLowerCase());}"
+    "if(t&&!names){names=[];for(var i=0;i<cards.length;i++){var c=cards[i];"
+    "names.push((c.querySelector('.name').textContent+' '+c.getAttribute('data-search')).toLowerCase());}}"
     "for(var i=0;i<cards.length;i++){var c=cards[i];"
     "var keep=(!t||names[i].indexOf(t)>=0)&&(!m||c.classList.contains('missing'))&&"
     "(!g||c.getAttribute('data-group')===g);"
@@ -272,7 +282,8 @@ const char* kScript =
     "sections.forEach(function(s){s.hidden=!s.querySelector('.card:not([hidden])');});"
     "count.textContent=shown+' of '+cards.length+' shown';}"
     "var data=null;"
-    "function tree(n,s){var h=s[n[0]]+s[n[1]];if(n.length<3)return '<li>'+h+'</li>';"
+    "function text(x,s){return typeof x==='number'?s[x]:x.map(function(i){return s[i];}).join('');}"
+    "function tree(n,s){var h=s[n[0]]+text(n[1],s);if(n.length<3)return '<li>'+h+'</li>';"
     "var o='<li><details open><summary>'+h+'</summary><ul>';"
     "for(var i=0;i<n[2].length;i++)o+=tree(n[2][i],s);return o+'</ul></details></li>';}"
     "function unfold(d){var card=d.closest('.card');if(!card||d.getAttribute('data-tree')!=='')return;"
@@ -293,12 +304,14 @@ std::string cardId(const SheetEntry& e, size_t group, bool grouped) {
 void cardHtml(const SheetEntry& e, const NodeRecord& tree, int size, size_t group, bool grouped, std::string& out) {
   const std::string id = cardId(e, group, grouped);
   const std::string name = escapeHtml(displayName(e.name));
-  std::string search = displayName(e.name);
-  for (const std::string& word : cardSearchWords(tree)) search += " " + word;
-  out += "<div class=\"card" + std::string(e.missing.empty() ? "" : " missing") + "\" id=\"" + id +
-         "\" data-group=\"" + std::to_string(group) + "\" data-name=\"" + name + "\" data-search=\"" +
+  // What the search finds the card by beside the name (its words are
+  // added to these when a search first needs them).
+  std::string search;
+  for (const std::string& word : cardSearchWords(tree)) search += (search.empty() ? "" : " ") + word;
+  out += "<div class=\"card" + std::string(e.missing.empty() ? "" : " missing") + "\" id=\"" + id + "\"" +
+         (grouped ? " data-group=\"" + std::to_string(group) + "\"" : std::string()) + " data-search=\"" +
          escapeHtml(search) + "\">";
-  out += "<a href=\"" + urlOf(e.image) + "\" title=\"Open at full size\"><img src=\"" + urlOf(e.image) +
+  out += "<a href=\"" + urlOf(e.image) + "\"><img src=\"" + urlOf(e.image) +
          "\" width=\"" + std::to_string(size) + "\" height=\"" + std::to_string(size) +
          "\" loading=\"lazy\" decoding=\"async\" alt=\"" + name + "\"></a>";
   out += "<div class=\"name\"><a class=\"index\" href=\"#" + id + "\">" + std::to_string(e.index) + "</a> " + name +
@@ -321,6 +334,8 @@ std::vector<std::string> cardSearchWords(const NodeRecord& tree) {
   searchWords(tree, words);
   return words;
 }
+
+constexpr size_t kTreeBlockBytes = size_t{256} << 10;
 
 struct ContactSheetWriter::Trees {
   TreeData data;
@@ -380,8 +395,10 @@ void ContactSheetWriter::add(const SheetEntry& entry) {
   fTrees->cards += (fTrees->cards.empty() ? "" : ",") + jsonText(cardId(entry, fGroup, fGrouped)) + ":" + node;
 }
 
-void ContactSheetWriter::flushTrees() {
-  if (fTrees->cards.empty()) return;
+void ContactSheetWriter::flushTrees(bool always) {
+  // Blocks of some size, so that the snippets they share are written once
+  // for many cards.
+  if (fTrees->cards.empty() || (!always && fTrees->cards.size() < kTreeBlockBytes)) return;
   // Inside the sheet is fine: a script block takes no place in its layout.
   fOut += "<script type=\"application/json\" class=\"trees\">{\"s\":[";
   for (size_t k = 0; k < fTrees->data.fTexts.size(); ++k) fOut += (k ? "," : "") + jsonText(fTrees->data.fTexts[k]);
@@ -397,7 +414,7 @@ std::string ContactSheetWriter::take() {
 
 std::string ContactSheetWriter::finish() {
   endGroup();
-  flushTrees();
+  flushTrees(true);
   if (fTotal == 0) fOut += "<p>The import made no master shader.</p>\n";
   fOut += "<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
   return take();

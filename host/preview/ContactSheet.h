@@ -47,7 +47,7 @@ struct SheetGroup {
 //
 // The writer makes the page piece by piece: take() hands over what is
 // written so far (to go to its file), so that only the cards since the last
-// flushTrees() are held.
+// flushTrees() wrote their trees are held.
 class ContactSheetWriter {
  public:
   // `total`: the number of cards to come; `groupTitles`: with more than
@@ -60,8 +60,10 @@ class ContactSheetWriter {
   void beginGroup(const std::string& title);
   void endGroup();
   void add(const SheetEntry& entry);
-  // Writes the trees of the cards added since the last call.
-  void flushTrees();
+  // Writes the trees of the cards added since the trees were last
+  // written, once they make a block of some size (`always`: whatever
+  // there is).
+  void flushTrees(bool always = false);
   std::string take();
   // The rest of the page.
   std::string finish();

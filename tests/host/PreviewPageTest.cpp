@@ -86,10 +86,12 @@ TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
   EXPECT_NE(page.find("/maps/&lt;b&gt;.png (cannot be decoded)"), std::string::npos);
   EXPECT_NE(page.find("<details"), std::string::npos);
   // The search finds the card by its texture's file name and its node
-  // kinds as well as its name.
-  EXPECT_NE(page.find("data-search=\"&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD smul multiply texture "
-                      "&lt;b&gt;.png\""),
-            std::string::npos);
+  // kinds as well as its name (which the card shows).
+  EXPECT_NE(page.find("data-search=\"smul multiply texture &lt;b&gt;.png\""), std::string::npos);
+  EXPECT_NE(page.find("<span class=path>/maps/\",\"&lt;b&gt;.png<\\/span> <span class=note>inverted<\\/span> "
+                      "<span class=bad>cannot be decoded<\\/span>\""),
+            std::string::npos)
+      << page;
   for (const char* outside : {"http:", "https:", "//", "<link", "@import", "url("})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
 }
