@@ -295,7 +295,15 @@ const char* kScript =
     "document.addEventListener('toggle',function(ev){var d=ev.target;"
     "if(d.open&&d.hasAttribute('data-tree'))unfold(d);},true);"
     "q.addEventListener('input',apply);only.addEventListener('change',apply);"
-    "if(group)group.addEventListener('change',apply);apply();})();";
+    "if(group)group.addEventListener('change',apply);apply();"
+    // An image is asked for when its card comes near the view: thousands
+    // of images in the markup, even lazy ones, slow the page's load.
+    "function show(c){var i=c.querySelector('img[data-src]');if(i){i.src=i.getAttribute('data-src');i.removeAttribute('data-src');}}"
+    "if('IntersectionObserver' in window){var io=new IntersectionObserver(function(es){es.forEach(function(e){"
+    "if(e.isIntersecting){show(e.target);io.unobserve(e.target);}});},{rootMargin:'800px'});"
+    "for(var i=0;i<cards.length;i++)io.observe(cards[i]);}"
+    "else for(var i=0;i<cards.length;i++)show(cards[i]);"
+    "})();";
 
 std::string cardId(const SheetEntry& e, size_t group, bool grouped) {
   return (grouped ? "g" + std::to_string(group) + "-" : std::string()) + "m" + std::to_string(e.index);
@@ -311,9 +319,9 @@ void cardHtml(const SheetEntry& e, const NodeRecord& tree, int size, size_t grou
   out += "<div class=\"card" + std::string(e.missing.empty() ? "" : " missing") + "\" id=\"" + id + "\"" +
          (grouped ? " data-group=\"" + std::to_string(group) + "\"" : std::string()) + " data-search=\"" +
          escapeHtml(search) + "\">";
-  out += "<a href=\"" + urlOf(e.image) + "\"><img src=\"" + urlOf(e.image) +
+  out += "<a href=\"" + urlOf(e.image) + "\"><img data-src=\"" + urlOf(e.image) +
          "\" width=\"" + std::to_string(size) + "\" height=\"" + std::to_string(size) +
-         "\" loading=\"lazy\" decoding=\"async\" alt=\"" + name + "\"></a>";
+         "\" decoding=\"async\" alt=\"" + name + "\"></a>";
   out += "<div class=\"name\"><a class=\"index\" href=\"#" + id + "\">" + std::to_string(e.index) + "</a> " + name +
          "</div>";
   if (!e.missing.empty()) {

@@ -42,8 +42,8 @@ struct SheetGroup {
 // its image opens at full size. A search box filters by name, texture file
 // name and node kind, a check box keeps the master shaders with missing
 // textures only, with several groups a choice keeps one group, and a count
-// says how many are shown. Images are referred to by file name and load as
-// they come into view.
+// says how many are shown. Images are referred to by file name and asked
+// for by the page's script as their cards come near the view.
 //
 // The writer makes the page piece by piece: take() hands over what is
 // written so far (to go to its file), so that only the cards since the last

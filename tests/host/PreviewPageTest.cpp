@@ -82,7 +82,7 @@ TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
             std::string::npos);
   EXPECT_EQ(page.substr(0, page.find(data)).find("<li>"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD"), std::string::npos);
-  EXPECT_NE(page.find("src=\"000-x%20y.png\""), std::string::npos);
+  EXPECT_NE(page.find("href=\"000-x%20y.png\"><img data-src=\"000-x%20y.png\""), std::string::npos);
   EXPECT_NE(page.find("/maps/&lt;b&gt;.png (cannot be decoded)"), std::string::npos);
   EXPECT_NE(page.find("<details"), std::string::npos);
   // The search finds the card by its texture's file name and its node

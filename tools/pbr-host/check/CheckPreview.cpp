@@ -71,7 +71,14 @@ const char* kScript =
     "c.hidden=!on;any=any||on;}"
     "const on=s.dataset.file.toLowerCase().includes(f)&&(!p||s.dataset.problems==='1')&&(any||(m===''&&!x));"
     "s.hidden=!on;if(on)shown++;}"
-    "document.getElementById('count').textContent=shown+' files shown';}";
+    "document.getElementById('count').textContent=shown+' files shown';}"
+    // An image is asked for when it comes near the view: thousands of
+    // images in the markup, even lazy ones, slow the page's load.
+    "addEventListener('DOMContentLoaded',function(){const show=i=>{i.src=i.dataset.src;delete i.dataset.src;};"
+    "const all=document.querySelectorAll('img[data-src]');"
+    "if(!('IntersectionObserver' in window)){all.forEach(show);return;}"
+    "const io=new IntersectionObserver(es=>{for(const e of es)if(e.isIntersecting){show(e.target);io.unobserve(e.target);}},"
+    "{rootMargin:'800px'});all.forEach(i=>io.observe(i));});";
 
 }  // namespace
 
@@ -141,8 +148,8 @@ bool writeLibraryPreview(const std::string& folder, const std::vector<LibraryPre
     for (const LibraryPreviewFile::Master& m : f.masters) {
       const std::string name = m.name ? *m.name : "(unnamed)";
       page += "<figure" + std::string(m.missing ? " class=\"missing\"" : "") + " data-name=\"" + escapeHtml(name) +
-              "\" data-search=\"" + escapeHtml(m.search) + "\"><img src=\"" + urlFrom(base, m.image) +
-              "\" alt=\"\" loading=\"lazy\"><figcaption>" + escapeHtml(name) + "</figcaption>" +
+              "\" data-search=\"" + escapeHtml(m.search) + "\"><img data-src=\"" + urlFrom(base, m.image) +
+              "\" alt=\"\"><figcaption>" + escapeHtml(name) + "</figcaption>" +
               (m.missing ? "<div class=\"flag\">Missing textures</div>" : "") + "</figure>";
     }
     page += "</div></section>\n";
