@@ -334,3 +334,85 @@ TEST(PreviewFiles, FolderThatCannotBeWrittenIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+// A printed tree like an imported material's: the lighting model over a
+// surface with two textures.
+host::Json materialTree(size_t index) {
+  const auto texture = [&](const char* role) {
+    host::Json t = host::Json::object();
+    t.set("texture", host::Json::string("/library/Runtime/Textures/Material_" + std::to_string(index) + "_" + role + ".png"));
+    t.set("invert", host::Json::boolean(false));
+    return t;
+  };
+  const auto op = [](host::Json a, host::Json b) {
+    host::Json o = host::Json::object();
+    o.set("op", host::Json::string("smul"));
+    host::Json args = host::Json::array();
+    args.push(std::move(a));
+    args.push(std::move(b));
+    o.set("args", std::move(args));
+    return o;
+  };
+  const auto value = [](double v) {
+    host::Json o = host::Json::object();
+    o.set("value", host::Json::number(v));
+    return o;
+  };
+  host::Json surface = host::Json::object();
+  surface.set("color", op(texture("albedo"), value(0.8)));
+  surface.set("reflectivity", value(0.2));
+  surface.set("glossiness", op(texture("roughness"), value(0.5)));
+  for (const char* key : {"normal", "reflection", "refraction", "refractionIndex", "emission", "opacity"})
+    surface.set(key, host::Json::null());
+  surface.set("normalStrength", host::Json::number(1));
+  host::Json wrapped = host::Json::object();
+  wrapped.set("surface", std::move(surface));
+  host::Json params = host::Json::object();
+  params.set("Sh00", std::move(wrapped));
+  params.set("Sh01", value(0));
+  host::Json component = host::Json::object();
+  component.set("component", host::Json::string("Crvl"));
+  component.set("params", std::move(params));
+  return component;
+}
+}  // namespace
+
+// The page of a large library stays small: trees are data, not markup, and
+// a card is a handful of elements until its tree is opened.
+TEST(PreviewFiles, PageOfFiveThousandStaysSmall) {
+  constexpr size_t kCards = 5000;
+  pv::ContactSheetWriter writer("Library", 64, kCards);
+  std::string page;
+  for (size_t i = 0; i < kCards; ++i) {
+    pv::SheetEntry e;
+    e.index = i;
+    e.name = "Material_" + std::to_string(i) + " PBR";
+    e.image = pv::previewFileName(i, e.name);
+    e.tree = materialTree(i);
+    if (i % 3 == 0) e.missing = {"/library/Runtime/Textures/Material_" + std::to_string(i) + "_albedo.png"};
+    writer.add(e);
+    if (i % 32 == 31) {
+      writer.flushTrees();
+      page += writer.take();
+    }
+  }
+  page += writer.finish();
+  EXPECT_LT(page.size(), size_t{5} << 20);
+  // Elements outside the tree data and the script: at most 12 a card.
+  size_t elements = 0;
+  for (size_t at = 0; (at = page.find('<', at)) != std::string::npos; ++at) {
+    if (page.compare(at, 7, "<script") == 0) {
+      at = page.find("</script>", at);
+      continue;
+    }
+    if (page[at + 1] != '/' && page[at + 1] != '!') ++elements;
+  }
+  EXPECT_LE(elements, 12 * kCards) << elements;
+  // Every card's tree is in the data, in blocks that share their snippets.
+  EXPECT_NE(page.find("\"m4999\":["), std::string::npos);
+  size_t count = 0;
+  for (size_t at = page.find("class=\"trees\""); at != std::string::npos; at = page.find("class=\"trees\"", at + 1)) ++count;
+  EXPECT_GE(count, 2u);
+  EXPECT_LE(count, 1 + page.size() / (size_t{256} << 10));
+}
