@@ -370,6 +370,24 @@ ContactSheetWriter::ContactSheetWriter(const std::string& title, int size, size_
     fOut += "</select>";
   }
   fOut += "<span id=\"count\">" + std::to_string(total) + " of " + std::to_string(total) + " shown</span></div>\n";
+  fHeaderEnd = fOut.size();
+}
+
+std::string contactSheetPageName(size_t page) {
+  return page == 0 ? "index.html" : "index-" + std::to_string(page + 1) + ".html";
+}
+
+void ContactSheetWriter::setPages(size_t page, size_t pages, size_t firstCard, size_t allCards) {
+  if (pages < 2 || fHeaderEnd > fOut.size()) return;
+  std::string nav = "<p class=\"sub\">Master shaders " + std::to_string(firstCard) + " to " +
+                    std::to_string(firstCard + fTotal - 1) + " of " + std::to_string(allCards) +
+                    "; the search and the check box keep to this page. Pages:";
+  for (size_t p = 0; p < pages; ++p)
+    nav += p == page ? " <b>" + std::to_string(p + 1) + "</b>"
+                     : " <a href=\"" + urlOf(contactSheetPageName(p)) + "\">" + std::to_string(p + 1) + "</a>";
+  nav += "</p>\n";
+  fOut.insert(fHeaderEnd, nav);
+  fHeaderEnd += nav.size();
 }
 
 ContactSheetWriter::~ContactSheetWriter() = default;

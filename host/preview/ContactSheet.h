@@ -53,6 +53,9 @@ class ContactSheetWriter {
   // `total`: the number of cards to come; `groupTitles`: with more than
   // one, a choice of group is offered.
   ContactSheetWriter(const std::string& title, int size, size_t total, const std::vector<std::string>& groupTitles = {});
+  // Page `page` (0 first) of `pages` that share the cards in order, each
+  // with links to the others (named by contactSheetPageName).
+  void setPages(size_t page, size_t pages, size_t firstCard, size_t allCards);
   ~ContactSheetWriter();
   ContactSheetWriter(const ContactSheetWriter&) = delete;
   ContactSheetWriter& operator=(const ContactSheetWriter&) = delete;
@@ -76,6 +79,7 @@ class ContactSheetWriter {
   bool fStarted = false;
   bool fInGroup = false;
   size_t fGroup = 0;
+  size_t fHeaderEnd = 0;
   std::string fOut;
   std::unique_ptr<Trees> fTrees;
 };
@@ -83,6 +87,10 @@ class ContactSheetWriter {
 std::string contactSheetPage(const std::string& title, int size, const std::vector<SheetGroup>& groups);
 // One group without a title.
 std::string contactSheetPage(const std::string& title, int size, const std::vector<SheetEntry>& entries);
+
+// The file name of page `page` (0 first) of a contact sheet in pages:
+// index.html, index-2.html and so on.
+std::string contactSheetPageName(size_t page);
 
 // What a search finds a master shader by beside its name: the file names
 // of its textures and the kinds of its nodes (codes and their words), once

@@ -30,6 +30,9 @@ bool isPreviewFile(const std::string& name) {
     return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
   };
   if (name == kPageName || name == kManifestName) return true;
+  if (name.rfind("index-", 0) == 0 && endsWith(".html") && name.size() > 11 &&
+      name.find_first_not_of("0123456789", 6) == name.size() - 5)
+    return true;
   if (name.rfind("contact-sheet", 0) == 0 && endsWith(".png")) return true;
   size_t digits = 0;
   while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
@@ -130,27 +133,45 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
   std::string manifest;
   for (size_t i = 0; i < entries.size(); ++i) manifest += previewFileName(i, entries[i].name) + "\n";
   for (size_t page = 0; page < montageCount; ++page) manifest += montageFileName(page) + "\n";
-  manifest += std::string(kPageName) + "\n";
+  const size_t pageCount = std::max<size_t>(1, (entries.size() + kCardsPerPage - 1) / kCardsPerPage);
+  for (size_t page = 0; page < pageCount; ++page) manifest += contactSheetPageName(page) + "\n";
   if (!writeTextFile(base + kManifestName, manifest, problem)) return false;
-  // The page is written batch by batch: only the batch's cards are held.
+  // The pages are written batch by batch: only the batch's cards are held.
   files.page = base + kPageName;
-  std::FILE* pageFile = openFile(files.page, "wb");
-  if (!pageFile) {
-    problem = "cannot write " + files.page;
-    return false;
-  }
+  std::string pagePath;
+  std::FILE* pageFile = nullptr;
   struct Closer {
     std::FILE*& file;
     ~Closer() {
       if (file) std::fclose(file);
     }
   } closer{pageFile};
-  ContactSheetWriter writer(settings.title, settings.size, entries.size());
+  std::optional<ContactSheetWriter> writer;
   const auto writePage = [&](const std::string& text) {
     if (std::fwrite(text.data(), 1, text.size(), pageFile) == text.size()) return true;
-    problem = "cannot write " + files.page;
+    problem = "cannot write " + pagePath;
     return false;
   };
+  const auto endPage = [&]() {
+    if (!writePage(writer->finish())) return false;
+    const bool closed = std::fclose(pageFile) == 0;
+    pageFile = nullptr;
+    if (!closed) problem = "cannot write " + pagePath;
+    return closed;
+  };
+  const auto startPage = [&](size_t page) {
+    pagePath = base + contactSheetPageName(page);
+    pageFile = openFile(pagePath, "wb");
+    if (!pageFile) {
+      problem = "cannot write " + pagePath;
+      return false;
+    }
+    const size_t first = page * kCardsPerPage;
+    writer.emplace(settings.title, settings.size, std::min(kCardsPerPage, entries.size() - std::min(first, entries.size())));
+    writer->setPages(page, pageCount, first, entries.size());
+    return true;
+  };
+  if (!startPage(0)) return false;
   for (size_t first = 0, end = 0; first < entries.size(); first = end) {
     std::vector<SheetEntry> sheet;
     std::vector<BallShader> shaders;
@@ -211,20 +232,17 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
           return false;
         montage.reset();
       }
-      writer.add(sheet[k]);
+      if (index > 0 && index % kCardsPerPage == 0 && (!endPage() || !startPage(index / kCardsPerPage))) return false;
+      writer->add(sheet[k]);
     }
-    writer.flushTrees();
-    if (!writePage(writer.take())) return false;
+    writer->flushTrees();
+    if (!writePage(writer->take())) return false;
   }
   for (const TextureDecoder::Failure& f : decoder.failures()) {
     files.undecodable.push_back(f.path);
     files.problems.push_back(f.path + ": " + f.problem);
   }
-  if (!writePage(writer.finish())) return false;
-  const bool closed = std::fclose(pageFile) == 0;
-  pageFile = nullptr;
-  if (!closed) problem = "cannot write " + files.page;
-  return closed;
+  return endPage();
 }
 
 }  // namespace host::preview

@@ -282,14 +282,18 @@ TEST(PreviewFiles, LaterPreviewRemovesOnlyTheFilesOfTheManifest) {
     preview(65);
     EXPECT_TRUE(fs::exists(folder + "/064-unnamed.png"));
     EXPECT_TRUE(fs::exists(folder + "/contact-sheet-2.png"));
-    for (const char* mine : {"notes.txt", "099-mine.png", "contact-sheet-old.png"})
+    for (const char* mine : {"notes.txt", "099-mine.png", "contact-sheet-old.png", "index-x.html"})
       std::ofstream(folder + "/" + mine) << "mine";
+    // A further page of a larger preview goes as its own; a name no
+    // preview writes stays though the manifest names it.
+    std::ofstream(folder + "/index-2.html") << "page";
+    std::ofstream(folder + "/preview-manifest.txt", std::ios::app) << "index-2.html\nindex-x.html\n";
     preview(1);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"000-unnamed.png", "099-mine.png", "contact-sheet-old.png",
-                                              "contact-sheet.png", "index.html", "notes.txt",
+                                              "contact-sheet.png", "index-x.html", "index.html", "notes.txt",
                                               "preview-manifest.txt"}));
     std::ifstream in(folder + "/preview-manifest.txt");
     std::stringstream manifest;
@@ -415,4 +419,22 @@ TEST(PreviewFiles, PageOfFiveThousandStaysSmall) {
   for (size_t at = page.find("class=\"trees\""); at != std::string::npos; at = page.find("class=\"trees\"", at + 1)) ++count;
   EXPECT_GE(count, 2u);
   EXPECT_LE(count, 1 + page.size() / (size_t{256} << 10));
+}
+
+// A preview of more cards than a page holds continues on further pages,
+// each linking to the others; a later preview removes them as its own.
+TEST(PreviewFiles, PagesLinkToEachOther) {
+  pv::ContactSheetWriter writer("Library", 64, 2);
+  writer.setPages(1, 3, 10000, 20002);
+  pv::SheetEntry e;
+  e.index = 10000;
+  e.image = "10000-x.png";
+  writer.add(e);
+  const std::string page = writer.finish();
+  EXPECT_NE(page.find("Master shaders 10000 to 10001 of 20002; the search and the check box keep to this page. "
+                      "Pages: <a href=\"index.html\">1</a> <b>2</b> <a href=\"index-3.html\">3</a></p>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(pv::contactSheetPageName(0), pv::kPageName);
+  EXPECT_EQ(pv::contactSheetPageName(11), "index-12.html");
 }
