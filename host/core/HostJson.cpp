@@ -108,11 +108,17 @@ std::string validUtf8(const std::string& s) {
 }
 
 std::string quoteJson(const std::string& s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  appendQuotedJson(out, s);
+  return out;
+}
+
+void appendQuotedJson(std::string& out, const std::string& s) {
   // Most texts are ASCII, valid as they stand.
   const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const std::string valid = ascii ? std::string() : validUtf8(s);
-  std::string out = "\"";
-  out.reserve(s.size() + 2);
+  out += '"';
   for (const char c : ascii ? s : valid) {
     switch (c) {
       case '"': out += "\\\""; break;
@@ -130,7 +136,7 @@ std::string quoteJson(const std::string& s) {
         }
     }
   }
-  return out + "\"";
+  out += '"';
 }
 
 Json Json::boolean(bool b) {
@@ -194,7 +200,7 @@ void Json::write(std::string& out, int indent, int depth) const {
     case Kind::Null: out += "null"; break;
     case Kind::Bool: out += fBool ? "true" : "false"; break;
     case Kind::Number: out += fText; break;
-    case Kind::String: out += quoteJson(fText); break;
+    case Kind::String: appendQuotedJson(out, fText); break;
     case Kind::Array:
       out += '[';
       for (size_t i = 0; i < fElements.size(); ++i) {
@@ -210,7 +216,7 @@ void Json::write(std::string& out, int indent, int depth) const {
       for (size_t i = 0; i < fMembers.size(); ++i) {
         if (i) out += indent > 0 ? "," : ", ";
         newline(depth + 1);
-        out += quoteJson(fMembers[i].first);
+        appendQuotedJson(out, fMembers[i].first);
         out += ": ";
         fMembers[i].second.write(out, indent, depth + 1);
       }
@@ -259,6 +265,12 @@ void PrettyObjectWriter::element(const Json& value) {
   if (fElements++) fOut << (fIndent > 0 ? "," : ", ");
   newline(2);
   fOut << value.pretty(fIndent, 2);
+}
+
+void PrettyObjectWriter::elementText(const std::string& printed) {
+  if (fElements++) fOut << (fIndent > 0 ? "," : ", ");
+  newline(2);
+  fOut << printed;
 }
 
 void PrettyObjectWriter::endArray() {

@@ -58,6 +58,8 @@ class PrettyObjectWriter {
   // A member whose value is an array of the elements written until endArray.
   void beginArray(const std::string& key);
   void element(const Json& value);
+  // An element already printed as Json::pretty(indent, 2) prints it.
+  void elementText(const std::string& printed);
   void endArray();
   // Closes the object.
   void end();
@@ -80,6 +82,8 @@ std::string formatNumber(double x);
 // `s` as a JSON string literal; bytes that are not part of a valid UTF-8
 // sequence become U+FFFD.
 std::string quoteJson(const std::string& s);
+// quoteJson(s) appended to `out`.
+void appendQuotedJson(std::string& out, const std::string& s);
 // The length of the valid UTF-8 sequence that starts at s[i], or 0 when
 // none does (no overlong forms, surrogates or code points above U+10FFFF).
 size_t utf8Length(const std::string& s, size_t i);

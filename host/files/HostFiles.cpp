@@ -122,6 +122,12 @@ void HostFileObject::releaseReferences() {
   if (fMissing && fPathsSet == 1 && fExistsAsked == 1 && !fFound)
     fMissing->noteLookup(fText, fText.empty() ? normalPath(fText) : fNormal);
   fMissing.reset();
+  // What is left stays in the ledger until teardown: without its texts, an
+  // import's tens of thousands of lookups do not stay in memory with it.
+  std::string().swap(fText);
+  std::string().swap(fNormal);
+  fShared.reset();
+  fKindKnown = false;
 }
 
 uint32 HostFileObject::typeCode() {

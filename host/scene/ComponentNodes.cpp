@@ -69,6 +69,7 @@ NodeRecord ComponentNode::record() const {
   NodeRecord r;
   r.form = NodeRecord::Form::Component;
   r.code = codeText(code);
+  r.children.reserve(params.size());
   for (const ComponentParam& p : params) {
     switch (p.kind) {
       case ComponentParam::Kind::Node: r.children.push_back(recordNode(p.node.get())); break;

@@ -1,5 +1,6 @@
 #include "scene/NodeRecord.h"
 
+#include <cmath>
 #include <cstdlib>
 
 
@@ -67,6 +68,158 @@ Json nodeJson(const NodeRecord& r) {
     }
   }
   return Json::null();
+}
+
+namespace {
+// Writes what Json::write writes for the values nodeJson makes.
+class NodeWriter {
+ public:
+  NodeWriter(std::string& out, int indent) : fOut(out), fIndent(indent) {}
+
+  void node(const NodeRecord& r, int depth) {
+    using F = NodeRecord::Form;
+    switch (r.form) {
+      case F::Empty: fOut += "null"; return;
+      case F::Number: number(r.number); return;
+      case F::Foreign: fOut += "\"foreign node\""; return;
+      case F::Unknown: fOut += r.printed.pretty(fIndent, depth); return;
+      case F::Constant: {
+        size_t members = 0;
+        fOut += '{';
+        if (r.value) {
+          key(members, "value", depth + 1);
+          number(*r.value);
+        }
+        if (r.color) {
+          key(members, "color", depth + 1);
+          triple(r.color->r, r.color->g, r.color->b, depth + 1);
+        }
+        if (r.vector) {
+          key(members, "vector", depth + 1);
+          triple(r.vector->x, r.vector->y, r.vector->z, depth + 1);
+        }
+        close(members, '}', depth);
+        return;
+      }
+      case F::Texture: {
+        size_t members = 0;
+        fOut += '{';
+        key(members, "texture", depth + 1);
+        appendQuotedJson(fOut, r.path);
+        key(members, "invert", depth + 1);
+        fOut += r.invert ? "true" : "false";
+        close(members, '}', depth);
+        return;
+      }
+      case F::Operator: {
+        size_t members = 0;
+        fOut += '{';
+        key(members, "op", depth + 1);
+        appendQuotedJson(fOut, r.code);
+        key(members, "args", depth + 1);
+        fOut += '[';
+        size_t elements = 0;
+        for (const NodeRecord& child : r.children) {
+          separate(elements, depth + 2);
+          node(child, depth + 2);
+        }
+        close(elements, ']', depth + 1);
+        close(members, '}', depth);
+        return;
+      }
+      case F::Duplicate: {
+        size_t members = 0;
+        fOut += '{';
+        key(members, "duplicate", depth + 1);
+        if (r.children.empty())
+          fOut += "null";
+        else
+          node(r.children.front(), depth + 1);
+        close(members, '}', depth);
+        return;
+      }
+      case F::Surface: {
+        size_t members = 0;
+        fOut += '{';
+        key(members, "surface", depth + 1);
+        keyed(r.children, depth + 1);
+        close(members, '}', depth);
+        return;
+      }
+      case F::Component: {
+        size_t members = 0;
+        fOut += '{';
+        key(members, "component", depth + 1);
+        appendQuotedJson(fOut, r.code);
+        key(members, "params", depth + 1);
+        keyed(r.children, depth + 1);
+        close(members, '}', depth);
+        return;
+      }
+    }
+    fOut += "null";
+  }
+
+ private:
+  void newline(int depth) {
+    if (fIndent <= 0) return;
+    fOut += '\n';
+    fOut.append(static_cast<size_t>(fIndent * depth), ' ');
+  }
+  // The separator before an element or member, and its line.
+  void separate(size_t& count, int depth) {
+    if (count++) fOut += fIndent > 0 ? "," : ", ";
+    newline(depth);
+  }
+  void key(size_t& count, const std::string& name, int depth) {
+    separate(count, depth);
+    appendQuotedJson(fOut, name);
+    fOut += ": ";
+  }
+  void close(size_t count, char bracket, int depth) {
+    if (count) newline(depth);
+    fOut += bracket;
+  }
+  void number(double x) {
+    if (std::isnan(x) || std::isinf(x))
+      appendQuotedJson(fOut, formatNumber(x));
+    else
+      fOut += formatNumber(x);
+  }
+  void triple(real32 a, real32 b, real32 c, int depth) {
+    size_t elements = 0;
+    fOut += '[';
+    for (const real32 x : {a, b, c}) {
+      separate(elements, depth + 1);
+      number(x);
+    }
+    close(elements, ']', depth);
+  }
+  // An object of the children by key, as Json::set makes it: a key given
+  // again keeps its first place and takes the later value.
+  void keyed(const std::vector<NodeRecord>& children, int depth) {
+    fOut += '{';
+    size_t members = 0;
+    for (size_t i = 0; i < children.size(); ++i) {
+      bool seen = false;
+      for (size_t k = 0; k < i && !seen; ++k) seen = children[k].key == children[i].key;
+      if (seen) continue;
+      size_t last = i;
+      for (size_t k = i + 1; k < children.size(); ++k)
+        if (children[k].key == children[i].key) last = k;
+      key(members, children[i].key, depth + 1);
+      node(children[last], depth + 1);
+    }
+    close(members, '}', depth);
+  }
+
+  std::string& fOut;
+  int fIndent;
+};
+}  // namespace
+
+void writeNodeJson(std::string& out, const NodeRecord& record, int indent, int depth) {
+  NodeWriter(out, indent).node(record, depth);
 }
 
 // ------------------------------------------------------------ reading back

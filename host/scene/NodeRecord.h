@@ -54,6 +54,9 @@ struct NodeRecord {
 NodeRecord numberRecord(double number, std::string key = {});
 // The printed form of a record: the NODE forms of the import output.
 Json nodeJson(const NodeRecord& record);
+// The same appended to `out` as nodeJson(record).pretty(indent, depth)
+// prints it, without the tree of Json values.
+void writeNodeJson(std::string& out, const NodeRecord& record, int indent, int depth);
 // A printed node read back: readPrintedNode(nodeJson(r)) prints as r does.
 NodeRecord readPrintedNode(const Json& printed);
 

@@ -35,6 +35,7 @@ NodeRecord OperatorNode::record() const {
   NodeRecord r;
   r.form = NodeRecord::Form::Operator;
   r.code = codeText(op);
+  r.children.reserve(2);
   r.children.push_back(recordNode(first.get()));
   r.children.push_back(recordNode(second.get()));
   return r;

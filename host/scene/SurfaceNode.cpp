@@ -131,6 +131,7 @@ MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
 NodeRecord SurfaceNode::record() const {
   NodeRecord r;
   r.form = NodeRecord::Form::Surface;
+  r.children.reserve(10);
   for (size_t i = 0; i < 9; ++i) {
     r.children.push_back(recordNode(inputs[i].get()));
     r.children.back().key = kInputNames[i];

@@ -186,6 +186,43 @@ Json Session::masterShaderJson(size_t index) const {
   return entry;
 }
 
+void Session::writeMasterShaderJson(std::string& out, size_t index, int indent, int depth) const {
+  const auto& masters = fScene->scene->masterShaders;
+  const auto& master = masters.at(index);
+  const auto newline = [&](int d) {
+    if (indent <= 0) return;
+    out += '\n';
+    out.append(static_cast<size_t>(indent * d), ' ');
+  };
+  const char* separator = indent > 0 ? "," : ", ";
+  out += '{';
+  newline(depth + 1);
+  out += "\"name\": ";
+  if (master->name)
+    appendQuotedJson(out, *master->name);
+  else
+    out += "null";
+  out += separator;
+  newline(depth + 1);
+  out += "\"root\": ";
+  writeNodeJson(out, recordNode(master->root.get()), indent, depth + 1);
+  out += separator;
+  newline(depth + 1);
+  out += "\"missingTextures\": [";
+  const size_t lookupsBefore = index == 0 ? 0 : masters[index - 1]->lookupsBefore;
+  const std::vector<std::string> missing =
+      fFiles->missingTextures->pathsLookedUp(lookupsBefore, master->lookupsBefore);
+  for (size_t i = 0; i < missing.size(); ++i) {
+    if (i) out += separator;
+    newline(depth + 2);
+    appendQuotedJson(out, missing[i]);
+  }
+  if (!missing.empty()) newline(depth + 1);
+  out += ']';
+  newline(depth);
+  out += '}';
+}
+
 HostUIService& offerUIService(Session& session) {
   TMCCountedPtr<HostUIService> service = makeHostObject<HostUIService>(&session.module());
   session.offerService(IHostUIService::kIID, static_cast<IHostUIService*>(service.get()));

@@ -83,6 +83,9 @@ class Session {
   // The same one at a time: how many there are, and the one at `index`.
   size_t masterShaderCount() const;
   Json masterShaderJson(size_t index) const;
+  // The one at `index` appended to `out` as masterShaderJson(index)
+  // .pretty(indent, depth) prints it, without the tree of Json values.
+  void writeMasterShaderJson(std::string& out, size_t index, int indent, int depth) const;
 
  private:
   void dropServices();

@@ -44,7 +44,7 @@ class Reader {
   const PBRStudioShaderCreator& fCreator;
   // Found once: a mapping reads one material's channels in turn and files
   // none.
-  const picojson::object* const fChannels;
+  const PBRStudioShaderCreator::FiledChannels* const fChannels;
 };
 
 // The steps both mappings share: base colour and normal map come first,

@@ -91,22 +91,23 @@ void MaterialCatalog::recordChannelValue(const std::string& materialKey, const s
   const std::string& key = channelKeyOf(name);
   const std::string prop = property == "value" || property == "image" ? property : normalisePropertyName(property);
   if (prop != "value" && prop != "image") return;
-  picojson::value& channel = (*filedChannels(*fFiling, materialKey))[key];
-  if (!channel.is<picojson::object>()) channel = picojson::value(picojson::object());
-  channel.get<picojson::object>()[prop] = value;
+  FiledChannel& channel = channelIn(*filedChannels(*fFiling, materialKey), key);
+  if (prop == "value") {
+    channel.value = value;
+    channel.hasValue = true;
+  } else {
+    channel.image = value;
+    channel.hasImage = true;
+  }
 }
 
-picojson::object* MaterialCatalog::filedChannels(picojson::value& table, const std::string& materialKey) {
-  if (fRememberLast && fLastTable == &table && fLastChannels && fLastKey == materialKey &&
-      fLastChannels->is<picojson::object>())
-    return &fLastChannels->get<picojson::object>();
-  if (!table.is<picojson::object>()) table = picojson::value(picojson::object());
-  picojson::value& material = table.get<picojson::object>()[materialKey];
-  if (!material.is<picojson::object>()) material = picojson::value(picojson::object());
+MaterialCatalog::FiledChannels* MaterialCatalog::filedChannels(FiledTable& table, const std::string& materialKey) {
+  if (fRememberLast && fLastTable == &table && fLastChannels && fLastKey == materialKey) return fLastChannels;
+  FiledChannels& channels = table[materialKey];
   fLastTable = &table;
   fLastKey = materialKey;
-  fLastChannels = &material;
-  return &material.get<picojson::object>();
+  fLastChannels = &channels;
+  return &channels;
 }
 
 void MaterialCatalog::recordChannelObject(const std::string& materialKeyText, const picojson::value& channel) {
@@ -221,8 +222,8 @@ void MaterialCatalog::addPartEntry(Part part, const picojson::value& entry) {
   if (record.failed) return;
   // The walk files into the part's table for as long as it reads the entry.
   struct Filing {
-    picojson::value*& target;
-    picojson::value* restored;
+    FiledTable*& target;
+    FiledTable* restored;
     ~Filing() { target = restored; }
   } filing{fFiling, fFiling};
   fFiling = &record.table;
@@ -260,25 +261,25 @@ void MaterialCatalog::finishParts(const picojson::value& scene, const picojson::
     if (counts[i] && fParts[i].failed) malformed("entry");
 
   // Later parts win where they file the same channel property.
-  if (!materialTable.is<picojson::object>()) materialTable = picojson::value(picojson::object());
-  picojson::object& table = materialTable.get<picojson::object>();
+  FiledTable& table = materialTable;
   for (size_t i = 0; i < 3; ++i) {
     PartRecord& part = fParts[i];
     if (counts[i]) {
       for (picojson::value& listed : part.list) materialList.push_back(std::move(listed));
-      if (part.table.is<picojson::object>()) {
-        picojson::object& filed = part.table.get<picojson::object>();
-        if (table.empty()) {
-          table.swap(filed);
-        } else {
-          for (auto& [materialKey, channels] : filed) {
-            picojson::value& material = table[materialKey];
-            if (!material.is<picojson::object>()) material = picojson::value(picojson::object());
-            for (auto& [key, properties] : channels.get<picojson::object>()) {
-              picojson::value& channel = material.get<picojson::object>()[key];
-              if (!channel.is<picojson::object>()) channel = picojson::value(picojson::object());
-              for (auto& [name, value] : properties.get<picojson::object>())
-                channel.get<picojson::object>()[name] = std::move(value);
+      if (table.empty()) {
+        table.swap(part.table);
+      } else {
+        for (auto& [materialKey, channels] : part.table) {
+          FiledChannels& material = table[materialKey];
+          for (FiledChannel& filed : channels) {
+            FiledChannel& channel = channelIn(material, filed.key);
+            if (filed.hasValue) {
+              channel.value = std::move(filed.value);
+              channel.hasValue = true;
+            }
+            if (filed.hasImage) {
+              channel.image = std::move(filed.image);
+              channel.hasImage = true;
             }
           }
         }
@@ -288,9 +289,55 @@ void MaterialCatalog::finishParts(const picojson::value& scene, const picojson::
   }
 }
 
+MaterialCatalog::FiledChannel& MaterialCatalog::channelIn(FiledChannels& channels, const std::string& key) {
+  for (FiledChannel& channel : channels)
+    if (channel.key == key) return channel;
+  channels.emplace_back();
+  channels.back().key = key;
+  return channels.back();
+}
+
+picojson::value MaterialCatalog::table() const {
+  picojson::object out;
+  for (const auto& [materialKey, channels] : materialTable) {
+    picojson::object material;
+    for (const FiledChannel& channel : channels) {
+      picojson::object properties;
+      if (channel.hasValue) properties.emplace("value", channel.value);
+      if (channel.hasImage) properties.emplace("image", channel.image);
+      material.emplace(channel.key, picojson::value(std::move(properties)));
+    }
+    out.emplace(materialKey, picojson::value(std::move(material)));
+  }
+  return picojson::value(std::move(out));
+}
+
+void MaterialCatalog::fileTable(const picojson::value& table) {
+  forgetLastMaterial();
+  materialTable.clear();
+  if (!table.is<picojson::object>()) return;
+  for (const auto& [materialKey, material] : table.get<picojson::object>()) {
+    if (!material.is<picojson::object>()) continue;
+    FiledChannels& channels = materialTable[materialKey];
+    for (const auto& [key, properties] : material.get<picojson::object>()) {
+      if (!properties.is<picojson::object>()) continue;
+      FiledChannel& channel = channelIn(channels, key);
+      const picojson::object& p = properties.get<picojson::object>();
+      if (const picojson::value* value = member(p, "value")) {
+        channel.value = *value;
+        channel.hasValue = true;
+      }
+      if (const picojson::value* image = member(p, "image")) {
+        channel.image = *image;
+        channel.hasImage = true;
+      }
+    }
+  }
+}
+
 void MaterialCatalog::clearMaterials() {
   forgetLastMaterial();
-  materialTable = picojson::value(picojson::object());
+  materialTable.clear();
   materialList.clear();
   fChannelKeys.clear();
   for (PartRecord& part : fParts) part = PartRecord{};
@@ -307,25 +354,23 @@ picojson::value MaterialCatalog::lookupChannel(const picojson::value& material, 
 
 picojson::value MaterialCatalog::lookupChannelOf(const std::string& materialKey, const std::string& key,
                                                  LookupMode mode) const {
-  if (!materialTable.is<picojson::object>()) return picojson::value();
   return lookupChannelIn(channelsOf(materialKey), key, mode);
 }
 
-const picojson::object* MaterialCatalog::channelsOf(const std::string& materialKey) const {
-  if (!materialTable.is<picojson::object>()) return nullptr;
-  const picojson::value* channels = member(materialTable.get<picojson::object>(), materialKey);
-  return channels && channels->is<picojson::object>() ? &channels->get<picojson::object>() : nullptr;
+const MaterialCatalog::FiledChannels* MaterialCatalog::channelsOf(const std::string& materialKey) const {
+  const auto it = materialTable.find(materialKey);
+  return it == materialTable.end() ? nullptr : &it->second;
 }
 
-picojson::value MaterialCatalog::lookupChannelIn(const picojson::object* channels, const std::string& key,
+picojson::value MaterialCatalog::lookupChannelIn(const FiledChannels* channels, const std::string& key,
                                                  LookupMode mode) const {
   if (!channels) return picojson::value();
-  const picojson::value* found = member(*channels, channelKeyOf(key));
-  if (!found || !found->is<picojson::object>()) return picojson::value();
-  const picojson::object& channel = found->get<picojson::object>();
-  if (mode != LookupMode::valueOnly)
-    if (const picojson::value* image = member(channel, "image"); image && image->to_str() != "null") return *image;
-  if (mode != LookupMode::imageOnly)
-    if (const picojson::value* value = member(channel, "value")) return *value;
+  const std::string& wanted = channelKeyOf(key);
+  for (const FiledChannel& channel : *channels) {
+    if (channel.key != wanted) continue;
+    if (mode != LookupMode::valueOnly && channel.hasImage && channel.image.to_str() != "null") return channel.image;
+    if (mode != LookupMode::imageOnly && channel.hasValue) return channel.value;
+    return picojson::value();
+  }
   return picojson::value();
 }

@@ -4,6 +4,7 @@
 // by entry while the file is read), read back one channel at a time.
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,7 +22,19 @@ class MaterialCatalog {
   MaterialCatalog& operator=(const MaterialCatalog&) = delete;
   virtual ~MaterialCatalog() = default;
 
-  // Fills materialList and materialTable from the library, then the scene's
+  // What is filed of one channel: its value and its image, each as the file
+  // gave it last, when it gave one.
+  struct FiledChannel {
+    std::string key;  // normalised
+    picojson::value value;
+    picojson::value image;
+    bool hasValue = false;
+    bool hasImage = false;
+  };
+  // One material's channels, in the order first filed.
+  using FiledChannels = std::vector<FiledChannel>;
+
+  // Fills materialList and the table from the library, then the scene's
   // materials and animations. Throws std::runtime_error on a member of the
   // wrong shape.
   void extractMaterials(const picojson::value& scene, const picojson::value& library);
@@ -56,8 +69,8 @@ class MaterialCatalog {
   picojson::value lookupChannelOf(const std::string& materialKey, const std::string& key, LookupMode mode) const;
   // The channels filed under `materialKey`, or null; valid until the table
   // changes. And the lookup in them (null: none).
-  const picojson::object* channelsOf(const std::string& materialKey) const;
-  picojson::value lookupChannelIn(const picojson::object* channels, const std::string& key, LookupMode mode) const;
+  const FiledChannels* channelsOf(const std::string& materialKey) const;
+  picojson::value lookupChannelIn(const FiledChannels* channels, const std::string& key, LookupMode mode) const;
   // The key under which the extraction filed the channels of a material
   // of the list: its "id" text, normalised.
   static std::string materialKeyOf(const picojson::value& material);
@@ -67,12 +80,21 @@ class MaterialCatalog {
   // "#" removed, then "%3A" replaced by ":".
   static std::string normaliseMaterialKey(const std::string& keyText);
 
-  const picojson::value& table() const { return materialTable; }
+  // The table as JSON: normalised material key -> normalised channel key ->
+  // {"value", "image"} (what was filed of each).
+  picojson::value table() const;
   const std::vector<picojson::value>& materials() const { return materialList; }
 
  protected:
-  // Normalised material key -> normalised channel key -> {"value", "image"}.
-  picojson::value materialTable;
+  // Normalised material key -> its channels. Kept this way rather than as
+  // JSON objects, a large scene's tens of thousands of channels take a
+  // quarter of the memory.
+  using FiledTable = std::map<std::string, FiledChannels>;
+  // Replaces the table by `table`, of the form table() answers, as it
+  // stands (its keys are not normalised again).
+  void fileTable(const picojson::value& table);
+
+  FiledTable materialTable;
   // One {"id": key} object per material, in the order met.
   std::vector<picojson::value> materialList;
 
@@ -81,7 +103,7 @@ class MaterialCatalog {
   // channels, filed as in materialTable.
   struct PartRecord {
     std::vector<picojson::value> list;
-    picojson::value table;
+    FiledTable table;
     bool failed = false;
   };
   // normaliseChannelKey of a name, worked out once per name and import:
@@ -91,7 +113,9 @@ class MaterialCatalog {
   // The channels of the material filed or looked up last: an entry files
   // its channels one after the other, a mapping reads one material's
   // channels in turn. Forgotten whenever the tables change hands.
-  picojson::object* filedChannels(picojson::value& table, const std::string& materialKey);
+  FiledChannels* filedChannels(FiledTable& table, const std::string& materialKey);
+  // The channel of `key` in `channels`, added when there is none.
+  static FiledChannel& channelIn(FiledChannels& channels, const std::string& key);
   void forgetLastMaterial() {
     fRememberLast = false;
     fLastTable = nullptr;
@@ -101,9 +125,9 @@ class MaterialCatalog {
   PartRecord fParts[3];
   mutable std::unordered_map<std::string, std::string> fChannelKeys;
   bool fRememberLast = false;  // only while one entry is filed
-  const picojson::value* fLastTable = nullptr;
+  const FiledTable* fLastTable = nullptr;
   std::string fLastKey;
-  picojson::value* fLastChannels = nullptr;
+  FiledChannels* fLastChannels = nullptr;
   // Where recordChannelValue files: materialTable, or a part's table.
-  picojson::value* fFiling = &materialTable;
+  FiledTable* fFiling = &materialTable;
 };

@@ -115,12 +115,29 @@ CORVANE_GROUP_INLINE void evaluateLights(vec3<F> toLight, const LightingConstant
 
 }  // namespace
 
-// Lights 0 to count - 1 (at most kBatchCapacity) of the directions (x, y,
-// z), eight at a time with AVX2, the last group padded with its first light
-// when five or more are left: writes their responses to `out` and answers
-// how many it evaluated (all but at most four). Call it only where
-// LanePath::avx2 is supported.
-int evaluateEightAtATime(const float* x, const float* y, const float* z, int count, const LightingConstants& k,
-                         LightResponses& out);
+// A batch of lights as gathered: directions and colours, red, green and
+// blue apart, light i at index i.
+struct BatchLights {
+  const float* x;
+  const float* y;
+  const float* z;
+  const float* sumColor[3];  // the colours the sums add (the alternate ones in alternate-light mode)
+  const float* ownColor[3];  // the lights' own colours, read in alternate-light mode only
+  int count;                 // 1 to kBatchCapacity
+};
+
+// A batch's responses times its colours, per lobe, light i at index i:
+// [lobe][kd, ks, kr][red, green, blue]. Each product is the one the sums
+// would form, so adding them up in the lights' order gives the same bits.
+struct LightProducts {
+  float sum[2][3][3][kBatchCapacity];
+  float own[2][3][3][kBatchCapacity];  // alternate-light mode only
+};
+
+// All lights of `lights` with AVX2, sixteen at a time as two groups of
+// eight side by side, a last group of eight or fewer alone, a group that is
+// not full padded with its first light: writes their products to `out`.
+// Call it only where LanePath::avx2 is supported.
+void evaluateEightAtATime(const BatchLights& lights, const LightingConstants& k, LightProducts& out);
 
 }  // namespace corvane

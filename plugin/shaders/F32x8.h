@@ -51,4 +51,40 @@ inline f32x8 clamp(f32x8 v, float lo, float hi) {
   return f32x8(_mm256_max_ps(_mm256_set1_ps(lo), _mm256_min_ps(_mm256_set1_ps(hi), v.v)));
 }
 
+// Sixteen lanes as two f32x8 side by side, each operation done on both
+// halves: two independent chains of the same operations that the processor
+// overlaps, where the latency of one group's divides and roots would
+// otherwise leave its units idle.
+struct mask8x2 {
+  mask8 lo, hi;
+};
+
+struct f32x8x2 {
+  static constexpr int kLanes = 16;
+  f32x8 lo, hi;
+  f32x8x2() = default;
+  f32x8x2(f32x8 a, f32x8 b) : lo(a), hi(b) {}
+  f32x8x2(float x) : lo(x), hi(x) {}
+
+  static f32x8x2 load(const float* p) { return {f32x8::load(p), f32x8::load(p + 8)}; }
+  void store(float* p) const {
+    lo.store(p);
+    hi.store(p + 8);
+  }
+};
+
+inline f32x8x2 operator+(f32x8x2 a, f32x8x2 b) { return {a.lo + b.lo, a.hi + b.hi}; }
+inline f32x8x2 operator-(f32x8x2 a, f32x8x2 b) { return {a.lo - b.lo, a.hi - b.hi}; }
+inline f32x8x2 operator*(f32x8x2 a, f32x8x2 b) { return {a.lo * b.lo, a.hi * b.hi}; }
+inline f32x8x2 operator/(f32x8x2 a, f32x8x2 b) { return {a.lo / b.lo, a.hi / b.hi}; }
+inline f32x8x2 operator-(f32x8x2 a) { return {-a.lo, -a.hi}; }
+inline mask8x2 operator>(f32x8x2 a, f32x8x2 b) { return {a.lo > b.lo, a.hi > b.hi}; }
+inline mask8x2 operator>=(f32x8x2 a, f32x8x2 b) { return {a.lo >= b.lo, a.hi >= b.hi}; }
+inline mask8x2 operator<(f32x8x2 a, f32x8x2 b) { return {a.lo < b.lo, a.hi < b.hi}; }
+inline f32x8x2 sqrt(f32x8x2 x) { return {sqrt(x.lo), sqrt(x.hi)}; }
+inline f32x8x2 select(mask8x2 pick, f32x8x2 a, f32x8x2 b) {
+  return {select(pick.lo, a.lo, b.lo), select(pick.hi, a.hi, b.hi)};
+}
+inline f32x8x2 clamp(f32x8x2 v, float lo, float hi) { return {clamp(v.lo, lo, hi), clamp(v.hi, lo, hi)}; }
+
 }  // namespace pbr

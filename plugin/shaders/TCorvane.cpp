@@ -87,6 +87,9 @@ class LightBatch {
   static constexpr int kGroup = 4;
   static constexpr int kCapacity = corvane::kBatchCapacity;
 
+  // The alternate colours are kept only in alternate-light mode.
+  explicit LightBatch(bool altLight) : fAltLight(altLight) {}
+
   // Each field is read on its own: the light list has just written them,
   // and one wider read spanning several of its writes cannot be served from
   // the pending writes; it stalls until they are done.
@@ -97,25 +100,31 @@ class LightBatch {
     fColor[0][fCount] = light.color.r;
     fColor[1][fCount] = light.color.g;
     fColor[2][fCount] = light.color.b;
-    fAltColor[0][fCount] = light.altColor.r;
-    fAltColor[1][fCount] = light.altColor.g;
-    fAltColor[2][fCount] = light.altColor.b;
+    if (fAltLight) {
+      fAltColor[0][fCount] = light.altColor.r;
+      fAltColor[1][fCount] = light.altColor.g;
+      fAltColor[2][fCount] = light.altColor.b;
+    }
     ++fCount;
   }
   bool full() const { return fCount == kCapacity; }
 
   // Evaluates the waiting lights on `path`, adds them into the sums in order
-  // and empties the batch. Eight at a time, what is left after the groups of
-  // eight goes on as four at a time when it is four lights or fewer. Four at
-  // a time, a last single light goes alone, and the spare lanes of a last
-  // group of two or three repeat its first light (their results are dropped).
+  // and empties the batch. Eight at a time, a batch of more than four lights
+  // goes to the eight-lane code whole, which also forms the products of the
+  // colours (see evaluateEightAtATime); four or fewer go on as four at a time.
+  // Four at a time, a last single light goes alone, and the spare lanes of a
+  // last group of two or three repeat its first light (their results are
+  // dropped).
   void flush(LightSums& sums, const LightingConstants& k, LanePath path) {
+#if PBR_LANES8
+    if (path == LanePath::avx2 && fCount > kGroup) {
+      flushEightAtATime(sums, k);
+      return;
+    }
+#endif
     LightResponses responses;
     int i = 0;
-#if PBR_LANES8
-    if (path == LanePath::avx2 && fCount > kGroup)
-      i = corvane::evaluateEightAtATime(fX, fY, fZ, fCount, k, responses);
-#endif
     if (path != LanePath::one) {
       for (; i + kGroup <= fCount; i += kGroup) evaluateGroup(i, kGroup, k, responses);
       if (fCount - i > 1) {
@@ -133,6 +142,45 @@ class LightBatch {
   }
 
  private:
+#if PBR_LANES8
+  void flushEightAtATime(LightSums& sums, const LightingConstants& k) {
+    corvane::LightProducts products;
+    const corvane::BatchLights lights{fX,
+                                      fY,
+                                      fZ,
+                                      {k.altLight ? fAltColor[0] : fColor[0], k.altLight ? fAltColor[1] : fColor[1],
+                                       k.altLight ? fAltColor[2] : fColor[2]},
+                                      {fColor[0], fColor[1], fColor[2]},
+                                      fCount};
+    corvane::evaluateEightAtATime(lights, k, products);
+    if (k.altLight)
+      addProducts<true>(sums, k, products);
+    else
+      addProducts<false>(sums, k, products);
+    fCount = 0;
+  }
+
+  // Adds the products into the sums, light by light and lobe by lobe: the
+  // same additions in the same order as addUp's.
+  template <bool kAltLight>
+  void addProducts(LightSums& sums, const LightingConstants& k, const corvane::LightProducts& p) const {
+    LightSums s = sums;
+    for (int i = 0; i < fCount; ++i) {
+      for (int j = 0; j < k.lobeCount; ++j) {
+        s.diffuse += float3{p.sum[j][0][0][i], p.sum[j][0][1][i], p.sum[j][0][2][i]};
+        s.subsurface += float3{p.sum[j][1][0][i], p.sum[j][1][1][i], p.sum[j][1][2][i]};
+        s.specular += float3{p.sum[j][2][0][i], p.sum[j][2][1][i], p.sum[j][2][2][i]};
+        if constexpr (kAltLight) {
+          s.primaryDiffuse += float3{p.own[j][0][0][i], p.own[j][0][1][i], p.own[j][0][2][i]};
+          s.primarySubsurface += float3{p.own[j][1][0][i], p.own[j][1][1][i], p.own[j][1][2][i]};
+          s.primarySpecular += float3{p.own[j][2][0][i], p.own[j][2][1][i], p.own[j][2][2][i]};
+        }
+      }
+    }
+    sums = s;
+  }
+#endif
+
   // Adds the responses into the sums, light by light and lobe by lobe. The
   // sums are carried in registers through the batch, not in memory.
   template <bool kAltLight>
@@ -179,6 +227,7 @@ class LightBatch {
   float fColor[3][kCapacity];
   float fAltColor[3][kCapacity];
   int fCount = 0;
+  bool fAltLight;
 };
 }  // namespace
 
@@ -259,7 +308,7 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   if (i < lightCount) {
     // The first accepted light: what the lights share is worked out now, once.
     const LightingConstants k = lightingConstants(frame, surface, in);
-    LightBatch batch;
+    LightBatch batch(k.altLight);
     batch.add(light);
     for (++i; i < lightCount; ++i) {
       if (!sampleLight(i)) continue;

@@ -100,7 +100,7 @@ class LegacyFixture : protected CreatorTest {
   void useChannels(const char* channels) {
     picojson::object table;
     table["Mat"] = parseJson(channels);
-    creator->materialTable = picojson::value(table);
+    creator->fileTable(picojson::value(table));
   }
   const picojson::value material = parseJson(R"({"id": "Mat"})");
 };

@@ -29,7 +29,7 @@ class TestCreator : public PBRStudioShaderCreator {
   using PBRStudioShaderCreator::applyLegacyMapping;
   using PBRStudioShaderCreator::applyUberMapping;
   using PBRStudioShaderCreator::channels;
-  using PBRStudioShaderCreator::materialTable;
+  using PBRStudioShaderCreator::fileTable;
   using PBRStudioShaderCreator::targetDomains;
 
   // The node slots that channel building fills, by name, as printed.

@@ -125,7 +125,7 @@ TEST_P(UberMapping, FillsTheChannelSlots) {
   const UberCase& c = GetParam();
   picojson::object table;
   table["Mat"] = parseJson(c.channels);
-  creator->materialTable = picojson::value(table);
+  creator->fileTable(picojson::value(table));
   creator->applyUberMapping(parseJson(R"({"id": "Mat"})"), c.kind);
   expectMembers(channelSlotsJson(creator->channels),
                 overlaid(overlaid(channelSlotsJson({}), parseJson(kUberBaseline)), parseJson(c.slots)));

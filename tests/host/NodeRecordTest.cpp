@@ -41,9 +41,22 @@ void setNode(host::ComponentNode& component, const char (&key)[5], IHostShaderNo
   component.setParameter(fourCC(key), &value, 0);
 }
 
+// The record written straight out reads as its printed tree does, compact
+// and indented, at any depth, after what the text already holds.
+void expectWrittenAsPrinted(const NodeRecord& record) {
+  for (const int indent : {0, 2})
+    for (const int depth : {0, 3}) {
+      std::string written = "[";
+      host::writeNodeJson(written, record, indent, depth);
+      EXPECT_EQ(written, "[" + host::nodeJson(record).pretty(indent, depth)) << indent << " " << depth;
+    }
+}
+
 // Reading a printed form back and printing it again gives the same text.
 void expectRoundTrip(const Json& printed) {
-  EXPECT_EQ(host::nodeJson(host::readPrintedNode(printed)).compact(), printed.compact());
+  const NodeRecord back = host::readPrintedNode(printed);
+  EXPECT_EQ(host::nodeJson(back).compact(), printed.compact());
+  expectWrittenAsPrinted(back);
 }
 
 // A tree holding every form the host makes, checked as read and as printed.
@@ -74,6 +87,7 @@ void liveTreeForms() {
   setNode(*wrapper, "Sh03", node<host::TextureMapNode>(nullptr, mapping).get());
 
   const NodeRecord record = host::recordNode(wrapper.get());
+  expectWrittenAsPrinted(record);
   const Json printed = host::nodeJson(record);
   EXPECT_EQ(printed.compact(),
             R"({"component": "stuv", "params": {"shch": {"surface": {"color": {"color": [0.1, 0.2, 0.3]}, )"
@@ -169,6 +183,48 @@ TEST(NodeRecord, PrintedFormsReadBackAsWhatTheyAre) {
     EXPECT_EQ(host::readPrintedNode(c.printed).form, c.form);
     expectRoundTrip(c.printed);
   }
+}
+
+// What only a record made by hand holds: a key given twice keeps its first
+// place and its last value; texts that need escaping or are not UTF-8;
+// operators and components without children.
+TEST(NodeRecord, RecordsOfEveryShapeAreWrittenAsPrinted) {
+  const auto keyed = [](NodeRecord r, const char* key) {
+    r.key = key;
+    return r;
+  };
+  NodeRecord texture;
+  texture.form = F::Texture;
+  texture.path = "C:\\maps\\\"a\"\n\x01\xff\xc3\xa9.png";
+  NodeRecord component;
+  component.form = F::Component;
+  component.code = "Sh\x80\"";
+  component.children = {keyed(host::numberRecord(1), "A"), keyed(texture, "B"), keyed(host::numberRecord(2), "A"),
+                        keyed(NodeRecord{}, "\t"), keyed(host::numberRecord(std::nan("")), "B")};
+  NodeRecord surface;
+  surface.form = F::Surface;
+  surface.children = {keyed(component, "color"), keyed(host::numberRecord(-0.0), "normalStrength")};
+  NodeRecord op;
+  op.form = F::Operator;
+  op.code = "smin";
+  NodeRecord empty;
+  empty.form = F::Component;
+  empty.code = "none";
+  NodeRecord duplicate;
+  duplicate.form = F::Duplicate;
+  NodeRecord constant;
+  constant.form = F::Constant;
+  NodeRecord unknown;
+  unknown.form = F::Unknown;
+  unknown.printed = arr({obj({{"x", str("\x7f")}}), Json::array(), Json::object()});
+  NodeRecord foreign;
+  foreign.form = F::Foreign;
+  for (const NodeRecord& r : {texture, component, surface, op, empty, duplicate, constant, unknown, foreign}) {
+    SCOPED_TRACE(host::nodeJson(r).compact());
+    expectWrittenAsPrinted(r);
+  }
+  EXPECT_EQ(host::nodeJson(component).compact(),
+            R"({"component": "Sh)" "\xEF\xBF\xBD" R"(\"", "params": {"A": 2, "B": "nan", "\t": null}})");
 }
 
 TEST(NodeRecord, ThePageShowsEveryOutputOfAConstant) {

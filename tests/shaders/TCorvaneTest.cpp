@@ -306,8 +306,10 @@ bool sameColor(const TColor3& a, const TColor3& b) {
 class CorvaneLanesTest : public CorvaneTest, public ::testing::WithParamInterface<pbr::LanePath> {};
 
 // Lights in groups of four or eight give exactly what one light at a time
-// gives: full and partial groups (of eight: what is left goes on in fours
-// when it is four or fewer), batch boundaries (16, 32), declined lights
+// gives: full and partial groups (of eight: a batch of five or more goes to
+// the eight-lane code whole, sixteen as two groups of eight side by side, a
+// padded group of eight or sixteen for the rest; four or fewer go on in
+// fours), batch boundaries (16, 32), declined lights
 // between accepted ones, zero-length and tiny directions, lights behind the
 // surface and one along the ray (its half vector is zero). A path the
 // processor lacks is skipped, and says so.

@@ -5,6 +5,10 @@
 #include "files/HostFiles.h"
 #include "output/ImportOutput.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace pbrhost {
 
 namespace {
@@ -38,6 +42,16 @@ SceneOptions parseOptions(const Args& args) {
   return options;
 }
 
+// An import frees hundreds of thousands of small blocks, then its output asks
+// for larger ones. Kept apart in the allocator's fast lists, the small ones
+// would all be merged at the first larger request (a tenth of a large
+// import); freed straight away, they merge as they go, for less.
+void mergeFreedBlocksAtOnce() {
+#if defined(__GLIBC__)
+  mallopt(M_MXFAST, 0);
+#endif
+}
+
 }  // namespace
 
 void offerContentFolders(host::Session& session, const std::vector<std::string>& folders) {
@@ -59,6 +73,7 @@ MCErr runSceneCommand(host::Session& session, const std::string& file) {
 
 int runImportScene(host::Session& session, const Args& args) {
   SceneOptions options = parseOptions(args);
+  mergeFreedBlocksAtOnce();
   preparePreview(options.output, "import-scene");
   offerContentFolders(session, options.contentFolders);
   // The module looks the scene file up as it looks up an image.

@@ -190,7 +190,12 @@ void writeJsonTo(std::ostream& stream, MCErr status, host::Session& session, con
   host::PrettyObjectWriter out(stream);
   out.member("status", host::Json::string(statusText(status)));
   out.beginArray("masterShaders");
-  for (size_t i = 0; i < session.masterShaderCount(); ++i) out.element(session.masterShaderJson(i));
+  std::string text;
+  for (size_t i = 0; i < session.masterShaderCount(); ++i) {
+    text.clear();
+    session.writeMasterShaderJson(text, i, 2, 2);
+    out.elementText(text);
+  }
   out.endArray();
   for (const auto& [key, value] : extra.members()) out.member(key, value);
   out.member("missingTextures", session.files().missingTextures->json());
