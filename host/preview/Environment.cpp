@@ -16,7 +16,8 @@ namespace {
 // are in radians from the middle of each box. The key gives about four
 // times the fill's light, the rim about half the key's; the dome alone
 // lights a surface facing the camera to about a third of what all of it
-// does, so nothing facing away from the boxes goes black.
+// does, so nothing facing away from the boxes goes black. The dome ends at
+// a sharp horizon over a darker floor.
 struct Box {
   Vec3 towards;
   float halfWidth, halfHeight;  // angles
@@ -30,7 +31,11 @@ const Box kStudioBoxes[] = {
 };
 const Vec3 kDomeZenith{0.17f, 0.17f, 0.17f};
 const Vec3 kDomeHorizon{0.13f, 0.13f, 0.13f};
-const Vec3 kDomeGround{0.05f, 0.05f, 0.05f};
+const Vec3 kDomeGround{0.03f, 0.03f, 0.03f};
+// The floor: darker than the dome from just below the horizon on, with an
+// edge less than a degree wide, so that a mirror shows the horizon as a line.
+const Vec3 kFloorEdge{0.035f, 0.035f, 0.035f};
+constexpr float kHorizonEdge = 0.012f;  // of the direction's height
 constexpr float kStudioGain = 1.0f;  // calibrates a 0.18 grey ball to mid grey
 constexpr int kStudioWidth = 512;
 constexpr int kStudioHeight = 256;
@@ -56,7 +61,8 @@ float boxCover(const Box& box, Vec3 d) {
 Vec3 studioRadiance(Vec3 d) {
   const float up = d.y;
   Vec3 light = up >= 0.0f ? mix(kDomeHorizon, kDomeZenith, up)
-                          : mix(kDomeHorizon, kDomeGround, smoothstep(0.0f, 0.25f, -up));
+                          : mix(kDomeHorizon, mix(kFloorEdge, kDomeGround, smoothstep(0.0f, 0.25f, -up)),
+                                smoothstep(0.0f, kHorizonEdge, -up));
   for (const Box& box : kStudioBoxes) light += box.radiance * boxCover(box, d);
   return light * kStudioGain;
 }

@@ -25,7 +25,8 @@ void probeCoordinates(f4 x, f4 y, f4 z, f4& u, f4& v);  // four directions at on
 class Environment {
  public:
   // The default studio: a soft key box above left in front, a weaker fill
-  // box on the right, a rim strip behind above right, under a neutral dome.
+  // box on the right, a rim strip behind above right, under a neutral dome
+  // that ends at a sharp horizon over a darker floor.
   // `exposure` in stops scales all of it.
   static std::shared_ptr<const Environment> studio(float exposure = 0.0f);
   // A probe read from an image file (.hdr as linear radiance, 8-bit images

@@ -29,23 +29,17 @@ f4 fadeAbove(f4 cosine) {
 }
 f4 dot4(f4 x, f4 y, f4 z, Vec3 v) { return preview::dot4(x, y, z, v.x, v.y, v.z); }
 
-// The GGX distribution of half vectors (Walter et al. 2007) with roughness
-// parameter alpha (a2 its square), times the cosine of the half vector, as
-// a density of the reflected direction l, for four directions at once, as
-// a fraction (numerator over denominator) so that a caller can fold the
-// division into its own. With h = l + v unnormalised,
-//   D(h) (n . h) / (4 |v . h|) = a2 (n.h) |h|^4 / (4 pi e^2 (v . h)),
-//   e = (n . h)^2 (a2 - 1) + |h|^2;
-// 0 (over 1) where h leans away from n or v.
-void lobeDensity(Vec3 n, Vec3 view, f4 lx, f4 ly, f4 lz, float a2, f4& numerator, f4& denominator) {
-  const f4 hx = lx + view.x, hy = ly + view.y, hz = lz + view.z;
-  const f4 h2 = hx * hx + hy * hy + hz * hz;
-  const f4 nDotH = dot4(hx, hy, hz, n);
-  const f4 vDotH = dot4(hx, hy, hz, view);
-  const i4 valid = (nDotH > 0.0f) & (vDotH > 0.0f);
-  const f4 e = nDotH * nDotH * (a2 - 1.0f) + h2;
-  numerator = choose(valid, a2 * nDotH * h2 * h2, splat(0.0f));
-  denominator = choose(valid, (4.0f * kPi) * e * e * vDotH, splat(1.0f));
+// e^x for four x of at most 0 and above -80, to about 2e-7 relative: 2^t
+// as 2^round(t) (built in the exponent's bits) times a polynomial of the
+// rest, in [-0.5, 0.5].
+f4 exp4(f4 x) {
+  const f4 t = x * 1.44269504f;
+  const i4 n = std::bit_cast<i4>(_mm_cvtps_epi32(std::bit_cast<__m128>(t)));  // to the nearest
+  const f4 f = t - __builtin_convertvector(n, f4);
+  const f4 p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f +
+                                           f * (0.00133335581f + f * 0.000154035304f)))));
+  const i4 scale = (n + 127) << 23;
+  return p * std::bit_cast<f4>(scale);
 }
 
 // The lights of `columns` into `out`, each colour scaled by its lane of
@@ -217,8 +211,7 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
     if (coated) {
       // GTR1: cos^2 = (1 - a2^(1 - xi)) / (1 - a2), from the pattern's
       // other turn (1 - xi) so that the two lobes' lights differ.
-      f4 cos2;
-      for (int lane = 0; lane < 4; ++lane) cos2[lane] = (1.0f - std::exp(p.xi[lane] * logCa2)) / (1.0f - ca2);
+      const f4 cos2 = (1.0f - exp4(p.xi * logCa2)) * (1.0f / (1.0f - ca2));
       reflected(points[s], p, cos2, 2.0f * std::sqrt(ca2), coats[s]);
     }
   }
@@ -226,21 +219,33 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
   // (balance heuristic): fade / (probe count x probe density + lobe count x
   // lobe density + coat count x coat density), the probe's already times
   // its count; 0 where that is not a positive number.
+  // The coat's density, D(h) (n . h) / (4 v . h) with h = l + v
+  // unnormalised (its length cancels), is coatScale (n.h) |h|^2 / (e (v.h)),
+  // e = |h|^2 + (ca2 - 1) (n.h)^2; all three densities are summed over one
+  // common denominator, so that a light costs one division.
+  const float coatScale = coated ? (ca2 - 1.0f) / (4.0f * kPi * logCa2) : 0.0f;
   const auto weight = [&](const SamplePoint& at, f4 lx, f4 ly, f4 lz, f4 probeDensity, f4 fade) {
-    f4 numerator = splat(0.0f), denominator = splat(1.0f);
-    if (lobed) lobeDensity(at.normal, at.view, lx, ly, lz, a2, numerator, denominator);
-    f4 both = probeDensity * denominator + static_cast<float>(kLobeLights) * numerator;
+    const f4 hx = lx + at.view.x, hy = ly + at.view.y, hz = lz + at.view.z;
+    const f4 h2 = hx * hx + hy * hy + hz * hz;
+    const f4 nDotH = dot4(hx, hy, hz, at.normal), vDotH = dot4(hx, hy, hz, at.view);
+    const i4 facing = (nDotH > 0.0f) & (vDotH > 0.0f);
+    // probe + lobe count x lobe + coat count x coat, as a fraction over
+    // `denominator`.
+    f4 denominator = splat(1.0f), both = probeDensity;
+    if (lobed) {
+      // GGX: a2 (n.h) |h|^4 / (4 pi e^2 (v.h)), e = (n.h)^2 (a2 - 1) + |h|^2.
+      const f4 e = nDotH * nDotH * (a2 - 1.0f) + h2;
+      const f4 lobeDenominator = choose(facing, (4.0f * kPi) * e * e * vDotH, splat(1.0f));
+      const f4 lobeNumerator = choose(facing, (a2 * kLobeLights) * nDotH * h2 * h2, splat(0.0f));
+      both = probeDensity * lobeDenominator + lobeNumerator;
+      denominator = lobeDenominator;
+    }
     if (coated) {
-      // D(h) (n . h) / (4 v . h), with h = l + v unnormalised (its length
-      // cancels).
-      const f4 hx = lx + at.view.x, hy = ly + at.view.y, hz = lz + at.view.z;
-      const f4 h2 = hx * hx + hy * hy + hz * hz;
-      const f4 nDotH = dot4(hx, hy, hz, at.normal), vDotH = dot4(hx, hy, hz, at.view);
-      const i4 valid = (nDotH > 0.0f) & (vDotH > 0.0f) & (h2 > 0.0f);
-      const f4 cos2 = nDotH * nDotH / choose(valid, h2, splat(1.0f));
-      const f4 d = (ca2 - 1.0f) / ((3.14159265f * logCa2) * (1.0f + (ca2 - 1.0f) * cos2));
-      const f4 density = choose(valid, d * nDotH / (4.0f * choose(valid, vDotH, splat(1.0f))), splat(0.0f));
-      both += static_cast<float>(kCoatLights) * density * denominator;
+      const i4 valid = facing & (h2 > 0.0f);
+      const f4 coatDenominator = choose(valid, (h2 + (ca2 - 1.0f) * nDotH * nDotH) * vDotH, splat(1.0f));
+      const f4 coatNumerator = choose(valid, (coatScale * kCoatLights) * nDotH * h2, splat(0.0f));
+      both = both * coatDenominator + coatNumerator * denominator;
+      denominator *= coatDenominator;
     }
     const i4 valid = (both > 0.0f) & (fade > 0.0f);
     return choose(valid, fade * denominator / choose(valid, both, splat(1.0f)), splat(0.0f));

@@ -169,6 +169,32 @@ TEST_F(PreviewRender, DefaultStudioShowsMidGreyAsMidGreyAndRedAsRed) {
   }
 }
 
+// A chrome ball shows the default studio's horizon as a line across its
+// middle (where it reflects the view straight back, the horizon lies): the
+// pixels just above it see the dome and those just below the darker floor,
+// a step of 14 codes within a few pixels (a smooth fade to the floor gave
+// 1 code here), and the key box shows as a highlight up on the left.
+TEST_F(PreviewRender, ChromeShowsTheStudiosHorizonAndBoxes) {
+  namespace pv = host::preview;
+  TreeMaker::Surface s;
+  s.color = tree.color(0.9f, 0.9f, 0.9f);
+  s.reflectivity = tree.value(1.0f);
+  s.glossiness = tree.value(1.0f);
+  const LinearImage image = tree.render(tree.lit(tree.surface(s), {{1, tree.value(1.0f)}}), 256);
+  const auto code = [&](float fx, float fy) {
+    uint8 shown[3];
+    pv::displayPixel(onBall(image, fx, fy), shown);
+    return int(shown[1]);
+  };
+  EXPECT_GE(code(0.0f, 0.03f) - code(0.0f, -0.03f), 10) << code(0.0f, 0.03f) << " over " << code(0.0f, -0.03f);
+  EXPECT_LE(std::abs(code(0.0f, -0.03f) - code(0.0f, -0.12f)), 8);
+  int brightest = 0;
+  for (float fy = 0.1f; fy < 0.9f; fy += 0.02f)
+    for (float fx = -0.9f; fx < 0.0f; fx += 0.02f)
+      if (fx * fx + fy * fy < 0.8f) brightest = std::max(brightest, code(fx, fy));
+  EXPECT_GE(brightest, 240);
+}
+
 // The tone curve leaves headroom and rolls bright colour off towards white
 // without turning its hue: a white diffuse ball stays below white at its
 // brightest (229 now), bright orange emission keeps red above green above
