@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "preview/ToneMap.h"
 #include "scene/TextureImage.h"
@@ -74,31 +75,56 @@ std::string pathHtml(const std::string& path) {
 
 // "CODE (words)" as the readable tree prints it, or the code alone.
 std::string withWords(const std::string& code, const std::string& words) {
-  return words.empty() ? escapeHtml(code) : escapeHtml(code) + " <span class=\"words\">(" + escapeHtml(words) + ")</span>";
+  return words.empty() ? escapeHtml(code) : escapeHtml(code) + " <span class=words>(" + escapeHtml(words) + ")</span>";
 }
 
 // ------------------------------------------------------------ node tree
 
+// A card's tree is not in the page's markup: it is data, unfolded into the
+// card when the card's tree is first opened. Each node is
+// [label, head] or [label, head, [child, ...]], label and head being
+// indices into a table of markup snippets shared by a block of cards (a
+// head may also be a list of them, shown one after the other).
+// The snippets use unquoted attribute values so that they need no escaping
+// as JSON text.
+class TreeData {
+ public:
+  size_t text(const std::string& html) {
+    const auto found = fIndex.find(html);
+    if (found != fIndex.end()) return found->second;
+    fIndex.emplace(html, fTexts.size());
+    fTexts.push_back(html);
+    return fTexts.size() - 1;
+  }
+  std::vector<std::string> fTexts;
+  std::map<std::string, size_t> fIndex;
+};
+
 std::string labelHtml(const std::string& label) {
-  return label.empty() ? std::string() : "<span class=\"key\">" + escapeHtml(label) + "</span> ";
+  return label.empty() ? std::string() : "<span class=key>" + escapeHtml(label) + "</span> ";
 }
 
-void treeHtml(const NodeRecord& node, const std::string& label, const SheetEntry& entry, std::string& out);
+void treeData(const NodeRecord& node, const std::string& label, const SheetEntry& entry, TreeData& data,
+              std::string& out);
 
 // A node with its children below it; `labelled`: each child under its key
 // (with the words for a component's parameter).
-void branchHtml(const std::string& label, const std::string& head, const NodeRecord& node, bool labelled,
-                const SheetEntry& entry, std::string& out) {
-  out += "<li><details open><summary>" + labelHtml(label) + head + "</summary><ul>";
+void branchData(const std::string& label, const std::string& head, const NodeRecord& node, bool labelled,
+                const SheetEntry& entry, TreeData& data, std::string& out) {
+  const size_t labelText = data.text(labelHtml(label));
+  out += "[" + std::to_string(labelText) + "," + std::to_string(data.text(head)) + ",[";
+  bool first = true;
   for (const NodeRecord& child : node.children) {
     std::string key = labelled ? child.key : std::string();
     if (labelled && node.form == NodeRecord::Form::Component) {
       const std::string words = wordsForParameter(node.code, child.key);
       if (!words.empty()) key += " " + words;
     }
-    treeHtml(child, key, entry, out);
+    if (!first) out += ",";
+    first = false;
+    treeData(child, key, entry, data, out);
   }
-  out += "</ul></details></li>";
+  out += "]]";
 }
 
 std::string swatchHtml(const TColor3& color) {
@@ -108,7 +134,7 @@ std::string swatchHtml(const TColor3& color) {
     channel[k] = static_cast<int>(std::lround(std::clamp(linearToSrgb(std::clamp(rgb[k], 0.0f, 1.0f)), 0.0f, 1.0f) * 255));
   char style[64];
   std::snprintf(style, sizeof style, "background:rgb(%d,%d,%d)", channel[0], channel[1], channel[2]);
-  return std::string("<span class=\"swatch\" style=\"") + style + "\"></span>";
+  return std::string("<span class=swatch style=") + style + "></span>";
 }
 
 // "a, b, c" as the output prints the numbers.
@@ -127,31 +153,53 @@ std::string constantHtml(const NodeRecord& node) {
   return html;
 }
 
-std::string textureHtml(const NodeRecord& node, const SheetEntry& entry) {
-  std::string html = "texture <span class=\"path\">" + pathHtml(node.path) + "</span>";
-  if (node.invert) html += " <span class=\"note\">inverted</span>";
+// A texture in two parts, its folder (which many share) and the rest.
+std::vector<std::string> textureHtml(const NodeRecord& node, const SheetEntry& entry) {
+  const size_t slash = node.path.find_last_of("/\\");
+  const size_t cut = slash == std::string::npos ? 0 : slash + 1;
+  std::string html = escapeHtml(node.path.substr(cut)) + "</span>";
+  if (node.invert) html += " <span class=note>inverted</span>";
   if (std::find(entry.undecodable.begin(), entry.undecodable.end(), node.path) != entry.undecodable.end())
-    html += " <span class=\"bad\">cannot be decoded</span>";
-  return html;
+    html += " <span class=bad>cannot be decoded</span>";
+  return {"texture <span class=path>" + escapeHtml(node.path.substr(0, cut)), html};
 }
 
-void treeHtml(const NodeRecord& node, const std::string& label, const SheetEntry& entry, std::string& out) {
+void treeData(const NodeRecord& node, const std::string& label, const SheetEntry& entry, TreeData& data,
+              std::string& out) {
   using F = NodeRecord::Form;
-  const auto leaf = [&](const std::string& html) { out += "<li>" + labelHtml(label) + html + "</li>"; };
+  const auto leafParts = [&](const std::vector<std::string>& parts) {
+    out += "[" + std::to_string(data.text(labelHtml(label))) + ",[";
+    for (size_t k = 0; k < parts.size(); ++k) out += (k ? "," : "") + std::to_string(data.text(parts[k]));
+    out += "]]";
+  };
+  const auto leaf = [&](const std::string& html) {
+    const size_t labelText = data.text(labelHtml(label));
+    out += "[" + std::to_string(labelText) + "," + std::to_string(data.text(html)) + "]";
+  };
   switch (node.form) {
-    case F::Empty: return leaf("<span class=\"none\">none</span>");
+    case F::Empty: return leaf("<span class=none>none</span>");
     case F::Number: return leaf(escapeHtml(formatNumber(node.number)));
     case F::Foreign: return leaf("foreign node");
     case F::Unknown:
       return leaf(escapeHtml(node.printed.kind() == Json::Kind::String ? node.printed.text() : node.printed.compact()));
     case F::Constant: return leaf(constantHtml(node));
-    case F::Texture: return leaf(textureHtml(node, entry));
-    case F::Operator: return branchHtml(label, "op " + withWords(node.code, wordsForOperator(node.code)), node, false, entry, out);
-    case F::Duplicate: return branchHtml(label, "duplicate", node, false, entry, out);
-    case F::Surface: return branchHtml(label, "surface", node, true, entry, out);
+    case F::Texture: return leafParts(textureHtml(node, entry));
+    case F::Operator:
+      return branchData(label, "op " + withWords(node.code, wordsForOperator(node.code)), node, false, entry, data, out);
+    case F::Duplicate: return branchData(label, "duplicate", node, false, entry, data, out);
+    case F::Surface: return branchData(label, "surface", node, true, entry, data, out);
     case F::Component:
-      return branchHtml(label, "component " + withWords(node.code, wordsForComponent(node.code)), node, true, entry, out);
+      return branchData(label, "component " + withWords(node.code, wordsForComponent(node.code)), node, true, entry,
+                        data, out);
   }
+}
+
+// `text` as a JSON string; markup in it cannot end the script block that
+// holds it.
+std::string jsonText(const std::string& text) {
+  std::string out = Json::string(text).compact();
+  for (size_t at = out.find("</"); at != std::string::npos; at = out.find("</", at + 3)) out.replace(at, 2, "<\\/");
+  return out;
 }
 
 // What a search finds a card by beside its name: the file names of its
@@ -215,39 +263,65 @@ const char* kStyle =
     "[hidden]{display:none!important}";
 
 // Filters the cards as the search box, the check box and the choice of
-// group say, and counts those shown.
+// group say, and counts those shown. A card's node tree is unfolded from
+// the page's tree data when it is first opened.
 const char* kScript =
     "(function(){"
     "var q=document.getElementById('q'),only=document.getElementById('only'),"
     "group=document.getElementById('group'),count=document.getElementById('count');"
-    "var cards=Array.prototype.slice.call(document.querySelectorAll('.card'));"
-    "var names=cards.map(function(c){return c.getAttribute('data-search').toLowerCase();});"
+    "var cards=document.getElementsByClassName('card'),names=null;"
     "var sections=Array.prototype.slice.call(document.querySelectorAll('section.group'));"
     "function apply(){"
     "var t=q.value.trim().toLowerCase(),m=only.checked,g=group?group.value:'',shown=0;"
+    "if(t&&!names){names=[];for(var i=0;i<cards.length;i++){var c=cards[i];"
+    "names.push((c.querySelector('.name').textContent+' '+c.getAttribute('data-search')).toLowerCase());}}"
     "for(var i=0;i<cards.length;i++){var c=cards[i];"
     "var keep=(!t||names[i].indexOf(t)>=0)&&(!m||c.classList.contains('missing'))&&"
     "(!g||c.getAttribute('data-group')===g);"
     "if(c.hidden===keep)c.hidden=!keep;if(keep)shown++;}"
     "sections.forEach(function(s){s.hidden=!s.querySelector('.card:not([hidden])');});"
     "count.textContent=shown+' of '+cards.length+' shown';}"
+    "var data=null;"
+    "function text(x,s){return typeof x==='number'?s[x]:x.map(function(i){return s[i];}).join('');}"
+    "function tree(n,s){var h=s[n[0]]+text(n[1],s);if(n.length<3)return '<li>'+h+'</li>';"
+    "var o='<li><details open><summary>'+h+'</summary><ul>';"
+    "for(var i=0;i<n[2].length;i++)o+=tree(n[2][i],s);return o+'</ul></details></li>';}"
+    "function unfold(d){var card=d.closest('.card');if(!card||d.getAttribute('data-tree')!=='')return;"
+    "if(!data){data={};var b=document.querySelectorAll('script.trees');"
+    "for(var i=0;i<b.length;i++){var j=JSON.parse(b[i].textContent);"
+    "for(var k in j.c)data[k]=[j.c[k],j.s];}}"
+    "var e=data[card.id];d.setAttribute('data-tree','1');"
+    "if(e)d.querySelector('ul.tree').innerHTML=tree(e[0],e[1]);}"
+    "document.addEventListener('toggle',function(ev){var d=ev.target;"
+    "if(d.open&&d.hasAttribute('data-tree'))unfold(d);},true);"
     "q.addEventListener('input',apply);only.addEventListener('change',apply);"
-    "if(group)group.addEventListener('change',apply);apply();})();";
+    "if(group)group.addEventListener('change',apply);apply();"
+    // An image is asked for when its card comes near the view: thousands
+    // of images in the markup, even lazy ones, slow the page's load.
+    "function show(c){var i=c.querySelector('img[data-src]');if(i){i.src=i.getAttribute('data-src');i.removeAttribute('data-src');}}"
+    "if('IntersectionObserver' in window){var io=new IntersectionObserver(function(es){es.forEach(function(e){"
+    "if(e.isIntersecting){show(e.target);io.unobserve(e.target);}});},{rootMargin:'800px'});"
+    "for(var i=0;i<cards.length;i++)io.observe(cards[i]);}"
+    "else for(var i=0;i<cards.length;i++)show(cards[i]);"
+    "})();";
 
-void cardHtml(const SheetEntry& e, int size, size_t group, bool grouped, std::string& out) {
-  const std::string id = (grouped ? "g" + std::to_string(group) + "-" : std::string()) + "m" + std::to_string(e.index);
+std::string cardId(const SheetEntry& e, size_t group, bool grouped) {
+  return (grouped ? "g" + std::to_string(group) + "-" : std::string()) + "m" + std::to_string(e.index);
+}
+
+void cardHtml(const SheetEntry& e, const NodeRecord& tree, int size, size_t group, bool grouped, std::string& out) {
+  const std::string id = cardId(e, group, grouped);
   const std::string name = escapeHtml(displayName(e.name));
-  const NodeRecord tree = readPrintedNode(e.tree);
-  std::vector<std::string> words;
-  searchWords(tree, words);
-  std::string search = displayName(e.name);
-  for (const std::string& word : words) search += " " + word;
-  out += "<div class=\"card" + std::string(e.missing.empty() ? "" : " missing") + "\" id=\"" + id +
-         "\" data-group=\"" + std::to_string(group) + "\" data-name=\"" + name + "\" data-search=\"" +
+  // What the search finds the card by beside the name (its words are
+  // added to these when a search first needs them).
+  std::string search;
+  for (const std::string& word : cardSearchWords(tree)) search += (search.empty() ? "" : " ") + word;
+  out += "<div class=\"card" + std::string(e.missing.empty() ? "" : " missing") + "\" id=\"" + id + "\"" +
+         (grouped ? " data-group=\"" + std::to_string(group) + "\"" : std::string()) + " data-search=\"" +
          escapeHtml(search) + "\">";
-  out += "<a href=\"" + urlOf(e.image) + "\" title=\"Open at full size\"><img src=\"" + urlOf(e.image) +
+  out += "<a href=\"" + urlOf(e.image) + "\"><img data-src=\"" + urlOf(e.image) +
          "\" width=\"" + std::to_string(size) + "\" height=\"" + std::to_string(size) +
-         "\" loading=\"lazy\" decoding=\"async\" alt=\"" + name + "\"></a>";
+         "\" decoding=\"async\" alt=\"" + name + "\"></a>";
   out += "<div class=\"name\"><a class=\"index\" href=\"#" + id + "\">" + std::to_string(e.index) + "</a> " + name +
          "</div>";
   if (!e.missing.empty()) {
@@ -258,12 +332,119 @@ void cardHtml(const SheetEntry& e, int size, size_t group, bool grouped, std::st
     }
     out += "</ul>";
   }
-  out += "<details><summary>Node tree</summary><ul class=\"tree\">";
-  treeHtml(tree, "", e, out);
-  out += "</ul></details></div>\n";
+  out += "<details data-tree=\"\"><summary>Node tree</summary><ul class=\"tree\"></ul></details></div>\n";
 }
 
 }  // namespace
+
+std::vector<std::string> cardSearchWords(const NodeRecord& tree) {
+  std::vector<std::string> words;
+  searchWords(tree, words);
+  return words;
+}
+
+constexpr size_t kTreeBlockBytes = size_t{256} << 10;
+
+struct ContactSheetWriter::Trees {
+  TreeData data;
+  std::string cards;  // "ID":NODE,...
+};
+
+ContactSheetWriter::ContactSheetWriter(const std::string& title, int size, size_t total,
+                                       const std::vector<std::string>& groupTitles)
+    : fSize(size), fTotal(total), fGrouped(groupTitles.size() > 1), fTrees(std::make_unique<Trees>()) {
+  fOut += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  fOut += "<meta name=\"viewport\" content=\"width=device-width\">\n";
+  fOut += "<title>" + escapeHtml(title) + "</title>\n";
+  fOut += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
+  fOut += "<h1>" + escapeHtml(title) + "</h1>\n";
+  fOut += "<p class=\"sub\">" + std::to_string(total) + (total == 1 ? " master shader" : " master shaders") +
+          ", lit by the module's lighting model</p>\n";
+  fOut += "<div class=\"tools\"><input type=\"search\" id=\"q\" placeholder=\"Search names, textures, nodes\" "
+          "aria-label=\"Search by name, texture file or node kind\">"
+          "<label><input type=\"checkbox\" id=\"only\"> Missing textures only</label>";
+  if (fGrouped) {
+    fOut += "<select id=\"group\" aria-label=\"Group\"><option value=\"\">Every group</option>";
+    for (size_t g = 0; g < groupTitles.size(); ++g)
+      fOut += "<option value=\"" + std::to_string(g) + "\">" + escapeHtml(groupTitles[g]) + "</option>";
+    fOut += "</select>";
+  }
+  fOut += "<span id=\"count\">" + std::to_string(total) + " of " + std::to_string(total) + " shown</span></div>\n";
+  fHeaderEnd = fOut.size();
+}
+
+std::string contactSheetPageName(size_t page) {
+  return page == 0 ? "index.html" : "index-" + std::to_string(page + 1) + ".html";
+}
+
+void ContactSheetWriter::setPages(size_t page, size_t pages, size_t firstCard, size_t allCards) {
+  if (pages < 2 || fHeaderEnd > fOut.size()) return;
+  std::string nav = "<p class=\"sub\">Master shaders " + std::to_string(firstCard) + " to " +
+                    std::to_string(firstCard + fTotal - 1) + " of " + std::to_string(allCards) +
+                    "; the search and the check box keep to this page. Pages:";
+  for (size_t p = 0; p < pages; ++p)
+    nav += p == page ? " <b>" + std::to_string(p + 1) + "</b>"
+                     : " <a href=\"" + urlOf(contactSheetPageName(p)) + "\">" + std::to_string(p + 1) + "</a>";
+  nav += "</p>\n";
+  fOut.insert(fHeaderEnd, nav);
+  fHeaderEnd += nav.size();
+}
+
+ContactSheetWriter::~ContactSheetWriter() = default;
+
+void ContactSheetWriter::beginGroup(const std::string& title) {
+  if (fInGroup) endGroup();
+  if (fStarted) ++fGroup;
+  fStarted = true;
+  fInGroup = true;
+  // Cards out of view are laid out only when they come into it, at about
+  // this size meanwhile.
+  const std::string card = std::to_string(std::max(fSize, 180) + 24) + "px;--cardHeight:" +
+                           std::to_string(fSize + 90) + "px";
+  fOut += "<section class=\"group\">";
+  if (!title.empty()) fOut += "<h2>" + escapeHtml(title) + "</h2>";
+  fOut += "<div class=\"sheet\" style=\"--card:" + card + "\">\n";
+}
+
+void ContactSheetWriter::endGroup() {
+  if (!fInGroup) return;
+  fOut += "</div></section>\n";
+  fInGroup = false;
+}
+
+void ContactSheetWriter::add(const SheetEntry& entry) {
+  if (!fInGroup) beginGroup(std::string());
+  const NodeRecord tree = readPrintedNode(entry.tree);
+  cardHtml(entry, tree, fSize, fGroup, fGrouped, fOut);
+  std::string node;
+  treeData(tree, "", entry, fTrees->data, node);
+  fTrees->cards += (fTrees->cards.empty() ? "" : ",") + jsonText(cardId(entry, fGroup, fGrouped)) + ":" + node;
+}
+
+void ContactSheetWriter::flushTrees(bool always) {
+  // Blocks of some size, so that the snippets they share are written once
+  // for many cards.
+  if (fTrees->cards.empty() || (!always && fTrees->cards.size() < kTreeBlockBytes)) return;
+  // Inside the sheet is fine: a script block takes no place in its layout.
+  fOut += "<script type=\"application/json\" class=\"trees\">{\"s\":[";
+  for (size_t k = 0; k < fTrees->data.fTexts.size(); ++k) fOut += (k ? "," : "") + jsonText(fTrees->data.fTexts[k]);
+  fOut += "],\"c\":{" + fTrees->cards + "}}</script>\n";
+  fTrees = std::make_unique<Trees>();
+}
+
+std::string ContactSheetWriter::take() {
+  std::string out;
+  out.swap(fOut);
+  return out;
+}
+
+std::string ContactSheetWriter::finish() {
+  endGroup();
+  flushTrees(true);
+  if (fTotal == 0) fOut += "<p>The import made no master shader.</p>\n";
+  fOut += "<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+  return take();
+}
 
 std::string contactSheetPage(const std::string& title, int size, const std::vector<SheetEntry>& entries) {
   return contactSheetPage(title, size, std::vector<SheetGroup>{{std::string(), entries}});
@@ -271,39 +452,19 @@ std::string contactSheetPage(const std::string& title, int size, const std::vect
 
 std::string contactSheetPage(const std::string& title, int size, const std::vector<SheetGroup>& groups) {
   size_t total = 0;
-  for (const SheetGroup& g : groups) total += g.entries.size();
-  const bool grouped = groups.size() > 1;
+  std::vector<std::string> titles;
+  for (const SheetGroup& g : groups) {
+    total += g.entries.size();
+    titles.push_back(g.title);
+  }
+  ContactSheetWriter writer(title, size, total, titles);
   std::string out;
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
-  out += "<meta name=\"viewport\" content=\"width=device-width\">\n";
-  out += "<title>" + escapeHtml(title) + "</title>\n";
-  out += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
-  out += "<h1>" + escapeHtml(title) + "</h1>\n";
-  out += "<p class=\"sub\">" + std::to_string(total) + (total == 1 ? " master shader" : " master shaders") +
-         ", lit by the module's lighting model</p>\n";
-  out += "<div class=\"tools\"><input type=\"search\" id=\"q\" placeholder=\"Search names, textures, nodes\" "
-         "aria-label=\"Search by name, texture file or node kind\">"
-         "<label><input type=\"checkbox\" id=\"only\"> Missing textures only</label>";
-  if (grouped) {
-    out += "<select id=\"group\" aria-label=\"Group\"><option value=\"\">Every group</option>";
-    for (size_t g = 0; g < groups.size(); ++g)
-      out += "<option value=\"" + std::to_string(g) + "\">" + escapeHtml(groups[g].title) + "</option>";
-    out += "</select>";
+  for (const SheetGroup& g : groups) {
+    writer.beginGroup(g.title);
+    for (const SheetEntry& e : g.entries) writer.add(e);
+    writer.endGroup();
   }
-  out += "<span id=\"count\">" + std::to_string(total) + " of " + std::to_string(total) + " shown</span></div>\n";
-  // Cards out of view are laid out only when they come into it, at about
-  // this size meanwhile.
-  const std::string card = std::to_string(std::max(size, 180) + 24) + "px;--cardHeight:" +
-                           std::to_string(size + 90) + "px";
-  for (size_t g = 0; g < groups.size(); ++g) {
-    out += "<section class=\"group\">";
-    if (!groups[g].title.empty()) out += "<h2>" + escapeHtml(groups[g].title) + "</h2>";
-    out += "<div class=\"sheet\" style=\"--card:" + card + "\">\n";
-    for (const SheetEntry& e : groups[g].entries) cardHtml(e, size, g, grouped, out);
-    out += "</div></section>\n";
-  }
-  if (total == 0) out += "<p>The import made no master shader.</p>\n";
-  out += "<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+  out += writer.finish();
   return out;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ class Montage {
   static constexpr size_t kMaxBalls = 64;
   Montage(size_t count, int size, int tile);
   // Puts the image of ball `index` in its place, `label` (the ball's index
-  // in the whole preview) written in its top left corner.
-  void place(size_t index, const LinearImage& image, size_t label);
+  // in the whole preview) and as much of `name` as fits beside it (in
+  // capitals; a character the labels have no glyph for as "?") written in
+  // its top left corner.
+  void place(size_t index, const LinearImage& image, size_t label, const std::optional<std::string>& name = std::nullopt);
 
   int width() const { return fWidth; }
   int height() const { return fHeight; }

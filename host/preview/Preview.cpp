@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "preview/BallRenderer.h"
@@ -29,6 +30,9 @@ bool isPreviewFile(const std::string& name) {
     return name.size() >= t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0;
   };
   if (name == kPageName || name == kManifestName) return true;
+  if (name.rfind("index-", 0) == 0 && endsWith(".html") && name.size() > 11 &&
+      name.find_first_not_of("0123456789", 6) == name.size() - 5)
+    return true;
   if (name.rfind("contact-sheet", 0) == 0 && endsWith(".png")) return true;
   size_t digits = 0;
   while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
@@ -120,19 +124,56 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
   const Studio studio(settings.environment ? settings.environment : Environment::studio(settings.exposure),
                       settings.samples);
   TextureDecoder decoder(largestTextureSide(settings.size), settings.maxImageBytes);
-  std::vector<Montage> montages;
-  for (size_t first = 0; first < entries.size(); first += Montage::kMaxBalls)
-    montages.emplace_back(std::min(Montage::kMaxBalls, entries.size() - first), settings.size, kMontageTile);
+  const size_t montageCount = (entries.size() + Montage::kMaxBalls - 1) / Montage::kMaxBalls;
+  // One montage at a time, written when its last ball is in.
+  std::optional<Montage> montage;
   // The manifest first, naming every file this preview is to write, so
   // that a later preview removes them even when this one stops early.
   removeEarlierPreview(base);
   std::string manifest;
   for (size_t i = 0; i < entries.size(); ++i) manifest += previewFileName(i, entries[i].name) + "\n";
-  for (size_t page = 0; page < montages.size(); ++page) manifest += montageFileName(page) + "\n";
-  manifest += std::string(kPageName) + "\n";
+  for (size_t page = 0; page < montageCount; ++page) manifest += montageFileName(page) + "\n";
+  const size_t pageCount = std::max<size_t>(1, (entries.size() + kCardsPerPage - 1) / kCardsPerPage);
+  for (size_t page = 0; page < pageCount; ++page) manifest += contactSheetPageName(page) + "\n";
   if (!writeTextFile(base + kManifestName, manifest, problem)) return false;
-  std::vector<SheetEntry> sheet;
+  // The pages are written batch by batch: only the batch's cards are held.
+  files.page = base + kPageName;
+  std::string pagePath;
+  std::FILE* pageFile = nullptr;
+  struct Closer {
+    std::FILE*& file;
+    ~Closer() {
+      if (file) std::fclose(file);
+    }
+  } closer{pageFile};
+  std::optional<ContactSheetWriter> writer;
+  const auto writePage = [&](const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), pageFile) == text.size()) return true;
+    problem = "cannot write " + pagePath;
+    return false;
+  };
+  const auto endPage = [&]() {
+    if (!writePage(writer->finish())) return false;
+    const bool closed = std::fclose(pageFile) == 0;
+    pageFile = nullptr;
+    if (!closed) problem = "cannot write " + pagePath;
+    return closed;
+  };
+  const auto startPage = [&](size_t page) {
+    pagePath = base + contactSheetPageName(page);
+    pageFile = openFile(pagePath, "wb");
+    if (!pageFile) {
+      problem = "cannot write " + pagePath;
+      return false;
+    }
+    const size_t first = page * kCardsPerPage;
+    writer.emplace(settings.title, settings.size, std::min(kCardsPerPage, entries.size() - std::min(first, entries.size())));
+    writer->setPages(page, pageCount, first, entries.size());
+    return true;
+  };
+  if (!startPage(0)) return false;
   for (size_t first = 0, end = 0; first < entries.size(); first = end) {
+    std::vector<SheetEntry> sheet;
     std::vector<BallShader> shaders;
     for (size_t i = first; i < entries.size(); ++i) {
       if (i > first && (i - first >= kBatchBalls ||
@@ -161,14 +202,17 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
     decoder.releasePixels();
     if (!rendered) return false;
     for (size_t k = 0; k < images.size(); ++k) {
-      if (!sheet[first + k].missing.empty()) markMissing(images[k]);
+      if (!sheet[k].missing.empty()) {
+        markMissing(images[k]);
+        files.marked.push_back(first + k);
+      }
       if (images[k].nonFinite) files.nonFinite.push_back({first + k, images[k].nonFinite});
     }
     // The images are encoded side by side.
     std::vector<std::string> problems(images.size());
     if (!forEachTask(images.size(), settings.threads, [&](size_t k) {
           const std::vector<uint8> rgb = displayBytes(images[k]);
-          writePngFile(base + sheet[first + k].image, images[k].size, images[k].size, rgb.data(), problems[k]);
+          writePngFile(base + sheet[k].image, images[k].size, images[k].size, rgb.data(), problems[k]);
         }, problem))
       return false;
     for (size_t k = 0; k < images.size(); ++k) {
@@ -176,23 +220,29 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
         problem = problems[k];
         return false;
       }
-      files.images.push_back(base + sheet[first + k].image);
+      files.images.push_back(base + sheet[k].image);
       const size_t index = first + k;
-      montages[index / Montage::kMaxBalls].place(index % Montage::kMaxBalls, images[k], index);
+      const size_t page = index / Montage::kMaxBalls;
+      if (index % Montage::kMaxBalls == 0)
+        montage.emplace(std::min(Montage::kMaxBalls, entries.size() - index), settings.size, kMontageTile);
+      montage->place(index % Montage::kMaxBalls, images[k], index, sheet[k].name);
+      if ((index + 1) % Montage::kMaxBalls == 0 || index + 1 == entries.size()) {
+        if (!montage->rgb().empty() &&
+            !writePngFile(base + montageFileName(page), montage->width(), montage->height(), montage->rgb().data(), problem))
+          return false;
+        montage.reset();
+      }
+      if (index > 0 && index % kCardsPerPage == 0 && (!endPage() || !startPage(index / kCardsPerPage))) return false;
+      writer->add(sheet[k]);
     }
+    writer->flushTrees();
+    if (!writePage(writer->take())) return false;
   }
   for (const TextureDecoder::Failure& f : decoder.failures()) {
     files.undecodable.push_back(f.path);
     files.problems.push_back(f.path + ": " + f.problem);
   }
-  for (size_t page = 0; page < montages.size(); ++page) {
-    const Montage& montage = montages[page];
-    if (montage.rgb().empty()) continue;
-    if (!writePngFile(base + montageFileName(page), montage.width(), montage.height(), montage.rgb().data(), problem))
-      return false;
-  }
-  files.page = base + kPageName;
-  return writeTextFile(files.page, contactSheetPage(settings.title, settings.size, sheet), problem);
+  return endPage();
 }
 
 }  // namespace host::preview

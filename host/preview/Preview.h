@@ -18,9 +18,12 @@ constexpr int kDefaultPreviewSize = 256;
 constexpr int kMinPreviewSize = 16;
 constexpr int kMaxPreviewSize = 4096;
 
-// The page, and the list of the files the preview wrote (the images, the
-// montages, the page), one name a line, beside them.
+// The page (the first of them: a page holds kCardsPerPage cards at most,
+// the rest go to index-2.html and so on), and the list of the files the
+// preview wrote (the images, the montages, the pages), one name a line,
+// beside them.
 constexpr const char* kPageName = "index.html";
+constexpr size_t kCardsPerPage = 10000;
 constexpr const char* kManifestName = "preview-manifest.txt";
 
 // Makes the folder when it is missing and checks that files can be made in
@@ -58,6 +61,9 @@ struct PreviewFiles {
   // Entries (by index) with samples whose light was not a finite number,
   // and how many: drawn in magenta.
   std::vector<std::pair<size_t, size_t>> nonFinite;
+  // Entries (by index) with a missing or undecodable texture, whose images
+  // carry the mark.
+  std::vector<size_t> marked;
 };
 
 // Decodes the textures of every entry, renders them at settings.size

@@ -237,8 +237,9 @@ TEST(NodeRecord, ThePageShowsEveryOutputOfAConstant) {
   entry.image = "000-x.png";
   entry.tree = host::nodeJson(probe);
   const std::string page = host::preview::contactSheetPage("T", 64, {entry});
-  EXPECT_NE(page.find("<li>value 0.5; <span class=\"swatch\" style=\"background:rgb(255,0,0)\"></span>colour 1, 0, 0; "
-                      "vector 0, 0, 1</li>"),
+  // In the card's tree data, unfolded when the tree is opened.
+  EXPECT_NE(page.find("\"value 0.5; <span class=swatch style=background:rgb(255,0,0)><\\/span>colour 1, 0, 0; "
+                      "vector 0, 0, 1\""),
             std::string::npos)
       << page;
 }

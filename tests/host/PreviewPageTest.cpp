@@ -69,17 +69,29 @@ TEST(PreviewFiles, PageEscapesTextAndNeedsNothingFromElsewhere) {
   std::string page = pv::contactSheetPage("T", 64, {entry});
   EXPECT_NE(page.find("/<wbr>maps/<wbr>"), std::string::npos);  // paths break after their separators
   page = withoutBreaks(page);
-  EXPECT_EQ(page.find("<script"), page.rfind("<script"));  // the page's own only
-  EXPECT_NE(page.find("op smul <span class=\"words\">(multiply)</span>"), std::string::npos);
+  // The page's own script and its tree data only; no markup in the data
+  // can end its block.
+  const std::string data = "<script type=\"application/json\" class=\"trees\">";
+  EXPECT_EQ(page.find("<script"), page.find(data));
+  EXPECT_EQ(page.find("<script", page.find(data) + 1), page.rfind("<script>"));
+  const std::string block = page.substr(page.find(data), page.find("</script>", page.find(data)) - page.find(data));
+  EXPECT_EQ(block.find("</"), std::string::npos) << block;
+  EXPECT_NE(block.find("\"op smul <span class=words>(multiply)<\\/span>\""), std::string::npos) << block;
+  // The tree is not in the markup until it is opened.
+  EXPECT_NE(page.find("<details data-tree=\"\"><summary>Node tree</summary><ul class=\"tree\"></ul></details>"),
+            std::string::npos);
+  EXPECT_EQ(page.substr(0, page.find(data)).find("<li>"), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD"), std::string::npos);
-  EXPECT_NE(page.find("src=\"000-x%20y.png\""), std::string::npos);
+  EXPECT_NE(page.find("href=\"000-x%20y.png\"><img data-src=\"000-x%20y.png\""), std::string::npos);
   EXPECT_NE(page.find("/maps/&lt;b&gt;.png (cannot be decoded)"), std::string::npos);
   EXPECT_NE(page.find("<details"), std::string::npos);
   // The search finds the card by its texture's file name and its node
-  // kinds as well as its name.
-  EXPECT_NE(page.find("data-search=\"&lt;script&gt;alert(1)&lt;/script&gt; &amp; \xEF\xBF\xBD smul multiply texture "
-                      "&lt;b&gt;.png\""),
-            std::string::npos);
+  // kinds as well as its name (which the card shows).
+  EXPECT_NE(page.find("data-search=\"smul multiply texture &lt;b&gt;.png\""), std::string::npos);
+  EXPECT_NE(page.find("<span class=path>/maps/\",\"&lt;b&gt;.png<\\/span> <span class=note>inverted<\\/span> "
+                      "<span class=bad>cannot be decoded<\\/span>\""),
+            std::string::npos)
+      << page;
   for (const char* outside : {"http:", "https:", "//", "<link", "@import", "url("})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
 }
@@ -116,6 +128,26 @@ TEST(PreviewFiles, MontageScalesDownInRowsOfFourUpToItsLimit) {
   EXPECT_EQ(at(24 + 1 + 1, 4 + 1 + 1), 235);
   EXPECT_EQ(at(24 + 1 + 4, 4 + 1 + 1), 16);
   EXPECT_EQ(at(24 + 1 + 6, 4 + 1 + 3), 235);
+  // A name beside the index, in capitals, as much of it as fits the tile.
+  pv::LinearImage big;
+  big.size = 128;
+  big.pixels.assign(128 * 128, pv::Vec3{});
+  pv::Montage named(2, 128, 128);
+  named.place(0, big, 5, std::string("ab"));
+  named.place(1, big, 6, std::string("caf\xC3\xA9 ") + std::string(40, 'w'));
+  const auto dot = [&](int x, int y) { return named.rgb()[static_cast<size_t>((y * named.width() + x) * 3)]; };
+  // "5 AB" in dots of 2 px: the A's top row is dark, light, dark.
+  EXPECT_EQ(dot(5 + (1 + 2 * 4) * 2, 5 + 2), 16);
+  EXPECT_EQ(dot(5 + (1 + 2 * 4 + 1) * 2, 5 + 2), 235);
+  EXPECT_EQ(dot(5 + (1 + 3 * 4 + 1) * 2, 5 + 2), 235);  // the B's top row
+  EXPECT_NE(dot(5 + (1 + 4 * 4) * 2 + 2, 5), 16);          // the box ends after the B
+  // "6 CAF? WWW...": the "?" for the accented letter, cut to the 15
+  // characters that fit in 126 px.
+  const int second = 4 + 128 + 4 + 1;
+  EXPECT_EQ(dot(second + (1 + 5 * 4) * 2, 5 + 2), 235);  // the "?"'s top row: light, light, dark
+  EXPECT_EQ(dot(second + (1 + 5 * 4 + 2) * 2, 5 + 2), 16);
+  EXPECT_EQ(dot(second + (15 * 4 + 1) * 2 - 1, 5), 16);
+  EXPECT_NE(dot(second + (15 * 4 + 1) * 2, 5), 16);
 }
 
 // A whole preview: one image per entry, the page, the montage; a texture
@@ -178,6 +210,11 @@ TEST(PreviewFiles, WritesEveryImageThePageAndReportsUndecodableTextures) {
     const std::string page = withoutBreaks(text.str());
     EXPECT_NE(page.find("/gone.png"), std::string::npos);
     EXPECT_NE(page.find(broken + " (cannot be decoded)"), std::string::npos);
+    EXPECT_EQ(files.marked, std::vector<size_t>{0});
+    // Both cards' trees, as data, and no tree in the markup.
+    EXPECT_NE(page.find("\"m0\":[0,"), std::string::npos) << page;
+    EXPECT_NE(page.find("\"m1\":[0,"), std::string::npos);
+    EXPECT_EQ(page.substr(0, page.find("<script")).find("<details open>"), std::string::npos);
     tree.release();
   }
   std::vector<std::string> problems;
@@ -245,14 +282,18 @@ TEST(PreviewFiles, LaterPreviewRemovesOnlyTheFilesOfTheManifest) {
     preview(65);
     EXPECT_TRUE(fs::exists(folder + "/064-unnamed.png"));
     EXPECT_TRUE(fs::exists(folder + "/contact-sheet-2.png"));
-    for (const char* mine : {"notes.txt", "099-mine.png", "contact-sheet-old.png"})
+    for (const char* mine : {"notes.txt", "099-mine.png", "contact-sheet-old.png", "index-x.html"})
       std::ofstream(folder + "/" + mine) << "mine";
+    // A further page of a larger preview goes as its own; a name no
+    // preview writes stays though the manifest names it.
+    std::ofstream(folder + "/index-2.html") << "page";
+    std::ofstream(folder + "/preview-manifest.txt", std::ios::app) << "index-2.html\nindex-x.html\n";
     preview(1);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"000-unnamed.png", "099-mine.png", "contact-sheet-old.png",
-                                              "contact-sheet.png", "index.html", "notes.txt",
+                                              "contact-sheet.png", "index-x.html", "index.html", "notes.txt",
                                               "preview-manifest.txt"}));
     std::ifstream in(folder + "/preview-manifest.txt");
     std::stringstream manifest;
@@ -297,3 +338,103 @@ TEST(PreviewFiles, FolderThatCannotBeWrittenIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+// A printed tree like an imported material's: the lighting model over a
+// surface with two textures.
+host::Json materialTree(size_t index) {
+  const auto texture = [&](const char* role) {
+    host::Json t = host::Json::object();
+    t.set("texture", host::Json::string("/library/Runtime/Textures/Material_" + std::to_string(index) + "_" + role + ".png"));
+    t.set("invert", host::Json::boolean(false));
+    return t;
+  };
+  const auto op = [](host::Json a, host::Json b) {
+    host::Json o = host::Json::object();
+    o.set("op", host::Json::string("smul"));
+    host::Json args = host::Json::array();
+    args.push(std::move(a));
+    args.push(std::move(b));
+    o.set("args", std::move(args));
+    return o;
+  };
+  const auto value = [](double v) {
+    host::Json o = host::Json::object();
+    o.set("value", host::Json::number(v));
+    return o;
+  };
+  host::Json surface = host::Json::object();
+  surface.set("color", op(texture("albedo"), value(0.8)));
+  surface.set("reflectivity", value(0.2));
+  surface.set("glossiness", op(texture("roughness"), value(0.5)));
+  for (const char* key : {"normal", "reflection", "refraction", "refractionIndex", "emission", "opacity"})
+    surface.set(key, host::Json::null());
+  surface.set("normalStrength", host::Json::number(1));
+  host::Json wrapped = host::Json::object();
+  wrapped.set("surface", std::move(surface));
+  host::Json params = host::Json::object();
+  params.set("Sh00", std::move(wrapped));
+  params.set("Sh01", value(0));
+  host::Json component = host::Json::object();
+  component.set("component", host::Json::string("Crvl"));
+  component.set("params", std::move(params));
+  return component;
+}
+}  // namespace
+
+// The page of a large library stays small: trees are data, not markup, and
+// a card is a handful of elements until its tree is opened.
+TEST(PreviewFiles, PageOfFiveThousandStaysSmall) {
+  constexpr size_t kCards = 5000;
+  pv::ContactSheetWriter writer("Library", 64, kCards);
+  std::string page;
+  for (size_t i = 0; i < kCards; ++i) {
+    pv::SheetEntry e;
+    e.index = i;
+    e.name = "Material_" + std::to_string(i) + " PBR";
+    e.image = pv::previewFileName(i, e.name);
+    e.tree = materialTree(i);
+    if (i % 3 == 0) e.missing = {"/library/Runtime/Textures/Material_" + std::to_string(i) + "_albedo.png"};
+    writer.add(e);
+    if (i % 32 == 31) {
+      writer.flushTrees();
+      page += writer.take();
+    }
+  }
+  page += writer.finish();
+  EXPECT_LT(page.size(), size_t{5} << 20);
+  // Elements outside the tree data and the script: at most 12 a card.
+  size_t elements = 0;
+  for (size_t at = 0; (at = page.find('<', at)) != std::string::npos; ++at) {
+    if (page.compare(at, 7, "<script") == 0) {
+      at = page.find("</script>", at);
+      continue;
+    }
+    if (page[at + 1] != '/' && page[at + 1] != '!') ++elements;
+  }
+  EXPECT_LE(elements, 12 * kCards) << elements;
+  // Every card's tree is in the data, in blocks that share their snippets.
+  EXPECT_NE(page.find("\"m4999\":["), std::string::npos);
+  size_t count = 0;
+  for (size_t at = page.find("class=\"trees\""); at != std::string::npos; at = page.find("class=\"trees\"", at + 1)) ++count;
+  EXPECT_GE(count, 2u);
+  EXPECT_LE(count, 1 + page.size() / (size_t{256} << 10));
+}
+
+// A preview of more cards than a page holds continues on further pages,
+// each linking to the others; a later preview removes them as its own.
+TEST(PreviewFiles, PagesLinkToEachOther) {
+  pv::ContactSheetWriter writer("Library", 64, 2);
+  writer.setPages(1, 3, 10000, 20002);
+  pv::SheetEntry e;
+  e.index = 10000;
+  e.image = "10000-x.png";
+  writer.add(e);
+  const std::string page = writer.finish();
+  EXPECT_NE(page.find("Master shaders 10000 to 10001 of 20002; the search and the check box keep to this page. "
+                      "Pages: <a href=\"index.html\">1</a> <b>2</b> <a href=\"index-3.html\">3</a></p>"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(pv::contactSheetPageName(0), pv::kPageName);
+  EXPECT_EQ(pv::contactSheetPageName(11), "index-12.html");
+}

@@ -631,7 +631,16 @@ TEST(Check, PreviewMakesOnePageForTheLibrary) {
   EXPECT_EQ(std::count(page.begin(), page.end(), '\n') > 0, true);
   EXPECT_NE(page.find("data-file=\"" + (root / "one" / "sample.qmx").string() + "\""), std::string::npos);
   EXPECT_NE(page.find("data-file=\"" + (root / "two" / "syntax.qmx").string() + "\""), std::string::npos);
-  EXPECT_NE(page.find("data-name=\"Brick_Wall PBR\""), std::string::npos);
+  // Its textures are not found (no --content): its card says so in text
+  // as well as colour, and the check box keeps such cards only. The search
+  // finds a card by its node kinds too.
+  EXPECT_NE(page.find("<figure class=\"missing\" data-name=\"Brick_Wall PBR\" data-search=\"Crvl lighting model "
+                      "surface "),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("</figcaption><div class=\"flag\">Missing textures</div></figure>"), std::string::npos);
+  EXPECT_NE(page.find("id=\"missing\" onchange=\"filter()\"> Missing textures only</label>"), std::string::npos);
+  EXPECT_NE(page.find("<figure data-name=\"Window_Glass PBR\""), std::string::npos);
   EXPECT_NE(page.find("id=\"material\""), std::string::npos);
   EXPECT_NE(page.find("id=\"file\""), std::string::npos);
   // Each file's images in a folder of its own, named by its index.
@@ -662,6 +671,11 @@ TEST(Check, AnUndecodableImageNamesItsMaterial) {
       EXPECT_EQ(m.get("material").to_str(), "Brick_Wall") << run.out;
     }
   EXPECT_TRUE(said) << run.out;
+  // On the library page its card is marked, and found by the file name.
+  const std::string page = readText(root / "page" / "index.html");
+  const size_t card = page.find("<figure class=\"missing\" data-name=\"Brick_Wall PBR\"");
+  ASSERT_NE(card, std::string::npos) << page;
+  EXPECT_NE(page.substr(card, page.find("</figure>", card) - card).find(" brick_albedo.png"), std::string::npos);
 }
 
 // One writer per preview folder: a run while another holds the folder is

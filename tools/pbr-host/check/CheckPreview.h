@@ -1,7 +1,9 @@
 // check --preview DIR: one page for the whole library. Each file's worker
 // renders its master shaders into a folder of its own below DIR (with the
 // page import-scene --preview makes); the library page holds a section per
-// file with those images, searchable by material and filterable by file.
+// file with those images, searchable by material (its name, texture file
+// names and node kinds) and filterable by file; a card with a missing
+// texture says so in text and in colour, and a check box keeps those only.
 #pragma once
 
 #include <optional>
@@ -16,6 +18,8 @@ struct LibraryPreviewFile {
   struct Master {
     std::optional<std::string> name;
     std::string image;  // as the worker wrote it
+    std::string search;  // its texture file names and node kinds
+    bool missing = false;  // a texture is missing or cannot be decoded
   };
   const check::FileReport* file = nullptr;
   std::string page;  // the file's own preview page, or ""

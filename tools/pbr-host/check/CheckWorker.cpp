@@ -14,6 +14,7 @@
 #include "check/WorkerPool.h"
 #include "commands/Commands.h"
 #include "diagnosis/Diagnostics.h"
+#include "preview/ContactSheet.h"
 #include "output/ImportOutput.h"
 #include "report/CheckReport.h"
 #include "scene/HostNode.h"
@@ -139,13 +140,25 @@ void addTextureMessages(host::Session& session, size_t lookedFor, ck::FileReport
 }
 
 // For the library's preview page: the file's page, and each master
-// shader's name and image.
+// shader's name and image, what a search finds it by ("search": its
+// texture file names and node kinds) and whether it misses a texture
+// ("marked": the indices of those that do).
 host::Json previewJson(host::Session& session, const PreviewResult& preview) {
   host::Json out = *preview.preview;
   host::Json names = host::Json::array();
-  for (const auto& master : session.scene().masterShaders)
+  host::Json search = host::Json::array();
+  for (const auto& master : session.scene().masterShaders) {
     names.push(master->name ? host::Json::string(*master->name) : host::Json::null());
+    std::string words;
+    for (const std::string& word : host::preview::cardSearchWords(host::recordNode(master->root.get())))
+      words += (words.empty() ? "" : " ") + word;
+    search.push(host::Json::string(words));
+  }
+  host::Json marked = host::Json::array();
+  for (const size_t index : preview.marked) marked.push(host::Json::number(static_cast<double>(index)));
   out.set("names", std::move(names));
+  out.set("search", std::move(search));
+  out.set("marked", std::move(marked));
   return out;
 }
 

@@ -66,6 +66,7 @@ void prepareExport(OutputOptions& options, const std::string& command, const std
 struct PreviewResult {
   std::optional<host::Json> preview;
   size_t undecodable = 0;
+  std::vector<size_t> marked;  // master shaders (by index) with a missing or undecodable texture
   std::string problem;  // why the preview's files could not be written ("" when they were)
   std::optional<host::Json> exported;  // the output's "export"
   std::string exportProblem;           // why the export could not be written

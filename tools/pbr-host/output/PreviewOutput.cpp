@@ -163,6 +163,7 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
     warn(command + ": " + entries[index].name.value_or("(unnamed)") + ": " + std::to_string(count) +
          (count == 1 ? " sample was" : " samples were") + " lit to a value that is not a number, drawn in magenta");
   result.undecodable = files.undecodable.size();
+  result.marked = files.marked;
 
   host::Json images = host::Json::array();
   for (const std::string& path : files.images) images.push(host::Json::string(path));
