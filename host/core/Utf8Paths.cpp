@@ -1,5 +1,7 @@
 #include "core/Utf8Paths.h"
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
@@ -50,5 +52,11 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
 }
 
 #endif
+
+std::string slashedUtf8Text(const std::filesystem::path& path) {
+  std::string text = utf8Text(path);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
 
 }  // namespace host

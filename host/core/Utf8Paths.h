@@ -17,6 +17,8 @@ namespace host {
 std::filesystem::path fileSystemPath(const std::string& utf8);
 // A file-system path as UTF-8 text, separators as the system writes them.
 std::string utf8Text(const std::filesystem::path& path);
+// The same, with "/" between its parts on every system.
+std::string slashedUtf8Text(const std::filesystem::path& path);
 // std::fopen of a path given as UTF-8 text, of any length (core/DiskPaths).
 std::FILE* openFile(const std::string& utf8, const char* mode);
 // The program's arguments after its name, as UTF-8 text (on Windows read

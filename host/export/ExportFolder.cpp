@@ -14,12 +14,6 @@ namespace host::exporting {
 namespace fs = std::filesystem;
 
 namespace {
-std::string generic(const fs::path& p) {
-  std::string s = utf8Text(p);
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
-
 // The files a folder's manifest names; false when it has none.
 bool manifestOf(const fs::path& folder, std::set<std::string>& files) {
   std::ifstream in(folder / kExportManifestName, std::ios::binary);
@@ -39,7 +33,7 @@ void foreignEntries(const fs::path& root, const fs::path& folder, const std::set
                     std::vector<std::string>& foreign) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-    const std::string relative = generic(entry.path().lexically_relative(root));
+    const std::string relative = slashedUtf8Text(entry.path().lexically_relative(root));
     if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
       std::set<std::string> own;
       if (manifestOf(entry.path(), own)) foreignEntries(entry.path(), entry.path(), own, foreign);
@@ -47,7 +41,7 @@ void foreignEntries(const fs::path& root, const fs::path& folder, const std::set
       continue;
     }
     if (relative == kExportManifestName || files.count(relative)) continue;
-    foreign.push_back(generic(entry.path().lexically_relative(root)));
+    foreign.push_back(slashedUtf8Text(entry.path().lexically_relative(root)));
   }
 }
 

@@ -14,12 +14,6 @@ namespace host::exporting {
 namespace fs = std::filesystem;
 
 namespace {
-std::string generic(const fs::path& p) {
-  std::string s = utf8Text(p);
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
-
 std::string lastSegment(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -76,7 +70,7 @@ bool ExportImages::reference(const std::string& path, std::string& relative, std
                 " (another drive?): --export-images copy copies it instead";
       return false;
     }
-    relative = generic(rel);
+    relative = slashedUtf8Text(rel);
   } else {
     // A file name of the copy that every tool reads as it stands.
     std::string name = lastSegment(path);
