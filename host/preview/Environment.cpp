@@ -140,12 +140,16 @@ void probeCoordinates(Vec3 d, float& u, float& v) {
   v = v4[0];
 }
 
-void probeCoordinates(f4 x, f4 y, f4 z, f4& u, f4& v) {
+namespace {
+[[gnu::always_inline]] inline void coordinatesOf(f4 x, f4 y, f4 z, f4& u, f4& v) {
   v = acos4(y) * (1.0f / kPi);  // the angle from straight up
   u = atan2f4(x, -z) * (0.5f / kPi) + 0.5f;
   u = choose(finite4(u), u, splat(0.5f));
   v = choose(finite4(v), v, splat(0.5f));
 }
+}  // namespace
+
+void probeCoordinates(f4 x, f4 y, f4 z, f4& u, f4& v) { coordinatesOf(x, y, z, u, v); }
 
 Vec3 Environment::Level::at(float u, float v) const {
   // u wraps (|u| is small: directions give 0..1), v is clamped.
@@ -167,7 +171,7 @@ Vec3 Environment::Level::at(float u, float v) const {
   return {c[0], c[1], c[2]};
 }
 
-void Environment::Level::at(f4 u, f4 v, f4& r, f4& g, f4& b, f4& density) const {
+[[gnu::always_inline]] inline void Environment::Level::at(f4 u, f4 v, f4& r, f4& g, f4& b, f4& density) const {
   // As at() above, four lanes at once.
   f4 wrapped = u - __builtin_convertvector(__builtin_convertvector(u, i4), f4);
   wrapped = choose(wrapped < 0.0f, wrapped + 1.0f, wrapped);
@@ -346,15 +350,35 @@ void Environment::buildImportance() {
 }
 
 void Environment::look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const {
-  f4 u, v;
-  probeCoordinates(x, y, z, u, v);
+  Look one{x, y, z, width, {}, {}, {}, {}};
+  look(&one, 1);
+  r = one.r;
+  g = one.g;
+  b = one.b;
+  density = one.density;
+}
+
+void Environment::look(Look* looks, int count) const {
   // The nearest such level only: a light's radiance need not be smooth
   // between levels. (The coarser the level, the less memory the lights of
-  // a pixel wander over.)
+  // a pixel wander over.) Never the full-size level: a light's texel is at
+  // least twice as wide as the probe's own, even for a lobe sharper than
+  // that (a mirror's reflection reads the full probe itself), so that the
+  // lights of a sharp lobe read a level a quarter the size, which stays in
+  // the cache; their error does not change.
   const float texel = 2.0f * kPi / static_cast<float>(fLevels.front().width);
-  size_t level = 0;
-  for (float wide = texel * 2.0f; level + 1 < fLevels.size() && wide <= 0.5f * width; wide *= 2.0f) ++level;
-  fLevels[level].at(u, v, r, g, b, density);
+  // Every group's coordinates first, then every group's texels: the loads
+  // of all groups are under way together.
+  f4 u[kMaxLooks], v[kMaxLooks];
+  size_t levels[kMaxLooks];
+  count = std::clamp(count, 0, kMaxLooks);
+  for (int i = 0; i < count; ++i) {
+    coordinatesOf(looks[i].x, looks[i].y, looks[i].z, u[i], v[i]);
+    size_t level = std::min<size_t>(1, fLevels.size() - 1);
+    for (float wide = texel * 4.0f; level + 1 < fLevels.size() && wide <= 0.5f * looks[i].width; wide *= 2.0f) ++level;
+    levels[i] = level;
+  }
+  for (int i = 0; i < count; ++i) fLevels[levels[i]].at(u[i], v[i], looks[i].r, looks[i].g, looks[i].b, looks[i].density);
 }
 
 Environment::Grid Environment::grid(int maxWidth) const {

@@ -55,7 +55,17 @@ class Environment {
   // Both at once for four directions, as a lobe `width` radians wide sees
   // them: from the level whose texels are about half that wide, the
   // radiance (by channel) and the density, blurred alike.
+  // (Never from the full-size level: the level below it at the finest.)
   void look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const;
+  // The same for `count` (at most kMaxLooks) groups of four directions at
+  // once, each group as wide as its own `width`: the lookups overlap.
+  struct Look {
+    f4 x, y, z;
+    float width;
+    f4 r, g, b, density;  // out
+  };
+  static constexpr int kMaxLooks = 4;
+  void look(Look* looks, int count) const;
 
   // The probe as the texels of one level, the finest at most `maxWidth`
   // across: the mean radiance of each, top row first.

@@ -32,7 +32,9 @@ constexpr int kCoatLights = 4;   // drawn about the mirror direction for a top c
 // A top-coat glossiness that stands for no top coat.
 constexpr float kNoCoat = -1e9f;
 
-// The lights of one sample, without allocating.
+// The lights of one sample, without allocating: the first `count` of
+// `lights` (the studio writes the records of dark lights past them as it
+// goes, never past the end: four a column of lights).
 struct SampleLights {
   LightSample lights[kLightsPerSample + kCoatLights];
   int count = 0;
@@ -103,6 +105,9 @@ class Studio {
   // dark.
   struct LightColumns {
     f4 x{}, y{}, z{}, r{}, g{}, b{}, density{};
+    // Each light's record as handed out (colour, alternative colour,
+    // direction, flag), in three blocks a light.
+    f4 records[4][3]{};
   };
 
  private:
