@@ -325,28 +325,68 @@ void Environment::buildImportance() {
   const size_t w = static_cast<size_t>(level.width), h = static_cast<size_t>(level.height);
   // Importance: luminance times the texel's solid angle. Rows first, then
   // texels within the chosen row.
-  fInRow.assign(w * h, 0.0);
-  fRows.assign(h, 0.0);
-  fDensity.assign(w * h, 0.0f);
-  double total = 0.0;
+  std::vector<double> weight(w * h);
+  double total = 0.0, sphere = 0.0;
   for (size_t y = 0; y < h; ++y) {
     const double solid = std::sin(kPi * (static_cast<float>(y) + 0.5f) / static_cast<float>(h));
-    double sum = 0.0;
     for (size_t x = 0; x < w; ++x) {
-      sum += std::max(0.0f, luminance(level.texels[y * w + x])) * solid;
-      fInRow[y * w + x] = sum;
+      weight[y * w + x] = std::max(0.0f, luminance(level.texels[y * w + x])) * solid;
+      total += weight[y * w + x];
     }
-    for (size_t x = 0; x < w; ++x) fInRow[y * w + x] = sum > 0.0 ? fInRow[y * w + x] / sum : (x + 1.0) / static_cast<double>(w);
-    total += sum;
-    fRows[y] = total;
+    sphere += solid * static_cast<double>(w);
   }
-  fTotal = total;
+  fDensity.assign(w * h, 0.0f);
   if (!(total > 0.0)) return;
-  for (double& r : fRows) r /= total;
-  // Luminance over (total times the solid angle of a texel at the equator).
+  // The sun: the texels far above the mean luminance, if they are few. It
+  // is drawn from apart from the rest, so that each set of lights holds
+  // its share of both: a sun that gives most of the light no longer leaves
+  // the sky to one or two lights of a set, and its own lights are spread
+  // over its disc.
+  const double mean = total / sphere;
+  std::vector<char> inSun(w * h, 0);
+  double sunArea = 0.0;
+  for (size_t y = 0; y < h; ++y) {
+    const double solid = std::sin(kPi * (static_cast<float>(y) + 0.5f) / static_cast<float>(h));
+    for (size_t x = 0; x < w; ++x)
+      if (weight[y * w + x] > kSunFactor * mean * solid && solid > 0.0) {
+        inSun[y * w + x] = 1;
+        sunArea += solid;
+      }
+  }
+  const bool sun = sunArea > 0.0 && sunArea <= kSunArea * sphere && sunArea < sphere;
+  const auto build = [&](bool ofSun, Distribution& d) {
+    d.inRow.assign(w * h, 0.0);
+    d.rows.assign(h, 0.0);
+    d.total = 0.0;
+    for (size_t y = 0; y < h; ++y) {
+      double sum = 0.0;
+      for (size_t x = 0; x < w; ++x) {
+        if (!sun || (inSun[y * w + x] != 0) == ofSun) sum += weight[y * w + x];
+        d.inRow[y * w + x] = sum;
+      }
+      for (size_t x = 0; x < w; ++x) d.inRow[y * w + x] = sum > 0.0 ? d.inRow[y * w + x] / sum : (x + 1.0) / static_cast<double>(w);
+      d.total += sum;
+      d.rows[y] = d.total;
+    }
+    if (d.total > 0.0)
+      for (double& r : d.rows) r /= d.total;
+  };
+  build(false, fRest);
+  fSun = {};
+  if (sun) build(true, fSun);
+  if (!(fRest.total > 0.0)) {  // all the light in the sun: no split
+    build(false, fRest);
+    fSun = {};
+  }
+  // Luminance over (total times the solid angle of a texel at the equator),
+  // with a sun the mixture of both in their shares.
   const double texelSolid = (2.0 * kPi / static_cast<double>(w)) * (kPi / static_cast<double>(h));
-  for (size_t i = 0; i < w * h; ++i)
-    fDensity[i] = static_cast<float>(std::max(0.0f, luminance(level.texels[i])) / (total * texelSolid));
+  for (size_t i = 0; i < w * h; ++i) {
+    const double l = std::max(0.0f, luminance(level.texels[i]));
+    double density = l / (fRest.total * texelSolid);
+    if (hasSun()) density = inSun[i] ? kSunShare * l / (fSun.total * texelSolid) : (1.0 - kSunShare) * density;
+    fDensity[i] = static_cast<float>(density);
+  }
 }
 
 void Environment::look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const {
@@ -403,27 +443,44 @@ Vec3 Environment::radianceAt(float u, float v, float blur) const {
 
 std::vector<std::vector<Environment::Sample>> Environment::sampleSets(int sets, int perSet) const {
   std::vector<std::vector<Sample>> out(static_cast<size_t>(std::max(1, sets)));
-  if (perSet < 1 || !(fTotal > 0.0)) return out;
+  if (perSet < 1 || !(fRest.total > 0.0)) return out;
   const Level& level = importanceLevel();
   const size_t w = static_cast<size_t>(level.width), h = static_cast<size_t>(level.height);
-  const size_t count = out.size() * static_cast<size_t>(perSet);
+  // With a sun, its share of each set from the sun and the rest from the
+  // rest; a set too small to split draws from the mixture of the two.
+  const int fromSun = hasSun() ? static_cast<int>(std::lround(kSunShare * static_cast<float>(perSet))) : 0;
+  const bool split = fromSun > 0 && std::fabs(static_cast<float>(fromSun) / static_cast<float>(perSet) - kSunShare) < 1e-6f;
   Stream stream(kLightSeed);
   const float rotation = stream.next();
-  for (size_t i = 0; i < count; ++i) {
-    // Stratified in rows, a rotated radical inverse along them.
-    const double xiRow = (static_cast<double>(i) + stream.next()) / static_cast<double>(count);
-    float xiColumn = radicalInverse(static_cast<uint32_t>(i)) + rotation;
-    xiColumn -= std::floor(xiColumn);
-    const size_t y = pick(fRows, 0, h, xiRow);
-    const size_t x = pick(fInRow, y * w, w, xiColumn);
-    const float u = (static_cast<float>(x) + stream.next()) / static_cast<float>(w);
-    const float v = (static_cast<float>(y) + stream.next()) / static_cast<float>(h);
-    Sample sample;
-    sample.direction = probeDirection(u, v);
-    const f4 texel = level.rgba[y * w + x];
-    sample.radiance = {texel[0], texel[1], texel[2]};
-    sample.density = fDensity[y * w + x];
-    out[i % out.size()].push_back(sample);
+  const auto draw = [&](const Distribution& d, size_t count, float share) {
+    for (size_t i = 0; i < count; ++i) {
+      // Stratified in rows, a rotated radical inverse along them.
+      double xiRow = (static_cast<double>(i) + stream.next()) / static_cast<double>(count);
+      const Distribution* from = &d;
+      if (share < 1.0f) {  // the mixture: the sun's share of the strata first
+        from = xiRow < kSunShare ? &fSun : &fRest;
+        xiRow = xiRow < kSunShare ? xiRow / kSunShare : (xiRow - kSunShare) / (1.0 - kSunShare);
+      }
+      float xiColumn = radicalInverse(static_cast<uint32_t>(i)) + rotation;
+      xiColumn -= std::floor(xiColumn);
+      const size_t y = pick(from->rows, 0, h, xiRow);
+      const size_t x = pick(from->inRow, y * w, w, xiColumn);
+      const float u = (static_cast<float>(x) + stream.next()) / static_cast<float>(w);
+      const float v = (static_cast<float>(y) + stream.next()) / static_cast<float>(h);
+      Sample sample;
+      sample.direction = probeDirection(u, v);
+      const f4 texel = level.rgba[y * w + x];
+      sample.radiance = {texel[0], texel[1], texel[2]};
+      sample.density = fDensity[y * w + x];
+      out[i % out.size()].push_back(sample);
+    }
+  };
+  const size_t n = out.size();
+  if (split) {
+    draw(fRest, n * static_cast<size_t>(perSet - fromSun), 1.0f);
+    draw(fSun, n * static_cast<size_t>(fromSun), 1.0f);
+  } else {
+    draw(fRest, n * static_cast<size_t>(perSet), hasSun() ? kSunShare : 1.0f);
   }
   return out;
 }
