@@ -16,8 +16,8 @@ constexpr real32 kBumpDepth = 0.04f;
 // shaded sample has no extent.
 constexpr real32 kBumpStep = 1.0f / 1024.0f;
 
-// How far an 8-bit normal map's own normals fall short of unit length (or
-// pass it) by rounding: a shortfall within it is no spread of normals.
+// How far the lengths of an 8-bit normal map's own normals differ by
+// rounding: a shortfall within it is no spread of normals.
 constexpr real32 kNormalPrecision = 0.006f;
 
 // The glossiness of a lobe widened by a spread of normals of `variance` (the
@@ -111,10 +111,19 @@ MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
   const bool extended = frame && (frame->footprintU > 0.0f || frame->footprintV > 0.0f);
   if (extended && normalInput && (normalInput->getOutputKinds() & outputkind::kVector)) {
     SurfaceFrame quarter = *frame;
-    quarter.footprintU = 0.5f * frame->footprintU;
-    quarter.footprintV = 0.5f * frame->footprintV;
     ShadingInput at = input;
     at.hostData = &quarter;
+    // The length of the map's own normal at the middle (its nearest pixel):
+    // what the averaged ones fall short of.
+    quarter.footprintU = quarter.footprintV = 0.0f;
+    quarter.filter = SurfaceFrame::Filter::Nearest;
+    TVector3 atPoint{0, 0, 1};
+    sampleNodeVector(normalInput, atPoint, &at);
+    const real32 ownLength = std::sqrt(atPoint.x * atPoint.x + atPoint.y * atPoint.y + atPoint.z * atPoint.z);
+    const real32 unit = ownLength > 0.0f && std::isfinite(ownLength) ? ownLength : 1.0f;
+    quarter.footprintU = 0.5f * frame->footprintU;
+    quarter.footprintV = 0.5f * frame->footprintV;
+    quarter.filter = frame->filter;
     TVector3 sum{0, 0, 0};
     real32 shortfall = 0.0f;
     int read = 0;
@@ -125,7 +134,7 @@ MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
       if (!sampleNodeVector(normalInput, m, &at)) continue;
       ++read;
       const real32 l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
-      shortfall += std::max(0.0f, 1.0f - l - kNormalPrecision);
+      if (std::isfinite(l)) shortfall += std::max(0.0f, 1.0f - l / unit - kNormalPrecision);
       const TVector3 b = unitOr(bend(m), n);
       sum = {sum.x + b.x, sum.y + b.y, sum.z + b.z};
     }
@@ -150,7 +159,7 @@ MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
     const real32 lengthU = frame && frame->lengthOfU > 0.0f ? frame->lengthOfU : 1.0f;
     const real32 lengthV = frame && frame->lengthOfV > 0.0f ? frame->lengthOfV : 1.0f;
     SurfaceFrame smooth = frame ? *frame : SurfaceFrame{tangent, bitangent};
-    smooth.smoothFilter = true;
+    smooth.filter = SurfaceFrame::Filter::Smooth;
     ShadingInput at = input;
     at.hostData = &smooth;
     const auto heightAt = [&](real32 offsetU, real32 offsetV) {

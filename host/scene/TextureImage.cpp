@@ -176,6 +176,17 @@ TColorRGBA sampleLevel(const uint8* bytes, const float* reals, int w, int h, flo
   return {out[0], out[1], out[2], out[3]};
 }
 
+// A level's pixel nearest to (u, v).
+TColorRGBA sampleLevelNearest(const uint8* bytes, const float* reals, int w, int h, float u, float v, bool asColor,
+                              bool invert) {
+  if (w <= 0 || h <= 0 || (!bytes && !reals)) return {0, 0, 0, 1};
+  const int x = std::min(w - 1, floorToInt(wrapUnit(u) * static_cast<float>(w)));
+  const int y = std::min(h - 1, floorToInt((1.0f - wrapUnit(v)) * static_cast<float>(h)));
+  const Texel t = fetch(bytes, reals, static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x), asColor,
+                        invert);
+  return {t.c[0], t.c[1], t.c[2], t.c[3]};
+}
+
 // The uniform cubic B-spline's weights of the four pixels about a point at
 // `t` (0..1) past the second of them.
 void splineWeights(float t, float (&w)[4]) {
@@ -242,8 +253,12 @@ TColorRGBA sampleTexture(const TextureImage& image, float u, float v, float exte
   const float between = lod - static_cast<float>(below);
   const auto at = [&](size_t k) {
     const TextureImage::Level& l = image.fLevels[k];
-    return filter == TextureFilter::Smooth ? sampleLevelSmooth(l.bytes, l.reals, l.width, l.height, u, v, asColor, invert)
-                                           : sampleLevel(l.bytes, l.reals, l.width, l.height, u, v, asColor, invert);
+    switch (filter) {
+      case TextureFilter::Smooth: return sampleLevelSmooth(l.bytes, l.reals, l.width, l.height, u, v, asColor, invert);
+      case TextureFilter::Nearest: return sampleLevelNearest(l.bytes, l.reals, l.width, l.height, u, v, asColor, invert);
+      case TextureFilter::Bilinear: break;
+    }
+    return sampleLevel(l.bytes, l.reals, l.width, l.height, u, v, asColor, invert);
   };
   const TColorRGBA a = at(below);
   if (!(between > 0.0f) || below + 1 >= image.fLevels.size()) return a;

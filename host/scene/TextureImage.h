@@ -12,10 +12,10 @@
 namespace host {
 
 // How a level of detail is read between its pixels: from the nearest two by
-// two (bilinear), or from the nearest four by four by a cubic B-spline,
-// whose value and slope run on without a step from pixel to pixel (for a
-// height, whose slope is read as a normal).
-enum class TextureFilter { Bilinear, Smooth };
+// two (bilinear), from the nearest four by four by a cubic B-spline, whose
+// value and slope run on without a step from pixel to pixel (for a height,
+// whose slope is read as a normal), or as its nearest pixel alone.
+enum class TextureFilter { Bilinear, Smooth, Nearest };
 
 // Four channels per pixel, red, green, blue, alpha, top row first: 8-bit
 // values as stored in the file, or linear reals from a high-dynamic-range

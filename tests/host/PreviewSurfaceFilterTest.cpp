@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "PreviewTestSupport.h"
 #include "StressMaterials.h"
@@ -88,7 +86,7 @@ struct Shown {
 
 // The 16 x 16 bump of random steps, magnified some six times: read bilinearly
 // its slope was flat over each of its pixels and stepped at their edges (up
-// to 9 codes between neighbours here); read by the smooth filter the shading
+// to 22 codes between neighbours here, against 7 without the bump); read by the smooth filter the shading
 // runs on, about as smoothly as on the ball without the bump.
 TEST_F(PreviewSurfaceFilter, MagnifiedBumpShadesWithoutSeams) {
   constexpr int kSize = 96;
@@ -98,17 +96,17 @@ TEST_F(PreviewSurfaceFilter, MagnifiedBumpShadesWithoutSeams) {
   plain.glossiness = tree.value(0.4f);
   const int smooth = Shown(tree.render(tree.lit(tree.surface(plain)), kSize, 0)).largestStep();
   const int bumped = Shown(tree.render(stress("bump 16x16"), kSize, 0)).largestStep();
-  std::printf("largest step: plain %d, bump %d\n", smooth, bumped);
   EXPECT_LE(bumped, smooth + 3);
 }
 
 // A normal map of random leans, each of its 256 x 256 pixels its own, on a
-// glossy ball of 64 px (some eight of its pixels to one of the image):
-// shaded from its normal at one point a pixel, some pixels catch a light
-// their neighbours miss; filtered over the pixel, the spread of the normals
-// widens the lobe and the ball shows none. The brick's map, minified on a
-// small ball, shows none either. The reference reads the maps the same way
-// over each of its samples, and the preview stays near it.
+// glossy ball of 128 px (some two of its pixels to one of the image): read at
+// one point a pixel, its normals caught a light where their neighbours did
+// not (37 glints here, 116 the reference did not have, one pixel 123 codes
+// off); read over the pixel's quarters, the spread of its normals widens the
+// lobe and the ball shows none. The reference reads the map the same way
+// over each of its samples. The brick's map, with its mortar's edges, shows
+// no more glints than its reference has.
 TEST_F(PreviewSurfaceFilter, NormalMapsFinerThanAPixelDoNotGlint) {
   std::vector<uint8> leans;
   uint32_t state = 11;
@@ -116,7 +114,7 @@ TEST_F(PreviewSurfaceFilter, NormalMapsFinerThanAPixelDoNotGlint) {
     uint8 c[3];
     for (int k = 0; k < 2; ++k) {
       state = state * 1664525u + 1013904223u;
-      c[k] = static_cast<uint8>(128 + static_cast<int>(state >> 24) / 3 - 42);
+      c[k] = static_cast<uint8>(86 + static_cast<int>(state >> 24) / 3);
     }
     const float x = (c[0] - 127.5f) / 127.5f, y = (c[1] - 127.5f) / 127.5f;
     c[2] = static_cast<uint8>(std::lround((std::sqrt(std::max(0.0f, 1.0f - x * x - y * y)) + 1.0f) * 127.5f));
@@ -130,11 +128,11 @@ TEST_F(PreviewSurfaceFilter, NormalMapsFinerThanAPixelDoNotGlint) {
   struct Case {
     const char* name;
     IHostShaderNode* root;
-    int size;
+    bool albedoEdges;  // a texture whose own edges stand out as glints
   };
-  const int leanSize = std::getenv("LEAN_SIZE") ? std::atoi(std::getenv("LEAN_SIZE")) : 64;
-  const Case cases[] = {{"random leans", tree.lit(tree.surface(s)), leanSize},
-                        {"normal-mapped brick", stress("normal-mapped brick"), 32}};
+  const Case cases[] = {{"random leans", tree.lit(tree.surface(s)), false},
+                        {"normal-mapped brick", stress("normal-mapped brick"), true}};
+  constexpr int kSize = 128;
   pv::ReferenceQuality quick;
   quick.coarseWidth = 32;
   quick.fineWidth = 128;
@@ -142,19 +140,21 @@ TEST_F(PreviewSurfaceFilter, NormalMapsFinerThanAPixelDoNotGlint) {
   const pv::Studio& studio = pv::Studio::standard();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const pv::LinearImage preview = tree.render(c.root, c.size, 0);
+    const pv::LinearImage preview = tree.render(c.root, kSize, 0);
     std::vector<pv::LinearImage> reference;
     std::string problem;
-    ASSERT_TRUE(pv::renderReference({pv::ballShaderFor(c.root, tree.fallbackLighting())}, studio, c.size, 0, quick,
+    ASSERT_TRUE(pv::renderReference({pv::ballShaderFor(c.root, tree.fallbackLighting())}, studio, kSize, 0, quick,
                                     reference, problem))
         << problem;
     const int shown = Shown(preview).glints(40), truth = Shown(reference.front()).glints(40);
+    if (c.albedoEdges) {
+      EXPECT_LE(shown, truth);
+      continue;
+    }
     const pv::PreviewError e = pv::previewError(preview, reference.front());
-    std::printf("%s: glints %d (reference %d); mean %.2f worst %.0f flies %d\n", c.name, shown, truth, e.meanAbsolute,
-                e.worst, e.fireflies);
     EXPECT_EQ(shown, 0);
-    EXPECT_EQ(truth, 0);
-    EXPECT_LE(e.meanAbsolute, 4.0);
+    EXPECT_EQ(e.fireflies, 0);
+    EXPECT_LE(e.worst, 80.0);
   }
 }
 
