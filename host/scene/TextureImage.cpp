@@ -207,23 +207,36 @@ TColorRGBA sampleLevelSmooth(const uint8* bytes, const float* reals, int w, int 
   float wx[4], wy[4];
   splineWeights(x - static_cast<float>(x0), wx);
   splineWeights(y - static_cast<float>(y0), wy);
-  // Wrapped columns and rows: the four about the point start one before it.
-  const auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
-  int columns[4], rows[4];
+  // The four columns and rows about the point start one before it; x0 and
+  // y0 lie in -1 .. size - 1, so each wraps at most once either way.
+  const auto wrap = [](int i, int n) { return i < 0 ? (i + n < 0 ? i + 2 * n : i + n) : i >= n ? (i - n >= n ? i - 2 * n : i - n) : i; };
+  size_t columns[4], rows[4];
   for (int k = 0; k < 4; ++k) {
-    columns[k] = wrap(x0 - 1 + k, w);
-    rows[k] = wrap(y0 - 1 + k, h);
+    columns[k] = static_cast<size_t>(wrap(x0 - 1 + k, w));
+    rows[k] = static_cast<size_t>(wrap(y0 - 1 + k, h)) * static_cast<size_t>(w);
   }
   float out[4] = {0, 0, 0, 0};
-  for (int j = 0; j < 4; ++j) {
-    float row[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4; ++i) {
-      const Texel t = fetch(bytes, reals,
-                            static_cast<size_t>(rows[j]) * static_cast<size_t>(w) + static_cast<size_t>(columns[i]),
-                            asColor, invert);
-      for (int k = 0; k < 4; ++k) row[k] += t.c[k] * wx[i];
+  if (bytes) {
+    const std::array<float, 256>& table = asColor ? kTables.color : kTables.data;
+    const unsigned flip = invert ? 255u : 0u;
+    for (int j = 0; j < 4; ++j) {
+      float row[4] = {0, 0, 0, 0};
+      for (int i = 0; i < 4; ++i) {
+        const uint8* p = bytes + (rows[j] + columns[i]) * 4;
+        for (int k = 0; k < 3; ++k) row[k] += table[p[k] ^ flip] * wx[i];
+        row[3] += kTables.data[p[3]] * wx[i];
+      }
+      for (int k = 0; k < 4; ++k) out[k] += row[k] * wy[j];
     }
-    for (int k = 0; k < 4; ++k) out[k] += row[k] * wy[j];
+  } else {
+    for (int j = 0; j < 4; ++j) {
+      float row[4] = {0, 0, 0, 0};
+      for (int i = 0; i < 4; ++i) {
+        const Texel t = fetch(bytes, reals, rows[j] + columns[i], asColor, invert);
+        for (int k = 0; k < 4; ++k) row[k] += t.c[k] * wx[i];
+      }
+      for (int k = 0; k < 4; ++k) out[k] += row[k] * wy[j];
+    }
   }
   return {out[0], out[1], out[2], out[3]};
 }
