@@ -135,10 +135,13 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   // The host's lighting for a tree that holds no lighting model.
   TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(pbrcontract::codes::kCorvane);
   pv::PreviewSettings settings;
-  // A texture may take a quarter of what the preview may hold, and never
-  // more than the preview's own budget.
-  if (options.maxMemoryMB > 0)
-    settings.maxImageBytes = std::min(host::kMaxDecodedBytes, static_cast<size_t>(options.maxMemoryMB) << 18);
+  // A batch of balls may hold half of what the preview may hold, a texture
+  // a quarter, and neither more than the preview's own budgets.
+  if (options.maxMemoryMB > 0) {
+    const size_t limit = static_cast<size_t>(options.maxMemoryMB) << 20;
+    settings.batchBytes = std::min(pv::kDefaultBatchBytes, limit / 2);
+    settings.maxImageBytes = std::min(host::kMaxDecodedBytes, limit / 4);
+  }
   settings.size = options.previewSize;
   settings.title = title;
   settings.environment = options.environment;
