@@ -46,6 +46,13 @@ bool runWorkers(const PoolSettings& settings, size_t count,
                 const std::function<std::vector<std::string>(size_t)>& argumentsOf,
                 const std::function<void(size_t, WorkerEnd&)>& finished, const std::function<void()>& tick);
 
+#if defined(_WIN32)
+// The pool's console control handler (Ctrl-C, Ctrl-Break, a closed
+// console), as the system calls it while runWorkers runs; declared here
+// for the tests, which drive it where no console can send the event.
+int __stdcall onConsoleBreak(unsigned long event);
+#endif
+
 // The machine's physical memory, in kilobytes.
 long long machineMemoryKB();
 
