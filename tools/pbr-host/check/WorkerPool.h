@@ -53,9 +53,6 @@ bool runWorkers(const PoolSettings& settings, size_t count,
 int __stdcall onConsoleBreak(unsigned long event);
 #endif
 
-// The machine's physical memory, in kilobytes.
-long long machineMemoryKB();
-
 // A worker's own peak memory, in kilobytes (what it reads of itself, not
 // counting the process it was started from).
 long long ownPeakMemoryKB();
