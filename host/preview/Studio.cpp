@@ -60,8 +60,9 @@ static_assert(sizeof(LightSample) == 40 && offsetof(LightSample, altColor) == 12
   _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
   const __m128 colorAndX[4] = {c0, c1, c2, c3}, yz[4] = {d0, d1, d2, d3};
   // Every lane's record is written at the next place, and the count moves
-  // on past it only if the lane is lit (no branch to guess; the list has
-  // room for the records written past its last light).
+  // on past it only if the lane is lit (no branch to guess; a sample's
+  // columns are never more than its list holds, so the records written
+  // past its last light stay within it).
   for (int lane = 0; lane < 4; ++lane) {
     const __m128 c = colorAndX[lane], d = yz[lane];
     float* record = reinterpret_cast<float*>(&out.lights[out.count]);
@@ -91,8 +92,8 @@ static_assert(sizeof(LightSample) == 40 && offsetof(LightSample, altColor) == 12
   copy(3, _mm_shuffle_ps(scales, scales, _MM_SHUFFLE(3, 3, 3, 3)));
 }
 
-// Environment samples in columns of four, a colour and a density each as
-// `weigh` makes them from the sample and the count of its set; the lanes
+// Environment samples in columns of four, a colour (in the records) and a
+// density each as `weigh` makes them from the sample and the count of its set; the lanes
 // past the last sample are dark.
 template <class Weigh>
 std::vector<Studio::LightColumns> inColumns(const std::vector<Environment::Sample>& set, Weigh weigh) {
@@ -107,9 +108,6 @@ std::vector<Studio::LightColumns> inColumns(const std::vector<Environment::Sampl
     c.x[lane] = s.direction.x;
     c.y[lane] = s.direction.y;
     c.z[lane] = s.direction.z;
-    c.r[lane] = color.x;
-    c.g[lane] = color.y;
-    c.b[lane] = color.z;
     c.density[lane] = density;
     // The light's record as handed out, but for its colours' scale: colour
     // and alternative colour, direction, flag 0.
