@@ -16,6 +16,10 @@ try {
   const renderer = new THREE.WebGLRenderer({ antialias: false, preserveDrawingBuffer: true });
   renderer.setSize(size, size);
   renderer.toneMapping = THREE.NoToneMapping;
+  let shaderError = null;
+  renderer.debug.onShaderError = (gl, program, vs, fs) => {
+    shaderError = (gl.getShaderInfoLog(fs) || gl.getShaderInfoLog(vs) || gl.getProgramInfoLog(program) || 'no link').trim().split('\n')[0];
+  };
   const target = new THREE.WebGLRenderTarget(size, size, { type: THREE.FloatType, samples: 4 });
   const hdr = await new RGBELoader().loadAsync('/look/studio.hdr');
   hdr.mapping = THREE.EquirectangularReflectionMapping;
@@ -70,6 +74,7 @@ try {
     scene.add(ball);
     renderer.setRenderTarget(target);
     renderer.render(scene, view);
+    if (shaderError) throw new Error(`material ${i}: the shader does not compile: ${shaderError}`);
     renderer.readRenderTargetPixels(target, 0, 0, size, size, pixels);
     for (let p = 0; p < size * size; ++p) {
       const r = pixels[4 * p], g = pixels[4 * p + 1], b = pixels[4 * p + 2];
@@ -119,6 +124,16 @@ async function materialXBalls(meshes, sh, ambient) {
       onBeforeRender.apply(this, args);
       this.uniforms.u_envIrradiance.value = irradiance;
     };
+    // What the loader cannot show: it refracts its environment map, not
+    // the scene behind the ball.
+    const surface = [...doc.xml.documentElement.children].find((e) => e.tagName === 'standard_surface');
+    const transmission = surface && [...surface.children].find((e) => e.getAttribute('name') === 'transmission');
+    if (transmission && (transmission.hasAttribute('nodename') || Number(transmission.getAttribute('value')) > 0)) {
+      const note = document.createElement('pre');
+      note.id = `n-${i}`;
+      note.textContent = 'the loader refracts its environment map, not the backdrop';
+      document.getElementById('out').appendChild(note);
+    }
     balls.push({ geometry: withHostUv(meshes[i].geometry), material });
   }
   return balls;

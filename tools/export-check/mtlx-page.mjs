@@ -1,10 +1,8 @@
 // Loads every MaterialX document of /list.json through the MaterialX
 // package's three.js loader: each of its materials must become a MaterialX
 // material without a word from the loader, with every value and image of
-// the document in its shader, and (with ?compile=1) the shader must compile
-// in WebGL 2. One <li class="problem"> per problem; the state line says
+// the document in its shader. One <li class="problem"> per problem; the state line says
 // "done D documents, M materials, P problems".
-import * as THREE from 'three';
 import { readDocument, materialsOf, makeMaterial, checkParameters } from './mtlx-three.mjs';
 
 const state = document.getElementById('state');
@@ -17,18 +15,6 @@ const report = (text) => {
 };
 try {
   const { documents } = await (await fetch('/list.json')).json();
-  const compile = new URLSearchParams(location.search).get('compile') === '1';
-  let renderer = null;
-  const shaderErrors = [];
-  if (compile) {
-    renderer = new THREE.WebGLRenderer({ antialias: false });
-    renderer.setSize(8, 8);
-    renderer.debug.onShaderError = (gl, program, vs, fs) => {
-      shaderErrors.push((gl.getShaderInfoLog(fs) || gl.getShaderInfoLog(vs) || gl.getProgramInfoLog(program) || 'link failed').trim().split('\n')[0]);
-    };
-  }
-  const camera = new THREE.PerspectiveCamera(30, 1, 0.1, 10);
-  const geometry = new THREE.SphereGeometry(1, 8, 4);
   let materials = 0;
   let problems = 0;
   const started = performance.now();
@@ -50,14 +36,7 @@ try {
       ++materials;
       const made = await makeMaterial(doc, name);
       const found = [...made.problems, ...checkParameters(doc, name, made)];
-      if (renderer && found.length === 0) {
-        const scene = new THREE.Scene();
-        scene.add(new THREE.Mesh(geometry, made.material));
-        shaderErrors.length = 0;
-        renderer.compile(scene, camera);
-        for (const e of shaderErrors) found.push(`${name}: the shader does not compile: ${e}`);
-        made.material.dispose();
-      }
+      made.material.dispose();
       for (const text of found) report(`${label}: ${text}`);
       problems += found.length;
     }
