@@ -17,7 +17,6 @@ try {
   const { documents } = await (await fetch('/list.json')).json();
   let materials = 0;
   let problems = 0;
-  const started = performance.now();
   for (const { url, label } of documents) {
     let doc;
     try {
@@ -41,8 +40,7 @@ try {
       problems += found.length;
     }
   }
-  const seconds = ((performance.now() - started) / 1000).toFixed(1);
-  state.textContent = `done ${documents.length} documents, ${materials} materials, ${problems} problems, ${seconds} s`;
+  state.textContent = `done ${documents.length} documents, ${materials} materials, ${problems} problems`;
 } catch (e) {
   state.textContent = `failed: ${e && e.message ? e.message : e}`;
 }
