@@ -3,6 +3,7 @@
 // but not kept, with nesting and number limits of its own.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,49 @@ TEST(SceneParse, SkippedValuesFollowTheLibrarysSyntax) {
   for (const auto& [v, ok] : ranges) {
     picojson::value actual;
     EXPECT_EQ(parse(R"({"g": )" + v + R"(, "scene": {}})", actual), ok) << v;
+  }
+}
+
+// Long arrays of numbers, as meshes are, are read past in blocks of the
+// text: every byte changed into another one of the kinds such arrays are
+// made of (or dropped) gets the library's verdict, wherever it falls
+// against the blocks, and what follows is read as before.
+TEST(SceneParse, ChangedBytesInLongArraysOfNumbersGetTheLibrarysVerdict) {
+  std::string compact = "[";
+  std::string spaced = "[\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    compact += (i ? ",[" : "[") + n + ".25,-" + n + "0.5," + n + "]";
+    spaced += std::string(i ? " ,\n" : "") + "  [ " + n + ".125,\t-" + n + " ,  " + n + "0\r]";
+  }
+  compact += "]";
+  spaced += "\n]";
+  const std::string longNumber = "[1," + std::string(250, '7') + ".5,2," + std::string(300, '9') + ",-0]";
+  const std::string tooLong = "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20," + std::string(310, '9') + "]";
+  // At the nesting limit: one more "[" is one too many.
+  const std::string deep = nested("[", "]", 98, "[1,2.5,-3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20]");
+  const std::string bytes[] = {".", "-", ",", "[", "]", " ", "\n", "7", "0", "e", "E", "+", "x", "\"", "{", ""};
+  for (const std::string& array : {compact, spaced, longNumber, tooLong, deep}) {
+    ASSERT_GT(array.size(), 128u);
+    for (size_t at = 0; at < array.size(); ++at)
+      for (const std::string& b : bytes) {
+        const std::string changed = array.substr(0, at) + b + array.substr(at + 1);
+        const std::string text = R"({"material_library": [1], "g": )" + changed + R"(, "scene": {"materials": [2]}})";
+        picojson::value full;
+        bool libraryOk = false, outOfRange = false;
+        try {
+          libraryOk = picojson::parse(full, text).empty();
+        } catch (const std::overflow_error&) {
+          outOfRange = true;  // the library throws where the reader refuses
+        }
+        picojson::value actual;
+        ASSERT_EQ(parse(text, actual), libraryOk) << text;
+        if (outOfRange) {
+          EXPECT_EQ(actual.serialize(), R"({"material_library":[1]})") << text;
+        } else {
+          ASSERT_EQ(actual.serialize(), readPart(full, true).serialize()) << text;
+        }
+      }
   }
 }
 
