@@ -110,7 +110,25 @@ inline NumberArraysStop skipNumberArrays(const char* at, const char* end, size_t
     bool tooDeep = false;
     int limit = firstOther;
     bool closes = false;
-    uint64_t brackets = (c.open | c.close) & (firstOther == 64 ? ~uint64_t{0} : (uint64_t{1} << firstOther) - 1);
+    const uint64_t before = firstOther == 64 ? ~uint64_t{0} : (uint64_t{1} << firstOther) - 1;
+    uint64_t brackets = (c.open | c.close) & before;
+    if (brackets) {
+      // Most often "[" and "]" take turns (a mesh's triples): then the
+      // depth goes between two levels and is known without the walk. The
+      // bracket behind each one is found by carrying its bit through the
+      // bytes between.
+      const uint64_t openBits = c.open & before, closeBits = c.close & before;
+      const uint64_t nextAfterOpen = ((openBits << 1) + ~brackets) & brackets;
+      const uint64_t nextAfterClose = ((closeBits << 1) + ~brackets) & brackets;
+      if (!(nextAfterOpen & ~closeBits) && !(nextAfterClose & ~openBits)) {
+        const bool opensFirst = openBits & (brackets & (0 - brackets));
+        const size_t lowest = opensFirst ? d : d - 1, highest = opensFirst ? d + 1 : d;
+        if (lowest >= 1 && highest <= depthLeft) {
+          d = d + static_cast<size_t>(std::popcount(openBits)) - static_cast<size_t>(std::popcount(closeBits));
+          brackets = 0;
+        }
+      }
+    }
     while (brackets) {
       const int i = std::countr_zero(brackets);
       brackets &= brackets - 1;

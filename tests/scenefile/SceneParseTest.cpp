@@ -202,6 +202,12 @@ TEST(SceneParse, ArraysAndObjectsShareTheNestingLimit) {
   };
   const std::string mixed99 = nested(R"([{"a":)", "}]", 49, "[]");
   const std::string mixed100 = nested(R"([{"a":)", "}]", 49, "[[]]");
+  // Numbers around them, so that the short arrays open and close only in
+  // blocks of their own.
+  std::string pairs = "0";
+  for (int i = 1; i < 60; ++i) pairs += "," + std::to_string(i);
+  for (int i = 0; i < 60; ++i) pairs += ",[" + std::to_string(i) + "]";
+  for (int i = 0; i < 60; ++i) pairs += "," + std::to_string(i);
   const Case cases[] = {
       {nested("[", "]", 100, ""), true, "[]"},
       {nested("[", "]", 101, ""), false, "[]"},
@@ -212,6 +218,10 @@ TEST(SceneParse, ArraysAndObjectsShareTheNestingLimit) {
       {R"({"scene": {"materials": [1], "g": )" + nested("[", "]", 98, "") + "}}", true, R"({"scene":{"materials":[1]}})"},
       {R"({"scene": {"materials": [1], "g": )" + nested(R"({"a":)", "}", 99, "1") + "}}", false,
        R"({"scene":{"materials":[1]}})"},
+      // Long runs of short arrays at the deepest level, read a block at a time.
+      {R"({"g": )" + nested("[", "]", 98, pairs) + R"(, "scene": 2})", true, R"({"scene":2})"},
+      {R"({"g": )" + nested("[", "]", 99, pairs) + R"(, "scene": 2})", false, "{}"},
+      {R"({"g": )" + nested("[", "]", 98, "[" + pairs + "]") + R"(, "scene": 2})", false, "{}"},
       {std::string(200000, '{'), false, "{}"},
       {std::string(200000, '['), false, "[]"},
       {R"({"g": )" + std::string(200000, '['), false, "{}"},
