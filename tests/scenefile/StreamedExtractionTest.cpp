@@ -168,14 +168,16 @@ TEST_F(StreamedImport, MeshesCutByThePiecesAnywhere) {
     if (i % 20 == 7) mesh += " ,\n [ " + n + " ,\t" + n + ".5 ]";
   }
   mesh += "]";
-  const std::string tail = R"(, "material_library": [{"id": "L", "d": {"channel": {"id": "diffuse",)"
-                           R"( "current_value": [0.5, 0.25, 1]}}}]})";
+  // Kept strings with escapes, read a run of plain bytes at a time.
+  const std::string tail = R"(, "material_library": [{"id": "L\u00e9\"q\\/", "d": {"channel": {"id": "diffuse",)"
+                           R"( "current_value": [0.5, 0.25, 1], "image_file": "/Runtime/T\u00e9x/a b\ud83d\ude00.png"}}}]})";
   const size_t middle = mesh.size() / 2 + 3;
   const std::string texts[] = {
       R"({"geometry": )" + mesh + tail,
       R"({"geometry": [)" + mesh + ", " + mesh + "]" + tail,
       R"({"geometry": )" + mesh.substr(0, middle) + "1.2.3" + mesh.substr(middle) + tail,
       R"({"geometry": )" + mesh.substr(0, middle) + "[" + mesh.substr(middle) + tail,
+      R"({"geometry": )" + mesh + tail.substr(0, 32) + "\x01" + tail.substr(32),
   };
   host::MemoryFileStore store;
   session.files().useStore(store);
