@@ -36,9 +36,26 @@ struct ByteClasses {
   uint64_t digit = 0, point = 0, minus = 0, comma = 0, open = 0, close = 0, space = 0;
 };
 
-inline ByteClasses classify64(const char* p) {
+// One byte at a time: where SSE2 is missing, and the measure of the other.
+inline ByteClasses classify64Plain(const char* p) {
   ByteClasses c;
+  for (int i = 0; i < 64; ++i) {
+    const char b = p[i];
+    const uint64_t bit = uint64_t{1} << i;
+    if ('0' <= b && b <= '9') c.digit |= bit;
+    if (b == '.') c.point |= bit;
+    if (b == '-') c.minus |= bit;
+    if (b == ',') c.comma |= bit;
+    if (b == '[') c.open |= bit;
+    if (b == ']') c.close |= bit;
+    if (b == ' ' || b == '\t' || b == '\n' || b == '\r') c.space |= bit;
+  }
+  return c;
+}
+
+inline ByteClasses classify64(const char* p) {
 #if PBR_NUMBER_ARRAYS_SSE2
+  ByteClasses c;
   const __m128i below0 = _mm_set1_epi8('0' - 1), above9 = _mm_set1_epi8('9' + 1);
   const __m128i point = _mm_set1_epi8('.'), minus = _mm_set1_epi8('-'), comma = _mm_set1_epi8(',');
   const __m128i open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
@@ -61,20 +78,10 @@ inline ByteClasses classify64(const char* p) {
                                  _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))))
                << shift;
   }
-#else
-  for (int i = 0; i < 64; ++i) {
-    const char b = p[i];
-    const uint64_t bit = uint64_t{1} << i;
-    if ('0' <= b && b <= '9') c.digit |= bit;
-    if (b == '.') c.point |= bit;
-    if (b == '-') c.minus |= bit;
-    if (b == ',') c.comma |= bit;
-    if (b == '[') c.open |= bit;
-    if (b == ']') c.close |= bit;
-    if (b == ' ' || b == '\t' || b == '\n' || b == '\r') c.space |= bit;
-  }
-#endif
   return c;
+#else
+  return classify64Plain(p);
+#endif
 }
 
 // What the shortcut leaves behind.

@@ -9,6 +9,7 @@
 
 #include <picojson.h>
 
+#include "scenefile/NumberArrays.h"
 #include "scenefile/SceneDocument.h"
 
 namespace {
@@ -190,6 +191,24 @@ TEST(SceneParse, ChangedBytesInLongArraysOfNumbersGetTheLibrarysVerdict) {
           ASSERT_EQ(actual.serialize(), readPart(full, true).serialize()) << text;
         }
       }
+  }
+}
+
+// The classes of 64 bytes, in registers and one byte at a time: the same
+// bits for every byte value in every place.
+TEST(SceneParse, BlocksAreSortedAsByteByByte) {
+  std::string bytes(256 + 64, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 64) & 0xFF);
+  for (size_t at = 0; at + 64 <= bytes.size(); ++at) {
+    const scenetext::ByteClasses fast = scenetext::classify64(bytes.data() + at);
+    const scenetext::ByteClasses plain = scenetext::classify64Plain(bytes.data() + at);
+    ASSERT_EQ(fast.digit, plain.digit) << at;
+    ASSERT_EQ(fast.point, plain.point) << at;
+    ASSERT_EQ(fast.minus, plain.minus) << at;
+    ASSERT_EQ(fast.comma, plain.comma) << at;
+    ASSERT_EQ(fast.open, plain.open) << at;
+    ASSERT_EQ(fast.close, plain.close) << at;
+    ASSERT_EQ(fast.space, plain.space) << at;
   }
 }
 
