@@ -86,9 +86,10 @@ const DescribedNode* describedPart(IHostShaderNode* node) {
 
 NodeRecord recordNode(IHostShaderNode* node) {
   if (!node) return {};
-  if (const DescribedNode* described = describedPart(node)) return described->record();
   NodeRecord r;
-  r.form = NodeRecord::Form::Foreign;
+  if (const DescribedNode* described = describedPart(node)) r = described->record();
+  else r.form = NodeRecord::Form::Foreign;
+  r.node = node;
   return r;
 }
 
