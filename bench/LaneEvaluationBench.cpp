@@ -76,18 +76,19 @@ void BM_LaneEvaluation(benchmark::State& state) {
   const int lobes = static_cast<int>(state.range(1));
   const corvane::LightingConstants k = sampleConstants(lobes);
   alignas(32) float x[corvane::kBatchCapacity], y[corvane::kBatchCapacity], z[corvane::kBatchCapacity];
-  alignas(32) float color[3][corvane::kBatchCapacity];
+  alignas(16) float color[corvane::kBatchCapacity][4];
   for (int i = 0; i < corvane::kBatchCapacity; ++i) {
     x[i] = 0.1f * static_cast<float>(i % 5) - 0.2f;
     y[i] = 0.3f - 0.05f * static_cast<float>(i % 7);
     z[i] = 1.0f + 0.1f * static_cast<float>(i);
-    for (int c = 0; c < 3; ++c) color[c][i] = 0.5f + 0.1f * static_cast<float>(c);
+    for (int c = 0; c < 3; ++c) color[i][c] = 0.5f + 0.1f * static_cast<float>(c);
+    color[i][3] = 0.0f;
   }
-  const corvane::BatchLights lights{x, y, z, {color[0], color[1], color[2]}, {color[0], color[1], color[2]}, lightCount};
-  corvane::LightProducts products;
+  const corvane::BatchLights lights{x, y, z, color, color, lightCount};
+  corvane::LaneSums sums{};
   for (auto _ : state) {
-    corvane::evaluateEightAtATime(lights, k, products);
-    benchmark::DoNotOptimize(products);
+    corvane::evaluateEightAtATime(lights, k, sums);
+    benchmark::DoNotOptimize(sums);
     benchmark::ClobberMemory();
   }
   // Cycles per light: the time per light (an inverted rate) times the clock.
