@@ -1,9 +1,7 @@
 #include "export/Export.h"
 
 #include <algorithm>
-#include <fstream>
 
-#include "core/Utf8Paths.h"
 #include "export/ExportFolder.h"
 #include "export/ExportMaterial.h"
 #include "export/GltfWriter.h"
@@ -58,10 +56,7 @@ bool writeExport(const std::string& folder, const std::vector<ExportEntry>& entr
         break;
       }
       const std::string name = documentName(i, materials[i].name);
-      std::ofstream out(fileSystemPath(files.folder) / fileSystemPath(name), std::ios::binary | std::ios::trunc);
-      out << text;
-      out.close();
-      if (!out) {
+      if (!writeWholeFile(files.folder + "/" + name, text)) {
         problem = "cannot write " + name + " into " + files.folder;
         ok = false;
         break;

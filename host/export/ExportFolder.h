@@ -24,4 +24,11 @@ bool prepareExportFolder(const std::string& folder, std::string& problem);
 // line.
 bool writeExportManifest(const std::string& folder, const std::vector<std::string>& files, std::string& problem);
 
+// The export's own file calls, for paths of any length (through the
+// host's file layer): `bytes` as the whole file at `path`, made or
+// replaced; and a copy of the file `from` as `to`. False when the file
+// cannot be written in full (with the reason for a copy).
+bool writeWholeFile(const std::string& path, const std::string& bytes);
+bool copyWholeFile(const std::string& from, const std::string& to, std::string& problem);
+
 }  // namespace host::exporting

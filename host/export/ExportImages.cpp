@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/DiskPaths.h"
 #include "core/Utf8Paths.h"
+#include "export/ExportFolder.h"
 #include "scene/ImageFiles.h"
 
 namespace host::exporting {
@@ -78,10 +80,11 @@ bool ExportImages::reference(const std::string& path, std::string& relative, std
     name = safeStem(dot == std::string::npos ? name : name.substr(0, dot)) +
            (dot == std::string::npos ? "" : name.substr(dot));
     relative = unique(name);
-    fs::create_directories(folder / kImageFolder, ec);
-    fs::copy_file(fileSystemPath(path), folder / fileSystemPath(relative), fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      problem = "cannot copy " + path + " into " + fFolder + ": " + ec.message();
+    std::string why;
+    if (!disk::makeFolders(fFolder + "/" + kImageFolder, ec)) why = ec.message();
+    else copyWholeFile(path, fFolder + "/" + relative, why);
+    if (!why.empty()) {
+      problem = "cannot copy " + path + " into " + fFolder + ": " + why;
       return false;
     }
     fWritten.push_back(relative);
@@ -107,10 +110,11 @@ bool ExportImages::bake(const std::string& stem, int width, int height, int chan
     }
   relative = unique(safeStem(stem) + ".png");
   std::error_code ec;
-  const fs::path folder = fileSystemPath(fFolder);
-  fs::create_directories(folder / kImageFolder, ec);
-  if (!writePngFile(utf8Text(folder / fileSystemPath(relative)), width, height, channels, bytes.data(), problem))
+  if (!disk::makeFolders(fFolder + "/" + kImageFolder, ec)) {
+    problem = "cannot make " + std::string(kImageFolder) + " in " + fFolder + ": " + ec.message();
     return false;
+  }
+  if (!writePngFile(fFolder + "/" + relative, width, height, channels, bytes.data(), problem)) return false;
   fWritten.push_back(relative);
   return true;
 }

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 #include "core/HostJson.h"
-#include "core/Utf8Paths.h"
+#include "export/ExportFolder.h"
 #include "files/PathText.h"
 
 namespace host::exporting {
@@ -531,21 +530,15 @@ bool writeGltf(const std::string& folder, const std::string& gltfName, const std
     }
   }
 
-  const std::filesystem::path dir = fileSystemPath(folder);
   if (!materials.empty()) {
-    std::ofstream bin(dir / fileSystemPath(binName), std::ios::binary | std::ios::trunc);
-    bin.write(reinterpret_cast<const char*>(sphere.bytes.data()), static_cast<std::streamsize>(sphere.bytes.size()));
-    bin.close();
-    if (!bin) {
+    const std::string bytes(reinterpret_cast<const char*>(sphere.bytes.data()), sphere.bytes.size());
+    if (!writeWholeFile(folder + "/" + binName, bytes)) {
       problem = "cannot write " + binName + " into " + folder;
       return false;
     }
     written.push_back(binName);
   }
-  std::ofstream out(dir / fileSystemPath(gltfName), std::ios::binary | std::ios::trunc);
-  out << doc.pretty() << "\n";
-  out.close();
-  if (!out) {
+  if (!writeWholeFile(folder + "/" + gltfName, doc.pretty() + "\n")) {
     problem = "cannot write " + gltfName + " into " + folder;
     return false;
   }

@@ -86,9 +86,9 @@ bool preparePreviewFolder(const std::string& folder, std::string& problem) {
 
 namespace {
 // Balls are rendered in batches, whose linear images and decoded textures
-// stay within kBatchBytes (at least one ball a batch, at most kBatchBalls);
-// the textures a batch samples are decoded for it and dropped after it.
-constexpr size_t kBatchBytes = size_t{256} << 20;
+// stay within the settings' batchBytes (at least one ball a batch, at most
+// kBatchBalls); the textures a batch samples are decoded for it and dropped
+// after it.
 constexpr size_t kBatchBalls = 32;
 
 // The largest texture side a ball of `size` pixels can show: u runs once
@@ -177,7 +177,7 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
     std::vector<BallShader> shaders;
     for (size_t i = first; i < entries.size(); ++i) {
       if (i > first && (i - first >= kBatchBalls ||
-                        (i - first + 1) * imageBytes + decoder.pixelBytes() > kBatchBytes))
+                        (i - first + 1) * imageBytes + decoder.pixelBytes() > settings.batchBytes))
         break;
       end = i + 1;
       const PreviewEntry& entry = entries[i];
@@ -194,6 +194,7 @@ bool writePreview(const std::string& folder, const std::vector<PreviewEntry>& en
       shaders.push_back(ballShaderFor(entry.root, fallbackLighting));
       sheet.push_back(std::move(card));
     }
+    ++files.batches;
     std::vector<LinearImage> images;
     const bool rendered =
         settings.reference

@@ -17,6 +17,9 @@ namespace host::preview {
 constexpr int kDefaultPreviewSize = 256;
 constexpr int kMinPreviewSize = 16;
 constexpr int kMaxPreviewSize = 4096;
+// What a batch of balls holds at most when no smaller budget is given:
+// their linear images and the textures they sample, decoded.
+constexpr size_t kDefaultBatchBytes = size_t{256} << 20;
 
 // The page (the first of them: a page holds kCardsPerPage cards at most,
 // the rest go to index-2.html and so on), and the list of the files the
@@ -49,6 +52,9 @@ struct PreviewSettings {
   ReferenceQuality referenceQuality;
   // What the decoded pixels of one texture may take (--max-memory).
   size_t maxImageBytes = kMaxDecodedBytes;
+  // What a batch of balls may hold (--max-memory): a batch has one ball at
+  // least, and at most 32.
+  size_t batchBytes = kDefaultBatchBytes;
 };
 
 struct PreviewFiles {
@@ -64,6 +70,8 @@ struct PreviewFiles {
   // Entries (by index) with a missing or undecodable texture, whose images
   // carry the mark.
   std::vector<size_t> marked;
+  // How many batches the balls were rendered in.
+  size_t batches = 0;
 };
 
 // Decodes the textures of every entry, renders them at settings.size

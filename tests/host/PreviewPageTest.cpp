@@ -257,6 +257,52 @@ TEST(PreviewFiles, LaterBatchesDecodeTheirTexturesAgain) {
   EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
 }
 
+// The batch budget (--max-memory) bounds how many balls a batch holds, one
+// at the least, and changes no image.
+TEST(PreviewFiles, ASmallerBatchBudgetRendersFewerBallsABatchAndTheSameImages) {
+  host::Session session(testing_support::modulePath());
+  std::string error;
+  ASSERT_TRUE(session.start(error)) << error;
+  {
+    preview_test::TreeMaker tree(session);
+    const std::string red = preview_test::writeImage("budget-red.png", 4, preview_test::filled(4, 250, 10, 10));
+    std::vector<pv::PreviewEntry> entries(6);
+    for (pv::PreviewEntry& entry : entries) {
+      preview_test::TreeMaker::Surface s;
+      s.color = tree.texture(red);
+      entry.root = tree.lit(tree.surface(s));
+    }
+    const size_t ballBytes = 32 * 32 * sizeof(pv::Vec3);
+    struct Case {
+      size_t budget;
+      size_t batches;
+    };
+    std::vector<std::string> expected;
+    for (const Case c : {Case{pv::kDefaultBatchBytes, 1}, Case{ballBytes * 5 / 2, 3}, Case{1, 6}}) {
+      SCOPED_TRACE(c.budget);
+      const std::string folder = (std::filesystem::temp_directory_path() / "batch-budget").generic_string();
+      ASSERT_TRUE(pv::preparePreviewFolder(folder, error)) << error;
+      pv::PreviewSettings settings;
+      settings.size = 32;
+      settings.samples = 2;
+      settings.batchBytes = c.budget;
+      pv::PreviewFiles files;
+      ASSERT_TRUE(pv::writePreview(folder, entries, settings, tree.fallbackLighting(), files, error)) << error;
+      EXPECT_EQ(files.batches, c.batches);
+      std::vector<std::string> images;
+      for (const std::string& path : files.images) {
+        std::ifstream in(path, std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      if (expected.empty()) expected = images;
+      EXPECT_EQ(images, expected);
+    }
+    tree.release();
+  }
+  std::vector<std::string> problems;
+  EXPECT_EQ(session.teardown(problems), host::Teardown::Clean) << ::testing::PrintToString(problems);
+}
+
 // Past 64 balls the montage continues in contact-sheet-2.png; the manifest
 // names every file written, and a later preview into the folder removes
 // those and nothing else, even names of the same pattern.

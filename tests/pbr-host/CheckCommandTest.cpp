@@ -16,6 +16,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+// after windows.h, which it needs
+#include <tlhelp32.h>
 #else
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,7 +26,9 @@
 
 #include "HostCommand.h"
 #include "JsonTestSupport.h"
+#include "LinkedModule.h"
 #include "SocketFile.h"
+#include "check/WorkerPool.h"
 #include "core/ChildProcess.h"
 #include "core/DiskPaths.h"
 #include "files/PathText.h"
@@ -937,6 +941,118 @@ TEST(Check, PeakMemoryIsTheWorkersOwn) {
   const double afterBig = peakOf({root.string()}, small);
   EXPECT_GT(alone, 0);
   EXPECT_LT(afterBig, alone * 1.2 + 1024) << alone;
+}
+#endif
+
+#if defined(_WIN32)
+// The pbr-host processes that `parent` started and that still run, opened
+// to be waited for (the caller closes them).
+std::vector<HANDLE> runningWorkersOf(DWORD parent) {
+  std::vector<HANDLE> workers;
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return workers;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    if (entry.th32ParentProcessID != parent || _wcsicmp(entry.szExeFile, L"pbr-host.exe") != 0) continue;
+    const HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
+                                 entry.th32ProcessID);
+    if (!h) continue;
+    if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) workers.push_back(h);
+    else CloseHandle(h);
+  }
+  CloseHandle(snapshot);
+  return workers;
+}
+
+void closeAll(std::vector<HANDLE>& handles) {
+  for (HANDLE h : handles) CloseHandle(h);
+  handles.clear();
+}
+
+// The workers sit in a job object that ends them with the pool's process:
+// a pool ended hard (TerminateProcess, which it cannot answer) leaves no
+// worker running.
+TEST(Check, NoWorkerOutlivesAPoolEndedHard) {
+  const fs::path root = freshFolder("check_job_object");
+  writeFile(root / "hang-1.qmx", "{}");
+  writeFile(root / "hang-2.qmx", "{}");
+  WorkerFault fault("hang:hang-");
+  host::ProcessHandle pool = nullptr;
+  std::string why;
+  ASSERT_TRUE(host::startProcess(PBR_HOST_PATH, {"check", root.string(), "--json", "--jobs", "2"}, "",
+                                 root.string() + ".out", root.string() + ".err", pool, why))
+      << why;
+  std::vector<HANDLE> workers;
+  for (int i = 0; i < 300 && workers.size() < 2; ++i) {
+    closeAll(workers);
+    Sleep(100);
+    workers = runningWorkersOf(GetProcessId(pool));
+  }
+  ASSERT_EQ(workers.size(), 2u) << readText(root.string() + ".err");
+  TerminateProcess(pool, 9);
+  EXPECT_EQ(WaitForSingleObject(pool, 30000), WAIT_OBJECT_0);
+  CloseHandle(pool);
+  EXPECT_EQ(WaitForMultipleObjects(static_cast<DWORD>(workers.size()), workers.data(), TRUE, 30000), WAIT_OBJECT_0);
+  for (HANDLE h : workers) TerminateProcess(h, 9);  // none, unless the job object failed
+  closeAll(workers);
+}
+
+// Ctrl-C on Windows, without a console (wine without a terminal has none
+// to send it): the pool's handler driven as the system calls it. The
+// worker that runs is stopped and its file left out of the report, also
+// when the console's Ctrl-C ended that worker first (it shares the console;
+// its exit code is then STATUS_CONTROL_C_EXIT); no file starts after it.
+TEST(Check, CtrlCLeavesTheFileOfAWorkerItEndedOutOfTheReport) {
+  const fs::path root = freshFolder("check_console_break");
+  for (const char* name : {"a.qmx", "hang.qmx", "z.qmx"}) writeFile(root / name, "{}");
+  WorkerFault fault("hang:hang.qmx");
+  for (const bool workerFirst : {false, true}) {
+    SCOPED_TRACE(workerFirst ? "the worker ended by the console first" : "the handler alone");
+    pbrhost::check::PoolSettings settings;
+    settings.executable = PBR_HOST_PATH;
+    settings.jobs = 1;
+    settings.timeoutSeconds = 30;
+    const std::vector<std::string> files = {(root / "a.qmx").string(), (root / "hang.qmx").string(),
+                                            (root / "z.qmx").string()};
+    std::vector<size_t> reported;
+    int ticks = 0;
+    bool broken = false;
+    bool endWorker = workerFirst;
+    const bool complete = pbrhost::check::runWorkers(
+        settings, files.size(),
+        [&](size_t job) {
+          return std::vector<std::string>{"--module", testing_support::modulePath(), "check-worker", "--file",
+                                          files[job]};
+        },
+        [&](size_t job, pbrhost::check::WorkerEnd&) { reported.push_back(job); },
+        [&]() {
+          // Once a.qmx is done and the worker of hang.qmx has run a while.
+          if (broken || reported.empty() || ++ticks < 3 || ticks > 400) return;
+          std::vector<HANDLE> workers = runningWorkersOf(GetCurrentProcessId());
+          if (workers.size() != 1) {
+            closeAll(workers);
+            return;
+          }
+          if (endWorker) {
+            // The handler on a later tick, if the pool has not stopped by
+            // then on seeing how its worker ended.
+            TerminateProcess(workers[0], STATUS_CONTROL_C_EXIT);
+            WaitForSingleObject(workers[0], 10000);
+            endWorker = false;
+          } else {
+            pbrhost::check::onConsoleBreak(CTRL_C_EVENT);
+            broken = true;
+          }
+          closeAll(workers);
+        });
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(reported, std::vector<size_t>{0});
+    std::vector<HANDLE> left = runningWorkersOf(GetCurrentProcessId());
+    EXPECT_EQ(left.size(), 0u);
+    for (HANDLE h : left) TerminateProcess(h, 9);
+    closeAll(left);
+  }
 }
 #endif
 

@@ -19,6 +19,7 @@
 #include "cli/Messages.h"
 #include "commands/Commands.h"
 #include "core/DiskPaths.h"
+#include "core/MachineMemory.h"
 #include "core/ModuleLibrary.h"
 #include "core/Utf8Paths.h"
 #include "diagnosis/Diagnostics.h"
@@ -485,7 +486,7 @@ int runLibraryCheck(const std::string& modulePath, const CheckOptions& options) 
   settings.executable = ck::executablePath();
   settings.jobs = options.jobs ? options.jobs : ck::coreCount();
   settings.timeoutSeconds = options.timeoutSeconds;
-  settings.maxMemoryKB = (options.output.maxMemoryMB ? options.output.maxMemoryMB : ck::machineMemoryKB() / 4 / 1024) * 1024;
+  settings.maxMemoryKB = (options.output.maxMemoryMB ? options.output.maxMemoryMB : host::machineMemoryKB() / 4 / 1024) * 1024;
   run.maxMemoryKB = settings.maxMemoryKB;
   Progress progress(indices.size());
   std::vector<std::string> rawAnswers(indices.size());

@@ -96,13 +96,6 @@ std::atomic<bool> gInterrupted{false};
 
 #if defined(_WIN32)
 
-BOOL WINAPI onConsoleBreak(DWORD event) {
-  // Ctrl-C and Ctrl-Break; a closed console, a log-off or a shutdown end
-  // the process after this answer, and the job object ends the workers.
-  gInterrupted = true;
-  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
-}
-
 void collect(Slot& slot, WorkerEnd& end) {
   DWORD code = 0;
   GetExitCodeProcess(slot.process, &code);
@@ -286,6 +279,15 @@ long long memoryKB(const Slot& slot) {
 
 }  // namespace
 
+#if defined(_WIN32)
+BOOL WINAPI onConsoleBreak(DWORD event) {
+  // Ctrl-C and Ctrl-Break; a closed console, a log-off or a shutdown end
+  // the process after this answer, and the job object ends the workers.
+  gInterrupted = true;
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
+#endif
+
 std::string signalName(unsigned long signal) {
 #if defined(_WIN32)
   (void)signal;
@@ -308,19 +310,6 @@ std::string signalName(unsigned long signal) {
 }
 
 std::string executablePath() { return host::executablePath(); }
-
-long long machineMemoryKB() {
-#if defined(_WIN32)
-  MEMORYSTATUSEX status{};
-  status.dwLength = sizeof status;
-  if (!GlobalMemoryStatusEx(&status)) return 0;
-  return static_cast<long long>(status.ullTotalPhys / 1024);
-#else
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long size = sysconf(_SC_PAGESIZE);
-  return pages > 0 && size > 0 ? static_cast<long long>(pages) * (size / 1024) : 0;
-#endif
-}
 
 long long ownPeakMemoryKB() {
 #if defined(_WIN32)
@@ -461,9 +450,14 @@ bool runWorkers(const PoolSettings& settings, size_t count,
     for (int ended = waitForEnd(slots, wait); ended >= 0; ended = waitForEnd(slots, std::chrono::milliseconds(0))) {
       WorkerEnd end;
       collect(slots[static_cast<size_t>(ended)], end);
-      // A worker the pool killed on an interrupt did not finish its file.
+      // A worker the pool killed on an interrupt did not finish its file,
+      // nor one that Ctrl-C or Ctrl-Break ended itself (the workers share
+      // the pool's console, and may end before the pool hears of it): the
+      // run is interrupted then, whichever comes first.
       const Slot& done = slots[static_cast<size_t>(ended)];
-      const bool report = done.timedOut || done.overMemory || !done.killed;
+      const bool byConsole = end.how == WorkerEnd::How::Exception && end.code == STATUS_CONTROL_C_EXIT;
+      if (byConsole) gInterrupted = true;
+      const bool report = done.timedOut || done.overMemory || (!done.killed && !byConsole);
       if (report) {
         finish(slots[static_cast<size_t>(ended)], end);
       } else {

@@ -46,8 +46,12 @@ bool runWorkers(const PoolSettings& settings, size_t count,
                 const std::function<std::vector<std::string>(size_t)>& argumentsOf,
                 const std::function<void(size_t, WorkerEnd&)>& finished, const std::function<void()>& tick);
 
-// The machine's physical memory, in kilobytes.
-long long machineMemoryKB();
+#if defined(_WIN32)
+// The pool's console control handler (Ctrl-C, Ctrl-Break, a closed
+// console), as the system calls it while runWorkers runs; declared here
+// for the tests, which drive it where no console can send the event.
+int __stdcall onConsoleBreak(unsigned long event);
+#endif
 
 // A worker's own peak memory, in kilobytes (what it reads of itself, not
 // counting the process it was started from).

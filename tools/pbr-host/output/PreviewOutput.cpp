@@ -10,6 +10,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/Messages.h"
 #include "core/FaultPlan.h"
+#include "core/MachineMemory.h"
 #include "diagnosis/Diagnostics.h"
 #include "output/ImportOutput.h"
 #include "preview/Preview.h"
@@ -135,10 +136,15 @@ PreviewResult writePreview(host::Session& session, const OutputOptions& options,
   // The host's lighting for a tree that holds no lighting model.
   TMCCountedPtr<host::ModuleShaderNode> fallback = session.shaderNode(pbrcontract::codes::kCorvane);
   pv::PreviewSettings settings;
-  // A texture may take a quarter of what the preview may hold, and never
-  // more than the preview's own budget.
-  if (options.maxMemoryMB > 0)
-    settings.maxImageBytes = std::min(host::kMaxDecodedBytes, static_cast<size_t>(options.maxMemoryMB) << 18);
+  // A batch of balls may hold half of what the preview may hold (by
+  // default a quarter of the machine's memory), a texture a quarter, and
+  // neither more than the preview's own budgets.
+  const size_t limit = options.maxMemoryMB > 0 ? static_cast<size_t>(options.maxMemoryMB) << 20
+                                               : static_cast<size_t>(host::machineMemoryKB() / 4) << 10;
+  if (limit > 0) {
+    settings.batchBytes = std::min(pv::kDefaultBatchBytes, limit / 2);
+    settings.maxImageBytes = std::min(host::kMaxDecodedBytes, limit / 4);
+  }
   settings.size = options.previewSize;
   settings.title = title;
   settings.environment = options.environment;
