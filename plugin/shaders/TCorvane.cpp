@@ -1,7 +1,5 @@
 #include "shaders/TCorvane.h"
 
-#include <type_traits>
-
 #include "shaders/CorvaneLights.h"
 
 using corvane::LightingConstants;
@@ -96,13 +94,12 @@ class LightBatch {
   // are done. A colour is written as one row, so that the sums may read it
   // whole or lane by lane without that stall. The alternate colours are
   // kept only in alternate-light mode.
-  template <bool kAltLight>
-  void add(const LightSample& light, int at) {
+  void add(const LightSample& light, int at, bool altLight) {
     fX[at] = light.direction.x;
     fY[at] = light.direction.y;
     fZ[at] = light.direction.z;
     putColor(fColor[at], light.color);
-    if constexpr (kAltLight) putColor(fAltColor[at], light.altColor);
+    if (altLight) putColor(fAltColor[at], light.altColor);
   }
 
   // Evaluates the first `count` lights on `path` and adds them into the
@@ -281,12 +278,10 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   LightSums sums{};
   LightSample light{};
   light.flag = 1;
-  const ILightList* const lights = context.lights;
   const uint8 queryFlag = context.options->lightQueryFlag;
-  uint8 lightFlags = result.lightFlags;
   auto sampleLight = [&](int32 i) {
-    const bool accepted = lights->sample(light, i, context, queryFlag, false);
-    lightFlags = static_cast<uint8>(lightFlags | light.flag);
+    const bool accepted = context.lights->sample(light, i, context, queryFlag, false);
+    result.lightFlags = static_cast<uint8>(result.lightFlags | light.flag);
     return accepted;
   };
   int32 i = 0;
@@ -294,27 +289,19 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   if (i < lightCount) {
     // The first accepted light: what the lights share is worked out now, once.
     const LightingConstants k = lightingConstants(frame, surface, in);
-    auto gather = [&](auto altLight) {
-      constexpr bool kAltLight = decltype(altLight)::value;
-      LightBatch batch;
-      int count = 0;
-      batch.add<kAltLight>(light, count++);
-      for (++i; i < lightCount; ++i) {
-        if (!sampleLight(i)) continue;
-        batch.add<kAltLight>(light, count++);
-        if (count == LightBatch::kCapacity) {
-          batch.flush(sums, k, path, count);
-          count = 0;
-        }
+    LightBatch batch;
+    int count = 0;
+    batch.add(light, count++, k.altLight);
+    for (++i; i < lightCount; ++i) {
+      if (!sampleLight(i)) continue;
+      batch.add(light, count++, k.altLight);
+      if (count == LightBatch::kCapacity) {
+        batch.flush(sums, k, path, count);
+        count = 0;
       }
-      batch.flush(sums, k, path, count);
-    };
-    if (k.altLight)
-      gather(std::true_type{});
-    else
-      gather(std::false_type{});
+    }
+    batch.flush(sums, k, path, count);
   }
-  result.lightFlags = lightFlags;
 
   float3 diffuse = sums.diffuse;
   float3 specular = sums.specular;
