@@ -4,24 +4,35 @@
 #include <cmath>
 
 #include "PBRContract.h"
-#include "scene/HostComponents.h"
+#include "scene/HostNode.h"
 
 namespace host::preview {
 
 namespace {
 
-// The module's lighting shader node, also behind the host's "stuv" wrappers.
-ModuleShaderNode* lightingShaderOf(IHostShaderNode* node) {
-  for (int depth = 0; node && depth < 64; ++depth) {
-    if (auto* module = dynamic_cast<ModuleShaderNode*>(node)) {
-      if (module->code == pbrcontract::codes::kCorvane) return module;
-      return nullptr;
-    }
-    auto* component = dynamic_cast<ComponentNode*>(node);
-    if (!component || component->code != pbrcontract::codes::kUVWrapper) return nullptr;
-    node = component->paramNode(pbrcontract::params::kWrapped);
+// The record of the module's lighting shader in a tree's record, also
+// behind the host's "stuv" wrappers; null when there is none.
+const NodeRecord* lightingRecordOf(const NodeRecord& root) {
+  const std::string lighting = codeText(pbrcontract::codes::kCorvane), wrapper = codeText(pbrcontract::codes::kUVWrapper),
+                    wrapped = codeText(pbrcontract::params::kWrapped);
+  for (const NodeRecord* r = &root; r && r->form == NodeRecord::Form::Component;) {
+    if (r->code == lighting) return r->shader ? r : nullptr;
+    if (r->code != wrapper) return nullptr;
+    const NodeRecord* inner = nullptr;
+    for (const NodeRecord& child : r->children)
+      if (child.key == wrapped) inner = &child;
+    r = inner;
   }
   return nullptr;
+}
+
+// The live node of a component's parameter `key` (null when it is none).
+IHostShaderNode* paramNodeOf(const NodeRecord& component, uint32 key) {
+  const std::string name = codeText(key);
+  IHostShaderNode* node = nullptr;
+  for (const NodeRecord& child : component.children)
+    if (child.key == name) node = child.node;
+  return node;
 }
 
 bool isFinite(Vec3 c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
@@ -40,10 +51,11 @@ float schlickReflectance(float cosine, float refractionIndex) {
 }  // namespace
 
 BallShader ballShaderFor(IHostShaderNode* root, I3DExShader* fallback) {
-  ModuleShaderNode* lighting = lightingShaderOf(root);
-  if (!lighting || !lighting->shader()) return {root, fallback};
-  return {root, lighting->shader(), lighting->paramNode(pbrcontract::params::input(4)),
-          lighting->paramNode(pbrcontract::params::input(5))};
+  const NodeRecord tree = recordNode(root);
+  const NodeRecord* lighting = lightingRecordOf(tree);
+  if (!lighting) return {root, fallback};
+  return {root, lighting->shader, paramNodeOf(*lighting, pbrcontract::params::input(4)),
+          paramNodeOf(*lighting, pbrcontract::params::input(5))};
 }
 
 Vec3 composeLighting(const LightingResult& lit) {

@@ -69,6 +69,12 @@ void ModuleShaderNode::releaseReferences() {
   ComponentNode::releaseReferences();
 }
 
+NodeRecord ModuleShaderNode::record() const {
+  NodeRecord r = ComponentNode::record();
+  r.shader = fShader.get();
+  return r;
+}
+
 MCErr ModuleShaderNode::setParameter(uint32 key, const void* value, int32 flag) {
   if (refused(CallKind::Component, "setParameter")) return mcerr::kOutOfMemory;
   if (!value || !fExchanger) return mcerr::kNotCarriedOut;

@@ -49,6 +49,8 @@ class ModuleShaderNode : public ComponentNode, public ReflectionSource {
   MCErr sampleVector(TVector3& v, void* context) override;
   // For a shader that implements a reflection (the metal shader).
   bool sampleReflection(ReflectionSample& reflection, const ShadingInput& input) override;
+  // A component's record, with the shader.
+  NodeRecord record() const override;
 
   I3DExShader* shader() const { return fShader.get(); }
   IExDataExchanger* exchanger() const { return fExchanger.get(); }

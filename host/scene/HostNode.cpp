@@ -55,9 +55,10 @@ std::string codeText(uint32 code) {
 
 NodeRecord recordNode(IHostShaderNode* node) {
   if (!node) return {};
-  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) return described->record();
   NodeRecord r;
-  r.form = NodeRecord::Form::Foreign;
+  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) r = described->record();
+  else r.form = NodeRecord::Form::Foreign;
+  r.node = node;
   return r;
 }
 

@@ -34,7 +34,10 @@ std::string codeText(uint32 code);
 // the tangent frame of the shaded point (unit vectors along +u and +v), the
 // extent of the shaded sample in texture coordinates (0: a point), by which
 // textures are filtered, and how far one unit of u and of v lies on the
-// surface (0: not known), by which bump slopes are measured.
+// surface (0: not known), by which bump slopes are measured; and how
+// textures are read between their pixels: bilinear, smooth (a bump's height,
+// whose slope must not step from pixel to pixel of the texture) or from the
+// nearest pixel alone.
 struct SurfaceFrame {
   TVector3 tangent;
   TVector3 bitangent;
@@ -42,6 +45,7 @@ struct SurfaceFrame {
   real32 footprintV = 0;
   real32 lengthOfU = 0;
   real32 lengthOfV = 0;
+  enum class Filter : uint8 { Bilinear, Smooth, Nearest } filter = Filter::Bilinear;
 };
 
 // The host's readings of an input node (its own calls: neither counted nor

@@ -3,8 +3,8 @@
 // record(); recordNode in HostNode.h reads a live tree), readPrintedNode
 // reads the printed form back, and nodeJson prints a record as the import
 // output shows it.
-// Whoever walks a tree (the readable tree, the page, the texture decoder)
-// walks a NodeRecord and switches on its form, so a new form of node is
+// Whoever walks a tree (the readable tree, the page, the texture decoder,
+// the preview's search for the lighting model) walks a NodeRecord and switches on its form, so a new form of node is
 // taught here and the compiler points at every walk that misses it.
 #pragma once
 
@@ -15,6 +15,9 @@
 #include "MCCore.h"
 #include "RenderRecords.h"
 #include "core/HostJson.h"
+
+class IHostShaderNode;
+class I3DExShader;
 
 namespace host {
 
@@ -44,6 +47,10 @@ struct NodeRecord {
   std::string path;                 // Texture: the text set on its file object
   bool invert = false;              // Texture
   HostTexture* texture = nullptr;   // Texture, read from a live tree (null when read back)
+  // Read from a live tree (null when read back): the node recorded, and for
+  // a Component that is one of the module's shaders, that shader.
+  IHostShaderNode* node = nullptr;
+  I3DExShader* shader = nullptr;
   std::string code;                 // Operator, Component: the four characters
   double number = 0;                // Number
   std::vector<NodeRecord> children; // Operator, Duplicate, Surface, Component

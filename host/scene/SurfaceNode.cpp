@@ -1,5 +1,6 @@
 #include "scene/SurfaceNode.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/FaultPlan.h"
@@ -14,6 +15,21 @@ constexpr real32 kBumpDepth = 0.04f;
 // The finite-difference step of a bump, in texture coordinates, when the
 // shaded sample has no extent.
 constexpr real32 kBumpStep = 1.0f / 1024.0f;
+
+// How far the lengths of an 8-bit normal map's own normals differ by
+// rounding: a shortfall within it is no spread of normals.
+constexpr real32 kNormalPrecision = 0.006f;
+
+// The glossiness of a lobe widened by a spread of normals of `variance` (the
+// mean squared angle, radians): the squared width of the lobe (alpha, the
+// square of the roughness) grows by it.
+real32 widenedGlossiness(real32 glossiness, real32 variance) {
+  if (!(variance > 0.0f) || !std::isfinite(glossiness)) return glossiness;
+  const real32 roughness = std::clamp(1.0f - glossiness, 0.0f, 1.0f);
+  const real32 alpha = roughness * roughness;
+  const real32 widened = std::min(1.0f, std::sqrt(std::sqrt(alpha * alpha + variance)));
+  return widened > roughness ? 1.0f - widened : glossiness;
+}
 
 TVector3 unitOr(const TVector3& v, const TVector3& otherwise) {
   const real32 l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -81,25 +97,78 @@ MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
     tangent = unitOr(crossOf(axis, n), {1, 0, 0});
     bitangent = crossOf(n, tangent);
   }
-  TVector3 t{0, 0, 1};
-  if (sampleNodeVector(normalInput, t, context)) {
-    const real32 sx = t.x * normalStrength, sy = t.y * normalStrength;
-    const TVector3 bent{tangent.x * sx + bitangent.x * sy + n.x * t.z, tangent.y * sx + bitangent.y * sy + n.y * t.z,
-                        tangent.z * sx + bitangent.z * sy + n.z * t.z};
-    s.normal = unitOr(bent, n);
-  } else if (normalInput && (normalInput->getOutputKinds() & (outputkind::kValue | outputkind::kColor))) {
-    // A bump: the height's slope along u and v by finite differences over
-    // the sample's extent, tilting the normal against it.
+  // A normal map: its normal at the two by two quarters of the sample's
+  // extent, each turned onto the frame and made unit. Their mean is the
+  // normal, and how far it falls short of unit (with what the texture's
+  // levels averaged away within each quarter) widens the lobe, so that a
+  // map finer than the sample shows as a rougher surface, not as glints.
+  const auto bend = [&](const TVector3& m) {
+    const real32 sx = m.x * normalStrength, sy = m.y * normalStrength;
+    return TVector3{tangent.x * sx + bitangent.x * sy + n.x * m.z, tangent.y * sx + bitangent.y * sy + n.y * m.z,
+                    tangent.z * sx + bitangent.z * sy + n.z * m.z};
+  };
+  bool mapped = false;
+  const bool extended = frame && (frame->footprintU > 0.0f || frame->footprintV > 0.0f);
+  if (extended && normalInput && (normalInput->getOutputKinds() & outputkind::kVector)) {
+    SurfaceFrame quarter = *frame;
+    ShadingInput at = input;
+    at.hostData = &quarter;
+    // The length of the map's own normal at the middle (its nearest pixel):
+    // what the averaged ones fall short of.
+    quarter.footprintU = quarter.footprintV = 0.0f;
+    quarter.filter = SurfaceFrame::Filter::Nearest;
+    TVector3 atPoint{0, 0, 1};
+    sampleNodeVector(normalInput, atPoint, &at);
+    const real32 ownLength = std::sqrt(atPoint.x * atPoint.x + atPoint.y * atPoint.y + atPoint.z * atPoint.z);
+    const real32 unit = ownLength > 0.0f && std::isfinite(ownLength) ? ownLength : 1.0f;
+    quarter.footprintU = 0.5f * frame->footprintU;
+    quarter.footprintV = 0.5f * frame->footprintV;
+    quarter.filter = frame->filter;
+    TVector3 sum{0, 0, 0};
+    real32 shortfall = 0.0f;
+    int read = 0;
+    for (int k = 0; k < 4; ++k) {
+      at.u = input.u + ((k & 1) ? 0.25f : -0.25f) * frame->footprintU;
+      at.v = input.v + ((k & 2) ? 0.25f : -0.25f) * frame->footprintV;
+      TVector3 m{0, 0, 1};
+      if (!sampleNodeVector(normalInput, m, &at)) continue;
+      ++read;
+      const real32 l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+      if (std::isfinite(l)) shortfall += std::max(0.0f, 1.0f - l / unit - kNormalPrecision);
+      const TVector3 b = unitOr(bend(m), n);
+      sum = {sum.x + b.x, sum.y + b.y, sum.z + b.z};
+    }
+    if (read > 0) {
+      mapped = true;
+      s.normal = unitOr(sum, n);
+      const real32 share = 1.0f / static_cast<real32>(read);
+      const real32 mean = std::min(1.0f, share * std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z));
+      s.glossiness = widenedGlossiness(s.glossiness, 2.0f * (1.0f - mean) + 2.0f * shortfall * share);
+    }
+  } else if (TVector3 t{0, 0, 1}; sampleNodeVector(normalInput, t, context)) {
+    mapped = true;
+    s.normal = unitOr(bend(t), n);
+  }
+  if (!mapped && normalInput && (normalInput->getOutputKinds() & (outputkind::kValue | outputkind::kColor))) {
+    // A bump: the height's slope along u and v by central differences over
+    // the sample's extent, tilting the normal against it. The height is read
+    // by the smooth filter, so that its slope, and the normal, run on
+    // without a step from one pixel of a magnified texture to the next.
     const real32 du = frame && frame->footprintU > 0.0f ? frame->footprintU : kBumpStep;
     const real32 dv = frame && frame->footprintV > 0.0f ? frame->footprintV : kBumpStep;
     const real32 lengthU = frame && frame->lengthOfU > 0.0f ? frame->lengthOfU : 1.0f;
     const real32 lengthV = frame && frame->lengthOfV > 0.0f ? frame->lengthOfV : 1.0f;
-    ShadingInput alongU = input, alongV = input;
-    alongU.u += du;
-    alongV.v += dv;
-    const real32 h = sampleNodeValue(normalInput, 0.0f, context);
-    const real32 slopeU = (sampleNodeValue(normalInput, 0.0f, &alongU) - h) / (du * lengthU);
-    const real32 slopeV = (sampleNodeValue(normalInput, 0.0f, &alongV) - h) / (dv * lengthV);
+    SurfaceFrame smooth = frame ? *frame : SurfaceFrame{tangent, bitangent};
+    smooth.filter = SurfaceFrame::Filter::Smooth;
+    ShadingInput at = input;
+    at.hostData = &smooth;
+    const auto heightAt = [&](real32 offsetU, real32 offsetV) {
+      at.u = input.u + offsetU;
+      at.v = input.v + offsetV;
+      return sampleNodeValue(normalInput, 0.0f, &at);
+    };
+    const real32 slopeU = (heightAt(0.5f * du, 0.0f) - heightAt(-0.5f * du, 0.0f)) / (du * lengthU);
+    const real32 slopeV = (heightAt(0.0f, 0.5f * dv) - heightAt(0.0f, -0.5f * dv)) / (dv * lengthV);
     const real32 ku = kBumpDepth * normalStrength * slopeU, kv = kBumpDepth * normalStrength * slopeV;
     const TVector3 bent{n.x - tangent.x * ku - bitangent.x * kv, n.y - tangent.y * ku - bitangent.y * kv,
                         n.z - tangent.z * ku - bitangent.z * kv};

@@ -19,10 +19,11 @@ class ReflectionSource {
 // Shading fills the surface sample from its inputs: the colour, the specular
 // colour from the reflectivity, the glossiness, the normal (a vector input
 // is a tangent-space normal on the shaded point's frame, its slope scaled by
-// the normal strength; an input that yields a value instead, such as a bump
-// texture, is a height whose slope along u and v, by finite differences,
-// tilts the normal on that frame), the glow from the emission and the alpha from the
-// opacity; and the host's layers of the shading result: the reflection, and
+// the normal strength, read over the sample's extent, whose spread of
+// normals lowers the glossiness; an input that yields a value instead, such
+// as a bump texture, is a height, read by a smooth filter, whose slope along
+// u and v, by finite differences, tilts the normal on that frame), the glow
+// from the emission and the alpha from the opacity; and the host's layers of the shading result: the reflection, and
 // from the refraction input its weight as the transmission (its colour as
 // the tint) with the refraction index. An empty input keeps the default of
 // defaultShading.

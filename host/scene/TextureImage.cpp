@@ -175,6 +175,71 @@ TColorRGBA sampleLevel(const uint8* bytes, const float* reals, int w, int h, flo
   }
   return {out[0], out[1], out[2], out[3]};
 }
+
+// A level's pixel nearest to (u, v).
+TColorRGBA sampleLevelNearest(const uint8* bytes, const float* reals, int w, int h, float u, float v, bool asColor,
+                              bool invert) {
+  if (w <= 0 || h <= 0 || (!bytes && !reals)) return {0, 0, 0, 1};
+  const int x = std::min(w - 1, floorToInt(wrapUnit(u) * static_cast<float>(w)));
+  const int y = std::min(h - 1, floorToInt((1.0f - wrapUnit(v)) * static_cast<float>(h)));
+  const Texel t = fetch(bytes, reals, static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x), asColor,
+                        invert);
+  return {t.c[0], t.c[1], t.c[2], t.c[3]};
+}
+
+// The uniform cubic B-spline's weights of the four pixels about a point at
+// `t` (0..1) past the second of them.
+void splineWeights(float t, float (&w)[4]) {
+  const float s = 1.0f - t, t2 = t * t, t3 = t2 * t;
+  w[0] = s * s * s * (1.0f / 6.0f);
+  w[1] = (3.0f * t3 - 6.0f * t2 + 4.0f) * (1.0f / 6.0f);
+  w[2] = (-3.0f * t3 + 3.0f * t2 + 3.0f * t + 1.0f) * (1.0f / 6.0f);
+  w[3] = t3 * (1.0f / 6.0f);
+}
+
+// A level read by the cubic B-spline over the four by four nearest pixels.
+TColorRGBA sampleLevelSmooth(const uint8* bytes, const float* reals, int w, int h, float u, float v, bool asColor,
+                             bool invert) {
+  if (w <= 0 || h <= 0 || (!bytes && !reals)) return {0, 0, 0, 1};
+  const float x = wrapUnit(u) * static_cast<float>(w) - 0.5f;
+  const float y = (1.0f - wrapUnit(v)) * static_cast<float>(h) - 0.5f;
+  const int x0 = floorToInt(x), y0 = floorToInt(y);
+  float wx[4], wy[4];
+  splineWeights(x - static_cast<float>(x0), wx);
+  splineWeights(y - static_cast<float>(y0), wy);
+  // The four columns and rows about the point start one before it; x0 and
+  // y0 lie in -1 .. size - 1, so each wraps at most once either way.
+  const auto wrap = [](int i, int n) { return i < 0 ? (i + n < 0 ? i + 2 * n : i + n) : i >= n ? (i - n >= n ? i - 2 * n : i - n) : i; };
+  size_t columns[4], rows[4];
+  for (int k = 0; k < 4; ++k) {
+    columns[k] = static_cast<size_t>(wrap(x0 - 1 + k, w));
+    rows[k] = static_cast<size_t>(wrap(y0 - 1 + k, h)) * static_cast<size_t>(w);
+  }
+  float out[4] = {0, 0, 0, 0};
+  if (bytes) {
+    const std::array<float, 256>& table = asColor ? kTables.color : kTables.data;
+    const unsigned flip = invert ? 255u : 0u;
+    for (int j = 0; j < 4; ++j) {
+      float row[4] = {0, 0, 0, 0};
+      for (int i = 0; i < 4; ++i) {
+        const uint8* p = bytes + (rows[j] + columns[i]) * 4;
+        for (int k = 0; k < 3; ++k) row[k] += table[p[k] ^ flip] * wx[i];
+        row[3] += kTables.data[p[3]] * wx[i];
+      }
+      for (int k = 0; k < 4; ++k) out[k] += row[k] * wy[j];
+    }
+  } else {
+    for (int j = 0; j < 4; ++j) {
+      float row[4] = {0, 0, 0, 0};
+      for (int i = 0; i < 4; ++i) {
+        const Texel t = fetch(bytes, reals, rows[j] + columns[i], asColor, invert);
+        for (int k = 0; k < 4; ++k) row[k] += t.c[k] * wx[i];
+      }
+      for (int k = 0; k < 4; ++k) out[k] += row[k] * wy[j];
+    }
+  }
+  return {out[0], out[1], out[2], out[3]};
+}
 }  // namespace
 
 TColorRGBA sampleTexture(const TextureImage& image, float u, float v, bool asColor, bool invert) {
@@ -183,6 +248,11 @@ TColorRGBA sampleTexture(const TextureImage& image, float u, float v, bool asCol
 
 TColorRGBA sampleTexture(const TextureImage& image, float u, float v, float extentU, float extentV, bool asColor,
                          bool invert) {
+  return sampleTexture(image, u, v, extentU, extentV, asColor, invert, TextureFilter::Bilinear);
+}
+
+TColorRGBA sampleTexture(const TextureImage& image, float u, float v, float extentU, float extentV, bool asColor,
+                         bool invert, TextureFilter filter) {
   if (image.fLevels.empty()) return {0, 0, 0, 1};
   const TextureImage::Level& top = image.fLevels.front();
   // The level whose pixels are half as large as the extent: between its
@@ -196,6 +266,11 @@ TColorRGBA sampleTexture(const TextureImage& image, float u, float v, float exte
   const float between = lod - static_cast<float>(below);
   const auto at = [&](size_t k) {
     const TextureImage::Level& l = image.fLevels[k];
+    switch (filter) {
+      case TextureFilter::Smooth: return sampleLevelSmooth(l.bytes, l.reals, l.width, l.height, u, v, asColor, invert);
+      case TextureFilter::Nearest: return sampleLevelNearest(l.bytes, l.reals, l.width, l.height, u, v, asColor, invert);
+      case TextureFilter::Bilinear: break;
+    }
     return sampleLevel(l.bytes, l.reals, l.width, l.height, u, v, asColor, invert);
   };
   const TColorRGBA a = at(below);

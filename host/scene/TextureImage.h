@@ -1,6 +1,6 @@
 // The pixels of a decoded image file and how the host's texture nodes
-// sample them: bilinear filtering between the pixels of a level of detail,
-// linear between levels by the sample's extent (mipmaps), wrapping texture
+// sample them: bilinear (or cubic B-spline) filtering between the pixels of
+// a level of detail, linear between levels by the sample's extent (mipmaps), wrapping texture
 // coordinates.
 #pragma once
 
@@ -10,6 +10,12 @@
 #include "RenderRecords.h"
 
 namespace host {
+
+// How a level of detail is read between its pixels: from the nearest two by
+// two (bilinear), from the nearest four by four by a cubic B-spline, whose
+// value and slope run on without a step from pixel to pixel (for a height,
+// whose slope is read as a normal), or as its nearest pixel alone.
+enum class TextureFilter { Bilinear, Smooth, Nearest };
 
 // Four channels per pixel, red, green, blue, alpha, top row first: 8-bit
 // values as stored in the file, or linear reals from a high-dynamic-range
@@ -36,7 +42,7 @@ class TextureImage {
   std::shared_ptr<const TextureImage> reducedTo(int maxSide) const;
 
  private:
-  friend TColorRGBA sampleTexture(const TextureImage&, float, float, float, float, bool, bool);
+  friend TColorRGBA sampleTexture(const TextureImage&, float, float, float, float, bool, bool, TextureFilter);
   struct Level {
     int width = 0, height = 0;
     const uint8* bytes = nullptr;
@@ -57,9 +63,12 @@ class TextureImage {
 // before decoding; alpha is never inverted.
 TColorRGBA sampleTexture(const TextureImage& image, float u, float v, bool asColor, bool invert);
 // The same over an extent of `extentU` x `extentV` in texture coordinates
-// (0: a point): from the levels whose pixels are about that size.
+// (0: a point): from the levels whose pixels are about that size, each read
+// by `filter`.
 TColorRGBA sampleTexture(const TextureImage& image, float u, float v, float extentU, float extentV, bool asColor,
                          bool invert);
+TColorRGBA sampleTexture(const TextureImage& image, float u, float v, float extentU, float extentV, bool asColor,
+                         bool invert, TextureFilter filter);
 
 // The sRGB transfer curve, both ways, on 0..1.
 float srgbToLinear(float encoded);

@@ -39,7 +39,11 @@ bool sampleTextureAt(const HostTexture* texture, void* context, bool asColor, TC
   const auto* input = static_cast<const ShadingInput*>(context);
   const auto* frame = input ? static_cast<const SurfaceFrame*>(input->hostData) : nullptr;
   out = sampleTexture(*texture->pixels, input ? input->u : 0.0f, input ? input->v : 0.0f,
-                      frame ? frame->footprintU : 0.0f, frame ? frame->footprintV : 0.0f, asColor, texture->invert());
+                      frame ? frame->footprintU : 0.0f, frame ? frame->footprintV : 0.0f, asColor, texture->invert(),
+                      !frame                                               ? TextureFilter::Bilinear
+                      : frame->filter == SurfaceFrame::Filter::Smooth  ? TextureFilter::Smooth
+                      : frame->filter == SurfaceFrame::Filter::Nearest ? TextureFilter::Nearest
+                                                                       : TextureFilter::Bilinear);
   return true;
 }
 
