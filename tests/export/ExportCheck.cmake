@@ -12,6 +12,19 @@
 #                  page index-*.html of each pair); it fails when the
 #                  materials without a named loss differ by more than 10
 #                  codes at the median or one of them by more than 25
+#   -DSTEP=three   loads every MaterialX document of OUT/<SET> through
+#                  three.js's MaterialX loader (the MaterialX package's, in
+#                  headless Chromium): no word from the loader, every value
+#                  and image of the document in the shader it made
+#   -DSTEP=three-refuse  the loader must refuse the broken documents
+#   -DSTEP=look-mtlx  the MaterialX documents drawn by that loader beside
+#                  the preview, for the examples and the first file of the
+#                  generated library (each shader compiles for seconds on
+#                  the software rasteriser): OUT/look-mtlx/. It fails when a
+#                  document does not load or its shader does not compile;
+#                  the differences are reported against the same limits,
+#                  which the loader's drawing does not meet (normal-mapped
+#                  materials), and do not fail it
 # Without node or tools/export-check/node_modules the check steps say
 # "export check skipped" (ctest counts them as skipped): ./scripts/test
 # installs them.
@@ -58,16 +71,18 @@ if(NOT NODE OR NOT EXISTS ${CHECKER}/node_modules/gltf-validator)
   message("export check skipped: node and tools/export-check/node_modules are needed (npm ci in tools/export-check)")
   return()
 endif()
-if(STEP STREQUAL "look")
-  set(look ${OUT}/look)
+# Renders SCENES as exported (glTF, or MaterialX through the loader) beside
+# the preview into LOOK, and fails past the limits when ENFORCE is set.
+function(look_comparison look source scenes enforce)
   file(REMOVE_RECURSE ${look})
   run(${COMPARE} studio ${look} 128)
-  set(scenes ${SOURCE}/examples/scenes/sample.qmx)
-  file(GLOB library ${OUT}/library-scenes/*.qmx)
-  list(SORT library)
-  list(APPEND scenes ${library})
+  set(compare compare)
+  set(what "the glTF export")
+  if(source STREQUAL "mtlx")
+    set(compare compare-mtlx)
+    set(what "the MaterialX export through three.js's MaterialX loader")
+  endif()
   set(all_reports "")
-  set(failed "")
   foreach(scene IN LISTS scenes)
     get_filename_component(stem ${scene} NAME_WE)
     file(MAKE_DIRECTORY ${look}/${stem})
@@ -77,11 +92,11 @@ if(STEP STREQUAL "look")
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "import-scene ${scene}: exit ${rc}")
     endif()
-    run(${NODE} ${CHECKER}/look.mjs ${look}/${stem}/export ${look} ${look}/${stem}/dump.html)
+    run(${NODE} ${CHECKER}/look.mjs ${look}/${stem}/export ${look} ${look}/${stem}/dump.html ${source})
     if(NOT run_rc EQUAL 0)
       message(FATAL_ERROR "the page did not render ${scene}: ${run_out}")
     endif()
-    run(${COMPARE} compare ${look}/${stem}/preview ${look}/${stem}/dump.html ${look}/${stem}/import.json
+    run(${COMPARE} ${compare} ${look}/${stem}/preview ${look}/${stem}/dump.html ${look}/${stem}/import.json
         ${look}/${stem}/report.txt)
     if(run_rc GREATER 1)
       message(FATAL_ERROR "look_compare ${scene}: ${run_err}")
@@ -119,12 +134,31 @@ if(STEP STREQUAL "look")
     list(GET unnamed ${middle} median)
     string(REGEX REPLACE "^0+([0-9])" "\\1" median "${median}")
   endif()
-  message("look comparison: ${n} materials, ${n_unnamed} without a named loss: median ${median} codes, "
+  message("look comparison (${source}): ${n} materials, ${n_unnamed} without a named loss: median ${median} codes, "
           "${unnamed_over} over 25; per file in ${look}/reports.txt")
-  if(median GREATER 10 OR unnamed_over GREATER 0)
-    message(FATAL_ERROR "the glTF export differs from the preview: median ${median} codes (at most 10), "
+  if(enforce AND (median GREATER 10 OR unnamed_over GREATER 0))
+    message(FATAL_ERROR "${what} differs from the preview: median ${median} codes (at most 10), "
                         "${unnamed_over} materials without a named loss over 25:${over_rows}")
   endif()
+endfunction()
+
+if(STEP STREQUAL "look")
+  set(scenes ${SOURCE}/examples/scenes/sample.qmx)
+  file(GLOB library ${OUT}/library-scenes/*.qmx)
+  list(SORT library)
+  list(APPEND scenes ${library})
+  look_comparison(${OUT}/look gltf "${scenes}" ON)
+  return()
+endif()
+if(STEP STREQUAL "look-mtlx")
+  if(NOT EXISTS ${CHECKER}/node_modules/@needle-tools/materialx)
+    message("export check skipped: the MaterialX package is needed (npm ci in tools/export-check)")
+    return()
+  endif()
+  file(GLOB library ${OUT}/library-scenes/*.qmx)
+  list(SORT library)
+  list(GET library 0 first)
+  look_comparison(${OUT}/look-mtlx mtlx "${SOURCE}/examples/scenes/sample.qmx;${first}" OFF)
   return()
 endif()
 if(STEP STREQUAL "check")
@@ -135,6 +169,14 @@ if(STEP STREQUAL "check")
   run(${NODE} ${CHECKER}/check-export.mjs ${shard} ${OUT}/${SET})
 elseif(STEP STREQUAL "refuse")
   run(${NODE} ${CHECKER}/check-export.mjs --refuse ${SOURCE}/tests/export/broken)
+elseif(STEP STREQUAL "three")
+  set(shard)
+  if(SHARD)
+    set(shard --shard ${SHARD})
+  endif()
+  run(${NODE} ${CHECKER}/check-mtlx-three.mjs ${shard} ${OUT}/${SET})
+elseif(STEP STREQUAL "three-refuse")
+  run(${NODE} ${CHECKER}/check-mtlx-three.mjs --refuse ${SOURCE}/tests/export/broken)
 endif()
 message("${run_out}")
 if(NOT run_rc EQUAL 0)

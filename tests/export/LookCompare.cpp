@@ -15,6 +15,11 @@
 //     the upper and the lower half); exit 1 when a material passes 25 codes
 //     without a loss of its glTF form that says why (the median over all
 //     files is the test's to judge).
+//   look_compare compare-mtlx PREVIEW_DIR DUMP EXPORT_JSON [REPORT]
+//     the same for the page's rendering of the MaterialX documents: a loss
+//     is named when the MaterialX form names it (every loss not only
+//     glTF's), or when the page notes what the renderer cannot show
+//     (<pre id="n-N">).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -152,7 +157,7 @@ std::vector<unsigned char> base64(const std::string& text) {
 }
 
 int compare(const std::string& previewDir, const std::string& dumpPath, const std::string& exportJson,
-            const std::string& reportPath) {
+            const std::string& reportPath, bool materialX) {
   const std::string dump = readText(dumpPath);
   picojson::value doc;
   const std::string error = picojson::parse(doc, readText(exportJson));
@@ -164,12 +169,15 @@ int compare(const std::string& previewDir, const std::string& dumpPath, const st
   std::vector<bool> named(masters.size(), false);
   if (doc.get("export").is<picojson::object>())
     for (const picojson::value& entry : doc.get("export").get("lost").get<picojson::array>()) {
-      bool glTF = false;
+      bool ours = false;
       for (const picojson::value& what : entry.get("what").get<picojson::array>())
-        if (what.get<std::string>().rfind("MaterialX:", 0) != 0) glTF = true;
+        if (what.get<std::string>().rfind(materialX ? "glTF:" : "MaterialX:", 0) != 0) ours = true;
       const size_t index = static_cast<size_t>(entry.get("masterShader").get<double>());
-      if (index < named.size()) named[index] = glTF;
+      if (index < named.size()) named[index] = ours;
     }
+  if (materialX)
+    for (size_t i = 0; i < named.size(); ++i)
+      if (dump.find("<pre id=\"n-" + std::to_string(i) + "\">") != std::string::npos) named[i] = true;
   std::vector<std::string> previews;
   for (const auto& entry : fs::directory_iterator(previewDir))
     if (entry.path().extension() == ".png" && entry.path().filename().string().rfind("contact-sheet", 0) != 0)
@@ -282,7 +290,7 @@ int compare(const std::string& previewDir, const std::string& dumpPath, const st
       body.replace(body.find(key), key.size(), text);
     }
     std::ofstream(fs::path(pageDir) / "index.html")
-        << "<!doctype html><meta charset=\"utf-8\"><title>Preview and glTF</title>"
+        << "<!doctype html><meta charset=\"utf-8\"><title>Preview and " << (materialX ? "MaterialX" : "glTF") << "</title>"
         << "<style>figure{display:inline-block;margin:4px}img{margin:1px}</style>\n<pre>" << head << "</pre>\n"
         << body;
   }
@@ -294,7 +302,8 @@ int compare(const std::string& previewDir, const std::string& dumpPath, const st
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 3 && a[0] == "studio") return writeStudio(a[1], std::atoi(a[2].c_str()));
-  if ((a.size() == 4 || a.size() == 5) && a[0] == "compare") return compare(a[1], a[2], a[3], a.size() == 5 ? a[4] : "");
-  std::cerr << "usage: look_compare studio DIR SIZE | compare PREVIEW_DIR DUMP EXPORT_JSON [REPORT]\n";
+  if ((a.size() == 4 || a.size() == 5) && (a[0] == "compare" || a[0] == "compare-mtlx"))
+    return compare(a[1], a[2], a[3], a.size() == 5 ? a[4] : "", a[0] == "compare-mtlx");
+  std::cerr << "usage: look_compare studio DIR SIZE | compare|compare-mtlx PREVIEW_DIR DUMP EXPORT_JSON [REPORT]\n";
   return 2;
 }
