@@ -140,12 +140,16 @@ void probeCoordinates(Vec3 d, float& u, float& v) {
   v = v4[0];
 }
 
-void probeCoordinates(f4 x, f4 y, f4 z, f4& u, f4& v) {
+namespace {
+[[gnu::always_inline]] inline void coordinatesOf(f4 x, f4 y, f4 z, f4& u, f4& v) {
   v = acos4(y) * (1.0f / kPi);  // the angle from straight up
   u = atan2f4(x, -z) * (0.5f / kPi) + 0.5f;
   u = choose(finite4(u), u, splat(0.5f));
   v = choose(finite4(v), v, splat(0.5f));
 }
+}  // namespace
+
+void probeCoordinates(f4 x, f4 y, f4 z, f4& u, f4& v) { coordinatesOf(x, y, z, u, v); }
 
 Vec3 Environment::Level::at(float u, float v) const {
   // u wraps (|u| is small: directions give 0..1), v is clamped.
@@ -167,7 +171,7 @@ Vec3 Environment::Level::at(float u, float v) const {
   return {c[0], c[1], c[2]};
 }
 
-void Environment::Level::at(f4 u, f4 v, f4& r, f4& g, f4& b, f4& density) const {
+[[gnu::always_inline]] inline void Environment::Level::at(f4 u, f4 v, f4& r, f4& g, f4& b, f4& density) const {
   // As at() above, four lanes at once.
   f4 wrapped = u - __builtin_convertvector(__builtin_convertvector(u, i4), f4);
   wrapped = choose(wrapped < 0.0f, wrapped + 1.0f, wrapped);
@@ -321,40 +325,100 @@ void Environment::buildImportance() {
   const size_t w = static_cast<size_t>(level.width), h = static_cast<size_t>(level.height);
   // Importance: luminance times the texel's solid angle. Rows first, then
   // texels within the chosen row.
-  fInRow.assign(w * h, 0.0);
-  fRows.assign(h, 0.0);
-  fDensity.assign(w * h, 0.0f);
-  double total = 0.0;
+  std::vector<double> weight(w * h);
+  double total = 0.0, sphere = 0.0;
   for (size_t y = 0; y < h; ++y) {
     const double solid = std::sin(kPi * (static_cast<float>(y) + 0.5f) / static_cast<float>(h));
-    double sum = 0.0;
     for (size_t x = 0; x < w; ++x) {
-      sum += std::max(0.0f, luminance(level.texels[y * w + x])) * solid;
-      fInRow[y * w + x] = sum;
+      weight[y * w + x] = std::max(0.0f, luminance(level.texels[y * w + x])) * solid;
+      total += weight[y * w + x];
     }
-    for (size_t x = 0; x < w; ++x) fInRow[y * w + x] = sum > 0.0 ? fInRow[y * w + x] / sum : (x + 1.0) / static_cast<double>(w);
-    total += sum;
-    fRows[y] = total;
+    sphere += solid * static_cast<double>(w);
   }
-  fTotal = total;
+  fDensity.assign(w * h, 0.0f);
   if (!(total > 0.0)) return;
-  for (double& r : fRows) r /= total;
-  // Luminance over (total times the solid angle of a texel at the equator).
+  // The sun: the texels far above the mean luminance, if they are few. It
+  // is drawn from apart from the rest, so that each set of lights holds
+  // its share of both: a sun that gives most of the light no longer leaves
+  // the sky to one or two lights of a set, and its own lights are spread
+  // over its disc.
+  const double mean = total / sphere;
+  std::vector<char> inSun(w * h, 0);
+  double sunArea = 0.0;
+  for (size_t y = 0; y < h; ++y) {
+    const double solid = std::sin(kPi * (static_cast<float>(y) + 0.5f) / static_cast<float>(h));
+    for (size_t x = 0; x < w; ++x)
+      if (weight[y * w + x] > kSunFactor * mean * solid && solid > 0.0) {
+        inSun[y * w + x] = 1;
+        sunArea += solid;
+      }
+  }
+  const bool sun = sunArea > 0.0 && sunArea <= kSunArea * sphere && sunArea < sphere;
+  const auto build = [&](bool ofSun, Distribution& d) {
+    d.inRow.assign(w * h, 0.0);
+    d.rows.assign(h, 0.0);
+    d.total = 0.0;
+    for (size_t y = 0; y < h; ++y) {
+      double sum = 0.0;
+      for (size_t x = 0; x < w; ++x) {
+        if (!sun || (inSun[y * w + x] != 0) == ofSun) sum += weight[y * w + x];
+        d.inRow[y * w + x] = sum;
+      }
+      for (size_t x = 0; x < w; ++x) d.inRow[y * w + x] = sum > 0.0 ? d.inRow[y * w + x] / sum : (x + 1.0) / static_cast<double>(w);
+      d.total += sum;
+      d.rows[y] = d.total;
+    }
+    if (d.total > 0.0)
+      for (double& r : d.rows) r /= d.total;
+  };
+  build(false, fRest);
+  fSun = {};
+  if (sun) build(true, fSun);
+  if (!(fRest.total > 0.0)) {  // all the light in the sun: no split
+    build(false, fRest);
+    fSun = {};
+  }
+  // Luminance over (total times the solid angle of a texel at the equator),
+  // with a sun the mixture of both in their shares.
   const double texelSolid = (2.0 * kPi / static_cast<double>(w)) * (kPi / static_cast<double>(h));
-  for (size_t i = 0; i < w * h; ++i)
-    fDensity[i] = static_cast<float>(std::max(0.0f, luminance(level.texels[i])) / (total * texelSolid));
+  for (size_t i = 0; i < w * h; ++i) {
+    const double l = std::max(0.0f, luminance(level.texels[i]));
+    double density = l / (fRest.total * texelSolid);
+    if (hasSun()) density = inSun[i] ? kSunShare * l / (fSun.total * texelSolid) : (1.0 - kSunShare) * density;
+    fDensity[i] = static_cast<float>(density);
+  }
 }
 
 void Environment::look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const {
-  f4 u, v;
-  probeCoordinates(x, y, z, u, v);
+  Look one{x, y, z, width, {}, {}, {}, {}};
+  look(&one, 1);
+  r = one.r;
+  g = one.g;
+  b = one.b;
+  density = one.density;
+}
+
+void Environment::look(Look* looks, int count) const {
   // The nearest such level only: a light's radiance need not be smooth
   // between levels. (The coarser the level, the less memory the lights of
-  // a pixel wander over.)
+  // a pixel wander over.) Never the full-size level: a light's texel is at
+  // least twice as wide as the probe's own, even for a lobe sharper than
+  // that (a mirror's reflection reads the full probe itself), so that the
+  // lights of a sharp lobe read a level a quarter the size, which stays in
+  // the cache; their error does not change.
   const float texel = 2.0f * kPi / static_cast<float>(fLevels.front().width);
-  size_t level = 0;
-  for (float wide = texel * 2.0f; level + 1 < fLevels.size() && wide <= 0.5f * width; wide *= 2.0f) ++level;
-  fLevels[level].at(u, v, r, g, b, density);
+  // Every group's coordinates first, then every group's texels: the loads
+  // of all groups are under way together.
+  f4 u[kMaxLooks], v[kMaxLooks];
+  size_t levels[kMaxLooks];
+  count = std::clamp(count, 0, kMaxLooks);
+  for (int i = 0; i < count; ++i) {
+    coordinatesOf(looks[i].x, looks[i].y, looks[i].z, u[i], v[i]);
+    size_t level = std::min<size_t>(1, fLevels.size() - 1);
+    for (float wide = texel * 4.0f; level + 1 < fLevels.size() && wide <= 0.5f * looks[i].width; wide *= 2.0f) ++level;
+    levels[i] = level;
+  }
+  for (int i = 0; i < count; ++i) fLevels[levels[i]].at(u[i], v[i], looks[i].r, looks[i].g, looks[i].b, looks[i].density);
 }
 
 Environment::Grid Environment::grid(int maxWidth) const {
@@ -379,27 +443,44 @@ Vec3 Environment::radianceAt(float u, float v, float blur) const {
 
 std::vector<std::vector<Environment::Sample>> Environment::sampleSets(int sets, int perSet) const {
   std::vector<std::vector<Sample>> out(static_cast<size_t>(std::max(1, sets)));
-  if (perSet < 1 || !(fTotal > 0.0)) return out;
+  if (perSet < 1 || !(fRest.total > 0.0)) return out;
   const Level& level = importanceLevel();
   const size_t w = static_cast<size_t>(level.width), h = static_cast<size_t>(level.height);
-  const size_t count = out.size() * static_cast<size_t>(perSet);
+  // With a sun, its share of each set from the sun and the rest from the
+  // rest; a set too small to split draws from the mixture of the two.
+  const int fromSun = hasSun() ? static_cast<int>(std::lround(kSunShare * static_cast<float>(perSet))) : 0;
+  const bool split = fromSun > 0 && std::fabs(static_cast<float>(fromSun) / static_cast<float>(perSet) - kSunShare) < 1e-6f;
   Stream stream(kLightSeed);
   const float rotation = stream.next();
-  for (size_t i = 0; i < count; ++i) {
-    // Stratified in rows, a rotated radical inverse along them.
-    const double xiRow = (static_cast<double>(i) + stream.next()) / static_cast<double>(count);
-    float xiColumn = radicalInverse(static_cast<uint32_t>(i)) + rotation;
-    xiColumn -= std::floor(xiColumn);
-    const size_t y = pick(fRows, 0, h, xiRow);
-    const size_t x = pick(fInRow, y * w, w, xiColumn);
-    const float u = (static_cast<float>(x) + stream.next()) / static_cast<float>(w);
-    const float v = (static_cast<float>(y) + stream.next()) / static_cast<float>(h);
-    Sample sample;
-    sample.direction = probeDirection(u, v);
-    const f4 texel = level.rgba[y * w + x];
-    sample.radiance = {texel[0], texel[1], texel[2]};
-    sample.density = fDensity[y * w + x];
-    out[i % out.size()].push_back(sample);
+  const auto draw = [&](const Distribution& d, size_t count, float share) {
+    for (size_t i = 0; i < count; ++i) {
+      // Stratified in rows, a rotated radical inverse along them.
+      double xiRow = (static_cast<double>(i) + stream.next()) / static_cast<double>(count);
+      const Distribution* from = &d;
+      if (share < 1.0f) {  // the mixture: the sun's share of the strata first
+        from = xiRow < kSunShare ? &fSun : &fRest;
+        xiRow = xiRow < kSunShare ? xiRow / kSunShare : (xiRow - kSunShare) / (1.0 - kSunShare);
+      }
+      float xiColumn = radicalInverse(static_cast<uint32_t>(i)) + rotation;
+      xiColumn -= std::floor(xiColumn);
+      const size_t y = pick(from->rows, 0, h, xiRow);
+      const size_t x = pick(from->inRow, y * w, w, xiColumn);
+      const float u = (static_cast<float>(x) + stream.next()) / static_cast<float>(w);
+      const float v = (static_cast<float>(y) + stream.next()) / static_cast<float>(h);
+      Sample sample;
+      sample.direction = probeDirection(u, v);
+      const f4 texel = level.rgba[y * w + x];
+      sample.radiance = {texel[0], texel[1], texel[2]};
+      sample.density = fDensity[y * w + x];
+      out[i % out.size()].push_back(sample);
+    }
+  };
+  const size_t n = out.size();
+  if (split) {
+    draw(fRest, n * static_cast<size_t>(perSet - fromSun), 1.0f);
+    draw(fSun, n * static_cast<size_t>(fromSun), 1.0f);
+  } else {
+    draw(fRest, n * static_cast<size_t>(perSet), hasSun() ? kSunShare : 1.0f);
   }
   return out;
 }

@@ -55,7 +55,17 @@ class Environment {
   // Both at once for four directions, as a lobe `width` radians wide sees
   // them: from the level whose texels are about half that wide, the
   // radiance (by channel) and the density, blurred alike.
+  // (Never from the full-size level: the level below it at the finest.)
   void look(f4 x, f4 y, f4 z, float width, f4& r, f4& g, f4& b, f4& density) const;
+  // The same for `count` (at most kMaxLooks) groups of four directions at
+  // once, each group as wide as its own `width`: the lookups overlap.
+  struct Look {
+    f4 x, y, z;
+    float width;
+    f4 r, g, b, density;  // out
+  };
+  static constexpr int kMaxLooks = 4;
+  void look(Look* looks, int count) const;
 
   // The probe as the texels of one level, the finest at most `maxWidth`
   // across: the mean radiance of each, top row first.
@@ -81,11 +91,29 @@ class Environment {
   void buildImportance();
   std::vector<Level> fLevels;  // full size first, each half the last
   Vec3 fMean;
-  // Over the importance level's texels: the density of each, the
-  // cumulative shares of its rows and of the texels within each row.
+  // Over the importance level's texels, for the texels a light may be
+  // drawn from: the cumulative shares of the rows and of the texels within
+  // each row, and their total weight.
+  struct Distribution {
+    std::vector<double> rows, inRow;
+    double total = 0;
+  };
+  // The probe's sun (its few texels far brighter than the mean) and the
+  // rest; without a sun, `rest` holds every texel and `sun` is empty.
+  Distribution fRest, fSun;
+  // The density with which a light of sampleSets is drawn, a texel each:
+  // with a sun, the two distributions' mixed in the shares sampleSets
+  // draws from them.
   std::vector<float> fDensity;
-  std::vector<double> fRows, fInRow;
-  double fTotal = 0;
+
+ public:
+  // The share of each set of lights drawn from the sun when there is one.
+  static constexpr float kSunShare = 0.25f;
+  // Whether the probe has a sun: texels at least kSunFactor times the
+  // probe's mean luminance, together at most kSunArea of the sphere.
+  static constexpr float kSunFactor = 50.0f;
+  static constexpr float kSunArea = 0.005f;
+  bool hasSun() const { return fSun.total > 0.0; }
 };
 
 }  // namespace host::preview

@@ -48,7 +48,7 @@ f4 exp4(f4 x) {
 // above a horizon).
 static_assert(sizeof(LightSample) == 40 && offsetof(LightSample, altColor) == 12 &&
               offsetof(LightSample, direction) == 24 && offsetof(LightSample, flag) == 36);
-void emit(f4 x, f4 y, f4 z, f4 r, f4 g, f4 b, f4 scale, SampleLights& out) {
+[[gnu::always_inline]] inline void emit(f4 x, f4 y, f4 z, f4 r, f4 g, f4 b, f4 scale, SampleLights& out) {
   int lanes = _mm_movemask_ps(std::bit_cast<__m128>(scale > 0.0f));
   if (!lanes) return;
   // Each light's record from two transposed blocks: (r, g, b, x) and
@@ -59,20 +59,41 @@ void emit(f4 x, f4 y, f4 z, f4 r, f4 g, f4 b, f4 scale, SampleLights& out) {
   __m128 d0 = std::bit_cast<__m128>(y), d1 = std::bit_cast<__m128>(z), d2 = _mm_setzero_ps(), d3 = _mm_setzero_ps();
   _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
   const __m128 colorAndX[4] = {c0, c1, c2, c3}, yz[4] = {d0, d1, d2, d3};
-  for (; lanes; lanes &= lanes - 1) {
-    const int lane = __builtin_ctz(static_cast<unsigned>(lanes));
+  // Every lane's record is written at the next place, and the count moves
+  // on past it only if the lane is lit (no branch to guess; a sample's
+  // columns are never more than its list holds, so the records written
+  // past its last light stay within it).
+  for (int lane = 0; lane < 4; ++lane) {
     const __m128 c = colorAndX[lane], d = yz[lane];
-    float* record = reinterpret_cast<float*>(&out.lights[out.count++]);
+    float* record = reinterpret_cast<float*>(&out.lights[out.count]);
     const __m128 xy = _mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 3, 3));
     _mm_storeu_ps(record, _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0)));       // color, altColor red
     _mm_storeu_ps(record + 4, _mm_shuffle_ps(c, xy, _MM_SHUFFLE(2, 0, 2, 1)));  // altColor green, blue, x, y
     _mm_storel_pi(reinterpret_cast<__m64*>(record + 8), _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 2, 1)));  // z, flag 0
+    out.count += (lanes >> lane) & 1;
   }
 }
-void emit(const Studio::LightColumns& c, f4 scale, SampleLights& out) { emit(c.x, c.y, c.z, c.r, c.g, c.b, scale, out); }
+// The same for the lights of a set, whose records are made once: each is
+// copied with its colours scaled by its lane of `scale`.
+[[gnu::always_inline]] inline void emit(const Studio::LightColumns& c, f4 scale, SampleLights& out) {
+  const int lanes = _mm_movemask_ps(std::bit_cast<__m128>(scale > 0.0f));
+  if (!lanes) return;
+  const __m128 scales = std::bit_cast<__m128>(scale), one = _mm_set1_ps(1.0f);
+  const auto copy = [&](int lane, __m128 s) {
+    float* record = reinterpret_cast<float*>(&out.lights[out.count]);
+    _mm_storeu_ps(record, _mm_mul_ps(std::bit_cast<__m128>(c.records[lane][0]), s));
+    _mm_storeu_ps(record + 4, _mm_mul_ps(std::bit_cast<__m128>(c.records[lane][1]), _mm_movelh_ps(s, one)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(record + 8), std::bit_cast<__m128>(c.records[lane][2]));
+    out.count += (lanes >> lane) & 1;
+  };
+  copy(0, _mm_shuffle_ps(scales, scales, _MM_SHUFFLE(0, 0, 0, 0)));
+  copy(1, _mm_shuffle_ps(scales, scales, _MM_SHUFFLE(1, 1, 1, 1)));
+  copy(2, _mm_shuffle_ps(scales, scales, _MM_SHUFFLE(2, 2, 2, 2)));
+  copy(3, _mm_shuffle_ps(scales, scales, _MM_SHUFFLE(3, 3, 3, 3)));
+}
 
-// Environment samples in columns of four, a colour and a density each as
-// `weigh` makes them from the sample and the count of its set; the lanes
+// Environment samples in columns of four, a colour (in the records) and a
+// density each as `weigh` makes them from the sample and the count of its set; the lanes
 // past the last sample are dark.
 template <class Weigh>
 std::vector<Studio::LightColumns> inColumns(const std::vector<Environment::Sample>& set, Weigh weigh) {
@@ -87,10 +108,12 @@ std::vector<Studio::LightColumns> inColumns(const std::vector<Environment::Sampl
     c.x[lane] = s.direction.x;
     c.y[lane] = s.direction.y;
     c.z[lane] = s.direction.z;
-    c.r[lane] = color.x;
-    c.g[lane] = color.y;
-    c.b[lane] = color.z;
     c.density[lane] = density;
+    // The light's record as handed out, but for its colours' scale: colour
+    // and alternative colour, direction, flag 0.
+    c.records[lane][0] = f4{color.x, color.y, color.z, color.x};
+    c.records[lane][1] = f4{color.y, color.z, s.direction.x, s.direction.y};
+    c.records[lane][2] = f4{s.direction.z, 0.0f, 0.0f, 0.0f};
   }
   return columns;
 }
@@ -180,12 +203,11 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
   // the lobe lights of the first; each weighs and fades them by its own
   // normals and view.
   static_assert(kLobeLights == 4 && kCoatLights == 4);
-  struct Lobe {
-    f4 x, y, z, density, r, g, b;
-  };
-  Lobe lobes[4], coats[4];
+  using Lobe = Environment::Look;
   // Reflected directions about half vectors at cosines `cosTheta` from the
-  // normal, turned by the pattern's angles.
+  // normal, turned by the pattern's angles. The radiance is looked up
+  // after all of them, a little blurred, as wide as the lobe is, so that
+  // few lights do not pick out single texels.
   const auto reflected = [&](const SamplePoint& at, const LobePoints& p, f4 cos2, float width, Lobe& lobe) {
     const Vec3 n = at.normal, v = at.view;
     const Vec3 axis = std::fabs(n.x) < 0.9f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
@@ -201,20 +223,27 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
     lobe.x = hx * twice - v.x;
     lobe.y = hy * twice - v.y;
     lobe.z = hz * twice - v.z;
-    // The radiance a little blurred, as wide as the lobe is, so that few
-    // lights do not pick out single texels.
-    fEnvironment->look(lobe.x, lobe.y, lobe.z, width, lobe.r, lobe.g, lobe.b, lobe.density);
+    lobe.width = width;
   };
+  // The lobe's and the coat's lights of each pair, one after the other.
+  Lobe drawn[Environment::kMaxLooks];
+  int found = 0, lobeOf[2] = {0, 0}, coatOf[2] = {0, 0};
+  static_assert(Environment::kMaxLooks >= 4);
   for (int s = 0; s < count; s += 2) {
     const LobePoints& p = fLobePoints[setOf(s)];
-    if (lobed) reflected(points[s], p, (1.0f - p.xi) / (1.0f + (a2 - 1.0f) * p.xi), 2.0f * alpha, lobes[s]);
+    if (lobed) {
+      lobeOf[s / 2] = found;
+      reflected(points[s], p, (1.0f - p.xi) / (1.0f + (a2 - 1.0f) * p.xi), 2.0f * alpha, drawn[found++]);
+    }
     if (coated) {
       // GTR1: cos^2 = (1 - a2^(1 - xi)) / (1 - a2), from the pattern's
       // other turn (1 - xi) so that the two lobes' lights differ.
       const f4 cos2 = (1.0f - exp4(p.xi * logCa2)) * (1.0f / (1.0f - ca2));
-      reflected(points[s], p, cos2, 2.0f * std::sqrt(ca2), coats[s]);
+      coatOf[s / 2] = found;
+      reflected(points[s], p, cos2, 2.0f * std::sqrt(ca2), drawn[found++]);
     }
   }
+  fEnvironment->look(drawn, found);
   // Each light weighted by every density it could have been drawn with
   // (balance heuristic): fade / (probe count x probe density + lobe count x
   // lobe density + coat count x coat density), the probe's already times
@@ -224,10 +253,14 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
   // e = |h|^2 + (ca2 - 1) (n.h)^2; all three densities are summed over one
   // common denominator, so that a light costs one division.
   const float coatScale = coated ? (ca2 - 1.0f) / (4.0f * kPi * logCa2) : 0.0f;
-  const auto weight = [&](const SamplePoint& at, f4 lx, f4 ly, f4 lz, f4 probeDensity, f4 fade) {
-    const f4 hx = lx + at.view.x, hy = ly + at.view.y, hz = lz + at.view.z;
-    const f4 h2 = hx * hx + hy * hy + hz * hz;
-    const f4 nDotH = dot4(hx, hy, hz, at.normal), vDotH = dot4(hx, hy, hz, at.view);
+  // The light's fade by both horizons, times `scale`, is part of it. The
+  // lights are unit vectors, so h . h = 2 + 2 v . l, n . h = n . l + n . v
+  // and v . h = 1 + v . l.
+  const auto weight = [&](const SamplePoint& at, f4 lx, f4 ly, f4 lz, f4 probeDensity, float scale) {
+    const f4 nDotL = dot4(lx, ly, lz, at.normal), vDotL = dot4(lx, ly, lz, at.view);
+    const f4 fade = fadeAbove(dot4(lx, ly, lz, at.geometric)) * fadeAbove(nDotL) * scale;
+    const f4 h2 = 2.0f + 2.0f * vDotL;
+    const f4 nDotH = nDotL + dot(at.normal, at.view), vDotH = 1.0f + vDotL;
     const i4 facing = (nDotH > 0.0f) & (vDotH > 0.0f);
     // probe + lobe count x lobe + coat count x coat, as a fraction over
     // `denominator`.
@@ -250,9 +283,6 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
     const i4 valid = (both > 0.0f) & (fade > 0.0f);
     return choose(valid, fade * denominator / choose(valid, both, splat(1.0f)), splat(0.0f));
   };
-  const auto fadeOf = [](const SamplePoint& at, f4 x, f4 y, f4 z) {
-    return fadeAbove(dot4(x, y, z, at.geometric)) * fadeAbove(dot4(x, y, z, at.normal));
-  };
   for (int s = 0; s < count; ++s) {
     const SamplePoint& at = points[s];
     const size_t set = setOf(s);
@@ -260,26 +290,26 @@ void Studio::lightsFor(int first, int count, const SamplePoint* points, float ro
     out[s].count = 0;
     if (lobed) {
       for (const LightColumns& c : fProbeSets[set])
-        emit(c, weight(at, c.x, c.y, c.z, c.density, fadeOf(at, c.x, c.y, c.z)), out[s]);
+        emit(c, weight(at, c.x, c.y, c.z, c.density, 1.0f), out[s]);
     } else {
       // A rough lobe under a top coat: the rough set's lights (their colours
       // already over count x density) beside the coat's.
       probeCount = static_cast<float>(fRoughCounts[set]);
       for (const LightColumns& c : fRoughSets[set]) {
         const f4 density = probeCount * c.density;
-        emit(c, weight(at, c.x, c.y, c.z, density, fadeOf(at, c.x, c.y, c.z)) * density, out[s]);
+        emit(c, weight(at, c.x, c.y, c.z, density, 1.0f) * density, out[s]);
       }
     }
     if (lobed) {
-      const Lobe& lobe = lobes[s & ~1];
+      const Lobe& lobe = drawn[lobeOf[s / 2]];
       emit(lobe.x, lobe.y, lobe.z, lobe.r, lobe.g, lobe.b,
-           weight(at, lobe.x, lobe.y, lobe.z, probeCount * lobe.density, fadeOf(at, lobe.x, lobe.y, lobe.z) * kInvPi),
+           weight(at, lobe.x, lobe.y, lobe.z, probeCount * lobe.density, kInvPi),
            out[s]);
     }
     if (coated) {
-      const Lobe& lobe = coats[s & ~1];
+      const Lobe& lobe = drawn[coatOf[s / 2]];
       emit(lobe.x, lobe.y, lobe.z, lobe.r, lobe.g, lobe.b,
-           weight(at, lobe.x, lobe.y, lobe.z, probeCount * lobe.density, fadeOf(at, lobe.x, lobe.y, lobe.z) * kInvPi),
+           weight(at, lobe.x, lobe.y, lobe.z, probeCount * lobe.density, kInvPi),
            out[s]);
     }
   }

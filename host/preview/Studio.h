@@ -32,7 +32,9 @@ constexpr int kCoatLights = 4;   // drawn about the mirror direction for a top c
 // A top-coat glossiness that stands for no top coat.
 constexpr float kNoCoat = -1e9f;
 
-// The lights of one sample, without allocating.
+// The lights of one sample, without allocating: the first `count` of
+// `lights` (the studio writes the records of dark lights past them as it
+// goes, never past the end).
 struct SampleLights {
   LightSample lights[kLightsPerSample + kCoatLights];
   int count = 0;
@@ -97,12 +99,14 @@ class Studio {
   // darkens.
   TColor3 ambient() const { return fAmbient; }
 
-  // Four lights of a set in columns: towards them, the colour each gives,
-  // and the density it was drawn with (for the sets beside a lobe's own
-  // lights, times the count of the set). Lanes past a set's last light are
-  // dark.
+  // Four lights of a set in columns: towards them, and the density each
+  // was drawn with (for the sets beside a lobe's own lights, times the
+  // count of the set); beside them each light's record as handed out
+  // (the colour it gives, alternative colour, direction, flag), in three
+  // blocks a light. Lanes past a set's last light are dark.
   struct LightColumns {
-    f4 x{}, y{}, z{}, r{}, g{}, b{}, density{};
+    f4 x{}, y{}, z{}, density{};
+    f4 records[4][3]{};
   };
 
  private:

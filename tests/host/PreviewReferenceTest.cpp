@@ -5,10 +5,12 @@
 // the figures of every stress material at 256 px).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "PreviewTestSupport.h"
 #include "StressMaterials.h"
+#include "preview/Environment.h"
 #include "preview/Reference.h"
 #include "preview/Studio.h"
 
@@ -98,6 +100,75 @@ TEST_F(PreviewReference, ReferenceStaysPutWhenMadeFiner) {
     const pv::LinearImage base = reference(root, studio, 16);
     EXPECT_LE(largestChange(base, reference(root, studio, 16, finer)), 2);
     EXPECT_LE(largestChange(base, reference(root, studio, 16, more)), 2);
+  }
+}
+
+// A probe's sun is found and drawn as such: every set of lights holds its
+// share of it (spread over its disc), the rest of each set lights the sky,
+// and together they still stand for the whole probe (their irradiance,
+// with the densities they carry, is the probe's). The studio's boxes are
+// no sun.
+TEST(PreviewSun, SetsHoldTheSunsShareAndStillStandForTheWholeProbe) {
+  EXPECT_FALSE(pv::Environment::studio()->hasSun());
+  const std::shared_ptr<const pv::Environment> probe = preview_test::sunProbe();
+  ASSERT_TRUE(probe->hasSun());
+  const float elevation = 0.61f, azimuth = 0.8f;  // as sunProbe places it
+  const pv::Vec3 sun{-std::sin(azimuth) * std::cos(elevation), std::sin(elevation), std::cos(azimuth) * std::cos(elevation)};
+  // The truth: the probe's texels as lights of their solid angle.
+  const pv::Environment::Grid grid = probe->grid(512);
+  const auto irradiance = [&](pv::Vec3 n) {
+    double sum = 0.0;
+    for (int y = 0; y < grid.height; ++y) {
+      const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(grid.height);
+      const double solid = (2.0 * pv::kPi / grid.width) * (pv::kPi / grid.height) * std::sin(pv::kPi * v);
+      for (int x = 0; x < grid.width; ++x) {
+        const pv::Vec3 d = pv::probeDirection((static_cast<float>(x) + 0.5f) / static_cast<float>(grid.width), v);
+        sum += grid.radiance[static_cast<size_t>(y) * static_cast<size_t>(grid.width) + static_cast<size_t>(x)].y *
+               std::max(0.0f, pv::dot(n, d)) * solid;
+      }
+    }
+    return sum;
+  };
+  // What makes a texel of the level the lights are drawn from part of the sun.
+  const auto luminance = [](pv::Vec3 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; };
+  const pv::Environment::Grid drawn = probe->grid(256);
+  double lit = 0.0, sphere = 0.0;
+  for (int y = 0; y < drawn.height; ++y) {
+    const double solid = std::sin(pv::kPi * (static_cast<float>(y) + 0.5f) / static_cast<float>(drawn.height));
+    for (int x = 0; x < drawn.width; ++x)
+      lit += luminance(drawn.radiance[static_cast<size_t>(y) * static_cast<size_t>(drawn.width) + static_cast<size_t>(x)]) * solid;
+    sphere += solid * drawn.width;
+  }
+  const double sunLuminance = pv::Environment::kSunFactor * lit / sphere;
+  const pv::Vec3 normals[] = {sun, {0, 1, 0}, {0, 0, 1}, {0.6f, -0.8f, 0}};
+  struct Case {
+    int sets, perSet;
+  };
+  for (const Case c : {Case{64, 12}, Case{64, 8}}) {
+    SCOPED_TRACE(c.sets * 100 + c.perSet);
+    const auto sets = probe->sampleSets(c.sets, c.perSet);
+    ASSERT_EQ(sets.size(), static_cast<size_t>(c.sets));
+    std::vector<double> estimate(std::size(normals), 0.0);
+    for (const auto& set : sets) {
+      ASSERT_EQ(set.size(), static_cast<size_t>(c.perSet));
+      int inSun = 0;
+      std::vector<double> own(std::size(normals), 0.0);
+      for (const pv::Environment::Sample& s : set) {
+        if (luminance(s.radiance) > sunLuminance) {
+          ++inSun;
+          EXPECT_GT(pv::dot(s.direction, sun), std::cos(0.06f));
+        }
+        ASSERT_GT(s.density, 0.0f);
+        for (size_t i = 0; i < std::size(normals); ++i)
+          own[i] += s.radiance.y * std::max(0.0f, pv::dot(normals[i], s.direction)) / (c.perSet * s.density);
+      }
+      EXPECT_EQ(inSun, static_cast<int>(pv::Environment::kSunShare * c.perSet));
+      for (size_t i = 0; i < std::size(normals); ++i) estimate[i] += own[i] / c.sets;
+    }
+    for (size_t i = 0; i < std::size(normals); ++i) {
+      const double truth = irradiance(normals[i]);
+      EXPECT_NEAR(estimate[i], truth, 0.05 * truth + 0.01) << i;
+    }
   }
 }
 
