@@ -60,11 +60,17 @@ inline void transpose(f4& a, f4& b, f4& c, f4& d) {
   c = std::bit_cast<f4>(r2);
   d = std::bit_cast<f4>(r3);
 }
-// Four lanes picked from the eight of a (0 to 3) and b (4 to 7).
+// Four lanes picked from the eight of a (0 to 3) and b (4 to 7). Two of a
+// then two of b is one instruction; other picks may take several.
 template <int L0, int L1, int L2, int L3>
 inline f4 pick(f4 a, f4 b) {
   static_assert(L0 >= 0 && L0 < 8 && L1 >= 0 && L1 < 8 && L2 >= 0 && L2 < 8 && L3 >= 0 && L3 < 8);
-  return __builtin_shufflevector(a, b, L0, L1, L2, L3);
+  if constexpr (L0 < 4 && L1 < 4 && L2 >= 4 && L3 >= 4) {
+    return std::bit_cast<f4>(_mm_shuffle_ps(std::bit_cast<__m128>(a), std::bit_cast<__m128>(b),
+                                            _MM_SHUFFLE(L3 - 4, L2 - 4, L1, L0)));
+  } else {
+    return __builtin_shufflevector(a, b, L0, L1, L2, L3);
+  }
 }
 // Lane `L` of x in all four.
 template <int L>

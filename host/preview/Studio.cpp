@@ -57,10 +57,12 @@ f4 exp4(f4 x) {
   // on past it only if the lane is lit (no branch to guess; a sample's
   // columns are never more than its list holds, so the records written
   // past its last light stay within it).
+  // (x and y through (x, x, y, y): two picks of one instruction each.)
   for (int lane = 0; lane < 4; ++lane) {
-    storeLight(out.lights[out.count], pick<0, 1, 2, 0>(c[lane], c[lane]),  // color, altColor red
-               pick<1, 2, 3, 4>(c[lane], d[lane]),                         // altColor green, blue, x, y
-               pick<1, 2, 3, 3>(d[lane], d[lane]));                        // z, flag 0
+    const f4 xy = pick<3, 3, 4, 4>(c[lane], d[lane]);
+    storeLight(out.lights[out.count], pick<0, 1, 6, 4>(c[lane], c[lane]),  // color, altColor red
+               pick<1, 2, 4, 6>(c[lane], xy),                              // altColor green, blue, x, y
+               pick<1, 2, 7, 7>(d[lane], d[lane]));                        // z, flag 0
     out.count += (lanes >> lane) & 1;
   }
 }
