@@ -164,12 +164,19 @@ class SkippingContext {
 
 // How a value that is not kept is read: by picojson with a skipping
 // context. A reader may bring its own (read's `skip`), called as
-// skip(in, depth) and answering false on what picojson would refuse.
+// skip(in, depth) and answering false on what picojson would refuse; it
+// also reads the rest of a kept string behind its opening quote, as
+// skip.string(in, out) (appending to `out`, and stopping where picojson
+// would, in the same state).
 struct LibrarySkip {
   template <typename Iter>
   bool operator()(picojson::input<Iter>& in, Depth depth) const {
     SkippingContext skipped(depth);
     return picojson::_parse(skipped, in);
+  }
+  template <typename Iter>
+  bool string(picojson::input<Iter>& in, std::string& out) const {
+    return picojson::_parse_string(out, in);
   }
 };
 
@@ -210,7 +217,7 @@ class KeepingContext {
   template <typename Iter>
   bool parse_string(picojson::input<Iter>& in) {
     replace(picojson::value(picojson::string_type, false));
-    if (picojson::_parse_string(fOut->get<std::string>(), in)) return true;
+    if (fSkip.string(in, fOut->get<std::string>())) return true;
     *fOut = picojson::value();
     return false;
   }

@@ -118,24 +118,29 @@ void appendQuotedJson(std::string& out, const std::string& s) {
   // Most texts are ASCII, valid as they stand.
   const bool ascii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const std::string valid = ascii ? std::string() : validUtf8(s);
+  const std::string& text = ascii ? s : valid;
   out += '"';
-  for (const char c : ascii ? s : valid) {
+  // Runs of bytes that stand as they are go in whole.
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
-          out += buffer;
-        } else {
-          out += c;
-        }
+      default: {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned char>(c));
+        out += buffer;
+      }
     }
   }
+  out.append(text, run, std::string::npos);
   out += '"';
 }
 

@@ -1,5 +1,9 @@
 #include "scene/HostNode.h"
 
+#include <cstddef>
+#include <typeinfo>
+#include <vector>
+
 #include "core/FaultPlan.h"
 
 namespace host {
@@ -53,10 +57,37 @@ std::string codeText(uint32 code) {
   return s;
 }
 
+namespace {
+
+// The host's part of a node (null for a node the host did not make). A
+// tree of thousands of nodes is made of a dozen kinds, and the way from a
+// node of one kind to its host part is always the same: found once per
+// kind (and place of the node in the object) by dynamic_cast, remembered by
+// the kind's type_info, which is cheap to ask for.
+const DescribedNode* describedPart(IHostShaderNode* node) {
+  struct Way {
+    const std::type_info* type;
+    std::ptrdiff_t nodeAt;       // the node in the whole object
+    std::ptrdiff_t describedAt;  // the host part in it, or -1: none
+  };
+  thread_local std::vector<Way> ways;
+  const std::type_info* type = &typeid(*node);
+  const char* whole = static_cast<const char*>(dynamic_cast<const void*>(node));
+  const std::ptrdiff_t nodeAt = reinterpret_cast<const char*>(node) - whole;
+  for (const Way& way : ways)
+    if (way.type == type && way.nodeAt == nodeAt)
+      return way.describedAt < 0 ? nullptr : reinterpret_cast<const DescribedNode*>(whole + way.describedAt);
+  const auto* described = dynamic_cast<const DescribedNode*>(node);
+  ways.push_back({type, nodeAt, described ? reinterpret_cast<const char*>(described) - whole : -1});
+  return described;
+}
+
+}  // namespace
+
 NodeRecord recordNode(IHostShaderNode* node) {
   if (!node) return {};
   NodeRecord r;
-  if (const auto* described = dynamic_cast<const DescribedNode*>(node)) r = described->record();
+  if (const DescribedNode* described = describedPart(node)) r = described->record();
   else r.form = NodeRecord::Form::Foreign;
   r.node = node;
   return r;

@@ -89,7 +89,9 @@ const std::string& MaterialCatalog::channelKeyOf(const std::string& name) const 
 void MaterialCatalog::recordChannelValue(const std::string& materialKey, const std::string& name,
                                                 const std::string& property, const picojson::value& value) {
   const std::string& key = channelKeyOf(name);
-  const std::string prop = property == "value" || property == "image" ? property : normalisePropertyName(property);
+  const bool plain = property == "value" || property == "image";
+  const std::string normalised = plain ? std::string() : normalisePropertyName(property);
+  const std::string& prop = plain ? property : normalised;
   if (prop != "value" && prop != "image") return;
   FiledChannel& channel = channelIn(*filedChannels(*fFiling, materialKey), key);
   if (prop == "value") {
@@ -111,15 +113,22 @@ MaterialCatalog::FiledChannels* MaterialCatalog::filedChannels(FiledTable& table
 }
 
 void MaterialCatalog::recordChannelObject(const std::string& materialKeyText, const picojson::value& channel) {
-  const std::string key = normaliseMaterialKey(materialKeyText);
+  // An entry's channels come one after the other with the same key text.
+  if (!fHasKeyText || materialKeyText != fKeyText) {
+    fKeyText = materialKeyText;
+    fNormalisedKey = normaliseMaterialKey(materialKeyText);
+    fHasKeyText = true;
+  }
+  const std::string& key = fNormalisedKey;
   const picojson::object& c = requireObject(channel, "channel");
   const picojson::value* id = member(c, rules::kChannelId);
   const std::string name = id ? id->to_str() : std::string("null");
+  static const std::string kValue = "value", kImage = "image";
   if (const picojson::value* current = member(c, rules::kCurrentValue))
-    recordChannelValue(key, name, "value", *current);
+    recordChannelValue(key, name, kValue, *current);
   const picojson::value* image = member(c, rules::kImage);
   if (!image) image = member(c, rules::kImageFile);
-  if (image && image->to_str() != "null") recordChannelValue(key, name, "image", *image);
+  if (image && image->to_str() != "null") recordChannelValue(key, name, kImage, *image);
 }
 
 namespace {

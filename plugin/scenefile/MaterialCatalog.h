@@ -128,6 +128,11 @@ class MaterialCatalog {
   const FiledTable* fLastTable = nullptr;
   std::string fLastKey;
   FiledChannels* fLastChannels = nullptr;
+  // The material key text recordChannelObject normalised last, and its
+  // normal form.
+  bool fHasKeyText = false;
+  std::string fKeyText;
+  std::string fNormalisedKey;
   // Where recordChannelValue files: materialTable, or a part's table.
   FiledTable* fFiling = &materialTable;
 };

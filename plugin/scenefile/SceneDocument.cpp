@@ -256,12 +256,71 @@ bool skipValue<StreamTextIterator>(picojson::input<StreamTextIterator>& input, b
   return ok;
 }
 
+// The length of the run of plain bytes of a string (no quote, backslash or
+// control byte) from `at`, up to `end`.
+size_t plainStringBytes(const char* at, const char* end) {
+  const char* p = at;
+  while (p != end && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+  return static_cast<size_t>(p - at);
+}
+
+// Reads the rest of a kept string behind its opening quote: its run of
+// plain bytes in one piece, the rest (escapes, the end of a chunk, what is
+// refused) by the library, which goes on from there.
+template <typename Iter>
+bool readString(picojson::input<Iter>& input, std::string& out);
+
+template <>
+bool readString<const char*>(picojson::input<const char*>& input, std::string& out) {
+  auto& in = static_cast<SceneInput<const char*>&>(input);
+  const char* at = in.position();
+  const size_t plain = plainStringBytes(at, in.last());
+  out.append(at, plain);
+  at += plain;
+  if (at != in.last() && *at == '"') {
+    in.moveTo(at + 1);
+    return true;
+  }
+  in.moveTo(at);
+  return picojson::_parse_string(out, in);
+}
+
+template <>
+bool readString<StreamTextIterator>(picojson::input<StreamTextIterator>& input, std::string& out) {
+  auto& in = static_cast<SceneInput<StreamTextIterator>&>(input);
+  const StreamTextIterator from = in.position();
+  const char* at = from.at();
+  if (!at) return picojson::_parse_string(out, in);
+  const char* end = from.text()->chunkEnd();
+  const size_t plain = plainStringBytes(at, end);
+  out.append(at, plain);
+  at += plain;
+  // The iterator never rests at the end of a chunk: the library reads on.
+  if (at == end) {
+    if (plain == 0) return picojson::_parse_string(out, in);
+    in.moveTo(StreamTextIterator(from.text(), at - 1));
+    in.getc();
+    return picojson::_parse_string(out, in);
+  }
+  if (*at == '"') {
+    in.moveTo(StreamTextIterator(from.text(), at));
+    in.getc();
+    return true;
+  }
+  in.moveTo(StreamTextIterator(from.text(), at));
+  return picojson::_parse_string(out, in);
+}
+
 // What the document keeps of is read by picojson, what it skips by the
 // skipper.
 struct SkipBySpans {
   template <typename Iter>
   bool operator()(picojson::input<Iter>& in, boundedjson::Depth depth) const {
     return skipValue(in, depth);
+  }
+  template <typename Iter>
+  bool string(picojson::input<Iter>& in, std::string& out) const {
+    return readString(in, out);
   }
 };
 

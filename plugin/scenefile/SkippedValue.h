@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "scenefile/NumberArrays.h"
+
 namespace scenetext {
 
 // Source: `bool refill(const char*& p, const char*& e)` sets [p, e) to the
@@ -209,11 +211,45 @@ class ValueSkipper {
   }
   bool array(size_t depthLeft) {
     if (!enter(depthLeft)) return false;
-    if (expect(']')) return true;
-    do {
-      if (!value(depthLeft - 1)) return false;
-    } while (expect(','));
-    return expect(']');
+    return arrayFrom(depthLeft, InArray::Open);
+  }
+  // The rest of an array standing at `state`. Where the span holds arrays
+  // of plain numbers, the shortcut reads them a block at a time; where it
+  // stops, the reading goes on here, first through the arrays it left open
+  // inside this one, innermost first.
+  bool arrayFrom(size_t depthLeft, InArray state) {
+    bool shortcut = true;
+    for (;;) {
+      if (shortcut && fEnd - fAt >= 64) {
+        const char* const before = fAt;
+        const NumberArraysStop stop = skipNumberArrays(fAt, fEnd, depthLeft, state);
+        fAt = stop.at;
+        if (stop.closed) return true;
+        if (stop.levels > 1) {
+          for (size_t level = stop.levels; level > 1; --level)
+            if (!arrayFrom(depthLeft - (level - 1), level == stop.levels ? stop.state : InArray::After))
+              return false;
+          state = InArray::After;
+        } else {
+          state = stop.state;
+        }
+        // Where it cannot go on, it is not asked again in this array.
+        shortcut = fAt != before;
+      }
+      switch (state) {
+        case InArray::Open:
+          if (expect(']')) return true;
+          [[fallthrough]];
+        case InArray::Value:
+          if (!value(depthLeft - 1)) return false;
+          state = InArray::After;
+          break;
+        case InArray::After:
+          if (!expect(',')) return expect(']');
+          state = InArray::Value;
+          break;
+      }
+    }
   }
   bool object(size_t depthLeft) {
     if (!enter(depthLeft)) return false;

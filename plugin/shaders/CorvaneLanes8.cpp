@@ -14,47 +14,54 @@ namespace corvane {
 namespace {
 
 // The lights from index `first` on in the lanes of F (all there, or padded
-// by the caller), their products written from index `first` on.
+// by the caller), their responses written from index `first` on.
 template <class F>
-CORVANE_GROUP_INLINE void evaluateProducts(const BatchLights& b, int first, const LightingConstants& k,
-                                           LightProducts& out) {
-  const brdf::LightTerms<F> terms = lightTerms<F>({F::load(b.x + first), F::load(b.y + first), F::load(b.z + first)}, k);
-  const F sumColor[3] = {F::load(b.sumColor[0] + first), F::load(b.sumColor[1] + first),
-                         F::load(b.sumColor[2] + first)};
-  for (int j = 0; j < k.lobeCount; ++j) {
-    const brdf::LobeResponse<F> r = brdf::lobeResponse(terms, k.lobes[j], k.nonMetal);
-    const F weights[3] = {r.diffuse, r.subsurface, r.specular};
-    for (int w = 0; w < 3; ++w)
-      for (int c = 0; c < 3; ++c) (sumColor[c] * weights[w]).store(&out.sum[j][w][c][first]);
-    if (k.altLight) {
-      for (int c = 0; c < 3; ++c) {
-        const F ownColor = F::load(b.ownColor[c] + first);
-        for (int w = 0; w < 3; ++w) (ownColor * weights[w]).store(&out.own[j][w][c][first]);
-      }
-    }
-  }
+CORVANE_GROUP_INLINE void evaluateGroup(const float* x, const float* y, const float* z, int first,
+                                        const LightingConstants& k, LightResponses& out) {
+  evaluateLights<F>({F::load(x + first), F::load(y + first), F::load(z + first)}, k, out, first);
 }
 
 // Lights `first` to `first` + lanes - 1 of `b`, those from `count` on
-// standing for light `first` (their products are not read).
+// standing for light `first` (their responses are not read).
 template <class F>
-__attribute__((flatten)) void evaluatePadded(const BatchLights& b, int first, const LightingConstants& k, LightProducts& out) {
+__attribute__((flatten)) void evaluatePadded(const BatchLights& b, int first, const LightingConstants& k,
+                                             LightResponses& out) {
   constexpr int kLanes = F::kLanes;
   float x[kBatchCapacity], y[kBatchCapacity], z[kBatchCapacity];
-  float sumColor[3][kBatchCapacity], ownColor[3][kBatchCapacity];
   for (int lane = 0; lane < kLanes; ++lane) {
     const int from = first + lane < b.count ? first + lane : first;
     x[first + lane] = b.x[from];
     y[first + lane] = b.y[from];
     z[first + lane] = b.z[from];
-    for (int c = 0; c < 3; ++c) {
-      sumColor[c][first + lane] = b.sumColor[c][from];
-      ownColor[c][first + lane] = k.altLight ? b.ownColor[c][from] : 0.0f;
+  }
+  evaluateGroup<F>(x, y, z, first, k, out);
+}
+
+// Adds the responses times the colours into the sums, light by light and
+// lobe by lobe, red, green and blue side by side in one register: each lane
+// forms the product and the addition that one light at a time forms for its
+// colour. Raw SSE operations in VEX form, not f32x4's: this file defines no
+// copy of a function that baseline code could link to.
+template <int kLobes, bool kAltLight>
+CORVANE_GROUP_INLINE void addUp(const BatchLights& b, const LightResponses& r, LaneSums& sums) {
+  __m128 sum[3] = {_mm_load_ps(sums.sum[0]), _mm_load_ps(sums.sum[1]), _mm_load_ps(sums.sum[2])};
+  __m128 own[3] = {_mm_load_ps(sums.own[0]), _mm_load_ps(sums.own[1]), _mm_load_ps(sums.own[2])};
+  for (int i = 0; i < b.count; ++i) {
+    const __m128 sumColor = _mm_load_ps(b.sumColor[i]);
+    const __m128 ownColor = kAltLight ? _mm_load_ps(b.ownColor[i]) : _mm_setzero_ps();
+    for (int j = 0; j < kLobes; ++j) {
+      const __m128 weights[3] = {_mm_broadcast_ss(&r.kd[j][i]), _mm_broadcast_ss(&r.ks[j][i]),
+                                 _mm_broadcast_ss(&r.kr[j][i])};
+      for (int w = 0; w < 3; ++w) {
+        sum[w] = _mm_add_ps(sum[w], _mm_mul_ps(sumColor, weights[w]));
+        if constexpr (kAltLight) own[w] = _mm_add_ps(own[w], _mm_mul_ps(ownColor, weights[w]));
+      }
     }
   }
-  const BatchLights padded{x, y, z, {sumColor[0], sumColor[1], sumColor[2]}, {ownColor[0], ownColor[1], ownColor[2]},
-                           first + kLanes};
-  evaluateProducts<F>(padded, first, k, out);
+  for (int w = 0; w < 3; ++w) {
+    _mm_store_ps(sums.sum[w], sum[w]);
+    if constexpr (kAltLight) _mm_store_ps(sums.own[w], own[w]);
+  }
 }
 
 }  // namespace
@@ -62,19 +69,36 @@ __attribute__((flatten)) void evaluatePadded(const BatchLights& b, int first, co
 // Flattened: every term of a group is inlined, so that the two halves of
 // sixteen lanes are scheduled together.
 __attribute__((flatten)) void evaluateEightAtATime(const BatchLights& lights, const LightingConstants& k,
-                                                   LightProducts& out) {
+                                                   LaneSums& sums) {
   using pbr::f32x8;
   using pbr::f32x8x2;
+  LightResponses responses;
   int i = 0;
+  bool padded = false;
   if constexpr (kBatchCapacity >= f32x8x2::kLanes) {
-    for (; i + f32x8x2::kLanes <= lights.count; i += f32x8x2::kLanes) evaluateProducts<f32x8x2>(lights, i, k, out);
+    for (; i + f32x8x2::kLanes <= lights.count; i += f32x8x2::kLanes)
+      evaluateGroup<f32x8x2>(lights.x, lights.y, lights.z, i, k, responses);
     if (lights.count - i > f32x8::kLanes) {
-      evaluatePadded<f32x8x2>(lights, i, k, out);
-      return;
+      evaluatePadded<f32x8x2>(lights, i, k, responses);
+      padded = true;
     }
   }
-  for (; i + f32x8::kLanes <= lights.count; i += f32x8::kLanes) evaluateProducts<f32x8>(lights, i, k, out);
-  if (i < lights.count) evaluatePadded<f32x8>(lights, i, k, out);
+  if (!padded) {
+    for (; i + f32x8::kLanes <= lights.count; i += f32x8::kLanes)
+      evaluateGroup<f32x8>(lights.x, lights.y, lights.z, i, k, responses);
+    if (i < lights.count) evaluatePadded<f32x8>(lights, i, k, responses);
+  }
+  if (k.lobeCount == 2) {
+    if (k.altLight)
+      addUp<2, true>(lights, responses, sums);
+    else
+      addUp<2, false>(lights, responses, sums);
+  } else {
+    if (k.altLight)
+      addUp<1, true>(lights, responses, sums);
+    else
+      addUp<1, false>(lights, responses, sums);
+  }
 }
 
 }  // namespace corvane

@@ -115,29 +115,31 @@ CORVANE_GROUP_INLINE void evaluateLights(vec3<F> toLight, const LightingConstant
 
 }  // namespace
 
-// A batch of lights as gathered: directions and colours, red, green and
-// blue apart, light i at index i.
+// A batch of lights as gathered: directions with x, y and z apart, light i
+// at index i, and colours as red, green, blue and a spare lane of zero,
+// light i in row i.
 struct BatchLights {
   const float* x;
   const float* y;
   const float* z;
-  const float* sumColor[3];  // the colours the sums add (the alternate ones in alternate-light mode)
-  const float* ownColor[3];  // the lights' own colours, read in alternate-light mode only
-  int count;                 // 1 to kBatchCapacity
+  const float (*sumColor)[4];  // the colours the sums add (the alternate ones in alternate-light mode)
+  const float (*ownColor)[4];  // the lights' own colours, read in alternate-light mode only
+  int count;                   // 1 to kBatchCapacity
 };
 
-// A batch's responses times its colours, per lobe, light i at index i:
-// [lobe][kd, ks, kr][red, green, blue]. Each product is the one the sums
-// would form, so adding them up in the lights' order gives the same bits.
-struct LightProducts {
-  float sum[2][3][3][kBatchCapacity];
-  float own[2][3][3][kBatchCapacity];  // alternate-light mode only
+// The colour sums of the light loop, each as red, green, blue and a spare
+// lane: [diffuse, subsurface, specular].
+struct LaneSums {
+  alignas(16) float sum[3][4];
+  alignas(16) float own[3][4];  // of the lights' own colours, alternate-light mode only
 };
 
 // All lights of `lights` with AVX2, sixteen at a time as two groups of
 // eight side by side, a last group of eight or fewer alone, a group that is
-// not full padded with its first light: writes their products to `out`.
+// not full padded with its first light; then adds each light's responses
+// times its colour into `sums`, light by light and lobe by lobe, the same
+// products and additions in the same order as one light at a time.
 // Call it only where LanePath::avx2 is supported.
-void evaluateEightAtATime(const BatchLights& lights, const LightingConstants& k, LightProducts& out);
+void evaluateEightAtATime(const BatchLights& lights, const LightingConstants& k, LaneSums& sums);
 
 }  // namespace corvane

@@ -81,114 +81,89 @@ struct LightSums {
 
 // Accepted lights waiting to be evaluated and added into the sums, in the
 // order they came. Holding several groups lets the processor overlap their
-// evaluation.
+// evaluation. The caller keeps the count, so that it stays in a register
+// across the light list's calls.
 class LightBatch {
  public:
   static constexpr int kGroup = 4;
   static constexpr int kCapacity = corvane::kBatchCapacity;
 
-  // The alternate colours are kept only in alternate-light mode.
-  explicit LightBatch(bool altLight) : fAltLight(altLight) {}
-
-  // Each field is read on its own: the light list has just written them,
-  // and one wider read spanning several of its writes cannot be served from
-  // the pending writes; it stalls until they are done.
-  void add(const LightSample& light) {
-    fX[fCount] = light.direction.x;
-    fY[fCount] = light.direction.y;
-    fZ[fCount] = light.direction.z;
-    fColor[0][fCount] = light.color.r;
-    fColor[1][fCount] = light.color.g;
-    fColor[2][fCount] = light.color.b;
-    if (fAltLight) {
-      fAltColor[0][fCount] = light.altColor.r;
-      fAltColor[1][fCount] = light.altColor.g;
-      fAltColor[2][fCount] = light.altColor.b;
-    }
-    ++fCount;
+  // Puts `light` at index `at`. Each field is read on its own: the light
+  // list has just written them, and one wider read spanning several of its
+  // writes cannot be served from the pending writes; it stalls until they
+  // are done. A colour is written as one row, so that the sums may read it
+  // whole or lane by lane without that stall. The alternate colours are
+  // kept only in alternate-light mode.
+  void add(const LightSample& light, int at, bool altLight) {
+    fX[at] = light.direction.x;
+    fY[at] = light.direction.y;
+    fZ[at] = light.direction.z;
+    putColor(fColor[at], light.color);
+    if (altLight) putColor(fAltColor[at], light.altColor);
   }
-  bool full() const { return fCount == kCapacity; }
 
-  // Evaluates the waiting lights on `path`, adds them into the sums in order
-  // and empties the batch. Eight at a time, a batch of more than four lights
-  // goes to the eight-lane code whole, which also forms the products of the
-  // colours (see evaluateEightAtATime); four or fewer go on as four at a time.
-  // Four at a time, a last single light goes alone, and the spare lanes of a
-  // last group of two or three repeat its first light (their results are
-  // dropped).
-  void flush(LightSums& sums, const LightingConstants& k, LanePath path) {
+  // Evaluates the first `count` lights on `path` and adds them into the
+  // sums in order. Eight at a time, a batch of more than four lights goes to
+  // the eight-lane code whole, which also adds them up (see
+  // evaluateEightAtATime); four or fewer go on as four at a time. Four at a
+  // time, a last single light goes alone, and the spare lanes of a last
+  // group of two or three repeat its first light (their results are
+  // dropped). One copy for every call site: the one-light evaluation is
+  // then inlined into it.
+  __attribute__((noclone)) void flush(LightSums& sums, const LightingConstants& k, LanePath path, int count) const {
 #if PBR_LANES8
-    if (path == LanePath::avx2 && fCount > kGroup) {
-      flushEightAtATime(sums, k);
+    if (path == LanePath::avx2 && count > kGroup) {
+      flushEightAtATime(sums, k, count);
       return;
     }
 #endif
     LightResponses responses;
     int i = 0;
     if (path != LanePath::one) {
-      for (; i + kGroup <= fCount; i += kGroup) evaluateGroup(i, kGroup, k, responses);
-      if (fCount - i > 1) {
-        evaluateGroup(i, fCount - i, k, responses);
-        i = fCount;
+      for (; i + kGroup <= count; i += kGroup) evaluateGroup(i, kGroup, k, responses);
+      if (count - i > 1) {
+        evaluateGroup(i, count - i, k, responses);
+        i = count;
       }
     }
-    for (; i < fCount; ++i) corvane::evaluateLights<float>({fX[i], fY[i], fZ[i]}, k, responses, i);
+    for (; i < count; ++i) corvane::evaluateLights<float>({fX[i], fY[i], fZ[i]}, k, responses, i);
 
     if (k.altLight)
-      addUp<true>(sums, k, responses);
+      addUp<true>(sums, k, responses, count);
     else
-      addUp<false>(sums, k, responses);
-    fCount = 0;
+      addUp<false>(sums, k, responses, count);
   }
 
  private:
 #if PBR_LANES8
-  void flushEightAtATime(LightSums& sums, const LightingConstants& k) {
-    corvane::LightProducts products;
-    const corvane::BatchLights lights{fX,
-                                      fY,
-                                      fZ,
-                                      {k.altLight ? fAltColor[0] : fColor[0], k.altLight ? fAltColor[1] : fColor[1],
-                                       k.altLight ? fAltColor[2] : fColor[2]},
-                                      {fColor[0], fColor[1], fColor[2]},
-                                      fCount};
-    corvane::evaluateEightAtATime(lights, k, products);
-    if (k.altLight)
-      addProducts<true>(sums, k, products);
-    else
-      addProducts<false>(sums, k, products);
-    fCount = 0;
-  }
-
-  // Adds the products into the sums, light by light and lobe by lobe: the
-  // same additions in the same order as addUp's.
-  template <bool kAltLight>
-  void addProducts(LightSums& sums, const LightingConstants& k, const corvane::LightProducts& p) const {
-    LightSums s = sums;
-    for (int i = 0; i < fCount; ++i) {
-      for (int j = 0; j < k.lobeCount; ++j) {
-        s.diffuse += float3{p.sum[j][0][0][i], p.sum[j][0][1][i], p.sum[j][0][2][i]};
-        s.subsurface += float3{p.sum[j][1][0][i], p.sum[j][1][1][i], p.sum[j][1][2][i]};
-        s.specular += float3{p.sum[j][2][0][i], p.sum[j][2][1][i], p.sum[j][2][2][i]};
-        if constexpr (kAltLight) {
-          s.primaryDiffuse += float3{p.own[j][0][0][i], p.own[j][0][1][i], p.own[j][0][2][i]};
-          s.primarySubsurface += float3{p.own[j][1][0][i], p.own[j][1][1][i], p.own[j][1][2][i]};
-          s.primarySpecular += float3{p.own[j][2][0][i], p.own[j][2][1][i], p.own[j][2][2][i]};
-        }
-      }
+  void flushEightAtATime(LightSums& sums, const LightingConstants& k, int count) const {
+    corvane::LaneSums lanes;
+    const float3* const from[2][3] = {{&sums.diffuse, &sums.subsurface, &sums.specular},
+                                      {&sums.primaryDiffuse, &sums.primarySubsurface, &sums.primarySpecular}};
+    for (int w = 0; w < 3; ++w) {
+      const float3 s = *from[0][w], o = *from[1][w];
+      lanes.sum[w][0] = s.x, lanes.sum[w][1] = s.y, lanes.sum[w][2] = s.z, lanes.sum[w][3] = 0.0f;
+      lanes.own[w][0] = o.x, lanes.own[w][1] = o.y, lanes.own[w][2] = o.z, lanes.own[w][3] = 0.0f;
     }
-    sums = s;
+    const corvane::BatchLights lights{fX, fY, fZ, k.altLight ? fAltColor : fColor, fColor, count};
+    corvane::evaluateEightAtATime(lights, k, lanes);
+    float3* const to[2][3] = {{&sums.diffuse, &sums.subsurface, &sums.specular},
+                              {&sums.primaryDiffuse, &sums.primarySubsurface, &sums.primarySpecular}};
+    for (int w = 0; w < 3; ++w) {
+      *to[0][w] = {lanes.sum[w][0], lanes.sum[w][1], lanes.sum[w][2]};
+      *to[1][w] = {lanes.own[w][0], lanes.own[w][1], lanes.own[w][2]};
+    }
   }
 #endif
 
   // Adds the responses into the sums, light by light and lobe by lobe. The
   // sums are carried in registers through the batch, not in memory.
   template <bool kAltLight>
-  void addUp(LightSums& sums, const LightingConstants& k, const LightResponses& r) const {
+  void addUp(LightSums& sums, const LightingConstants& k, const LightResponses& r, int count) const {
     LightSums s = sums;
-    for (int i = 0; i < fCount; ++i) {
-      const float3 lightColor{fColor[0][i], fColor[1][i], fColor[2][i]};
-      const float3 sumColor = kAltLight ? float3{fAltColor[0][i], fAltColor[1][i], fAltColor[2][i]} : lightColor;
+    for (int i = 0; i < count; ++i) {
+      const float3 lightColor{fColor[i][0], fColor[i][1], fColor[i][2]};
+      const float3 sumColor = kAltLight ? float3{fAltColor[i][0], fAltColor[i][1], fAltColor[i][2]} : lightColor;
       for (int j = 0; j < k.lobeCount; ++j) {
         s.diffuse += sumColor * r.kd[j][i];
         s.subsurface += sumColor * r.ks[j][i];
@@ -220,14 +195,20 @@ class LightBatch {
     corvane::evaluateLights<f32x4>({f32x4::load(x), f32x4::load(y), f32x4::load(z)}, k, out, first);
   }
 
+  static void putColor(float (&row)[4], const TColor3& c) {
+#if PBR_F32X4_SSE2
+    _mm_store_ps(row, _mm_setr_ps(c.r, c.g, c.b, 0.0f));
+#else
+    row[0] = c.r, row[1] = c.g, row[2] = c.b, row[3] = 0.0f;
+#endif
+  }
+
   alignas(16) float fX[kCapacity];
   alignas(16) float fY[kCapacity];
   alignas(16) float fZ[kCapacity];
-  // The colours as delivered, red, green and blue apart.
-  float fColor[3][kCapacity];
-  float fAltColor[3][kCapacity];
-  int fCount = 0;
-  bool fAltLight;
+  // The colours as delivered, light i in row i: red, green, blue, and zero.
+  alignas(16) float fColor[kCapacity][4];
+  alignas(16) float fAltColor[kCapacity][4];
 };
 }  // namespace
 
@@ -308,14 +289,18 @@ void TCorvane::computeLightingWith(LightingResult& result, const LightingContext
   if (i < lightCount) {
     // The first accepted light: what the lights share is worked out now, once.
     const LightingConstants k = lightingConstants(frame, surface, in);
-    LightBatch batch(k.altLight);
-    batch.add(light);
+    LightBatch batch;
+    int count = 0;
+    batch.add(light, count++, k.altLight);
     for (++i; i < lightCount; ++i) {
       if (!sampleLight(i)) continue;
-      batch.add(light);
-      if (batch.full()) batch.flush(sums, k, path);
+      batch.add(light, count++, k.altLight);
+      if (count == LightBatch::kCapacity) {
+        batch.flush(sums, k, path, count);
+        count = 0;
+      }
     }
-    batch.flush(sums, k, path);
+    batch.flush(sums, k, path, count);
   }
 
   float3 diffuse = sums.diffuse;

@@ -3,11 +3,13 @@
 // but not kept, with nesting and number limits of its own.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <picojson.h>
 
+#include "scenefile/NumberArrays.h"
 #include "scenefile/SceneDocument.h"
 
 namespace {
@@ -149,6 +151,67 @@ TEST(SceneParse, SkippedValuesFollowTheLibrarysSyntax) {
   }
 }
 
+// Long arrays of numbers, as meshes are, are read past in blocks of the
+// text: every byte changed into another one of the kinds such arrays are
+// made of (or dropped) gets the library's verdict, wherever it falls
+// against the blocks, and what follows is read as before.
+TEST(SceneParse, ChangedBytesInLongArraysOfNumbersGetTheLibrarysVerdict) {
+  std::string compact = "[";
+  std::string spaced = "[\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    compact += (i ? ",[" : "[") + n + ".25,-" + n + "0.5," + n + "]";
+    spaced += std::string(i ? " ,\n" : "") + "  [ " + n + ".125,\t-" + n + " ,  " + n + "0\r]";
+  }
+  compact += "]";
+  spaced += "\n]";
+  const std::string longNumber = "[1," + std::string(250, '7') + ".5,2," + std::string(300, '9') + ",-0]";
+  const std::string tooLong = "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20," + std::string(310, '9') + "]";
+  // At the nesting limit: one more "[" is one too many.
+  const std::string deep = nested("[", "]", 98, "[1,2.5,-3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20]");
+  const std::string bytes[] = {".", "-", ",", "[", "]", " ", "\n", "7", "0", "e", "E", "+", "x", "\"", "{", ""};
+  for (const std::string& array : {compact, spaced, longNumber, tooLong, deep}) {
+    ASSERT_GT(array.size(), 128u);
+    for (size_t at = 0; at < array.size(); ++at)
+      for (const std::string& b : bytes) {
+        const std::string changed = array.substr(0, at) + b + array.substr(at + 1);
+        const std::string text = R"({"material_library": [1], "g": )" + changed + R"(, "scene": {"materials": [2]}})";
+        picojson::value full;
+        bool libraryOk = false, outOfRange = false;
+        try {
+          libraryOk = picojson::parse(full, text).empty();
+        } catch (const std::overflow_error&) {
+          outOfRange = true;  // the library throws where the reader refuses
+        }
+        picojson::value actual;
+        ASSERT_EQ(parse(text, actual), libraryOk) << text;
+        if (outOfRange) {
+          EXPECT_EQ(actual.serialize(), R"({"material_library":[1]})") << text;
+        } else {
+          ASSERT_EQ(actual.serialize(), readPart(full, true).serialize()) << text;
+        }
+      }
+  }
+}
+
+// The classes of 64 bytes, in registers and one byte at a time: the same
+// bits for every byte value in every place.
+TEST(SceneParse, BlocksAreSortedAsByteByByte) {
+  std::string bytes(256 + 64, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 64) & 0xFF);
+  for (size_t at = 0; at + 64 <= bytes.size(); ++at) {
+    const scenetext::ByteClasses fast = scenetext::classify64(bytes.data() + at);
+    const scenetext::ByteClasses plain = scenetext::classify64Plain(bytes.data() + at);
+    ASSERT_EQ(fast.digit, plain.digit) << at;
+    ASSERT_EQ(fast.point, plain.point) << at;
+    ASSERT_EQ(fast.minus, plain.minus) << at;
+    ASSERT_EQ(fast.comma, plain.comma) << at;
+    ASSERT_EQ(fast.open, plain.open) << at;
+    ASSERT_EQ(fast.close, plain.close) << at;
+    ASSERT_EQ(fast.space, plain.space) << at;
+  }
+}
+
 TEST(SceneParse, ArraysAndObjectsShareTheNestingLimit) {
   // The top level counts as the first level, wherever the nesting is.
   struct Case {
@@ -158,6 +221,12 @@ TEST(SceneParse, ArraysAndObjectsShareTheNestingLimit) {
   };
   const std::string mixed99 = nested(R"([{"a":)", "}]", 49, "[]");
   const std::string mixed100 = nested(R"([{"a":)", "}]", 49, "[[]]");
+  // Numbers around them, so that the short arrays open and close only in
+  // blocks of their own.
+  std::string pairs = "0";
+  for (int i = 1; i < 60; ++i) pairs += "," + std::to_string(i);
+  for (int i = 0; i < 60; ++i) pairs += ",[" + std::to_string(i) + "]";
+  for (int i = 0; i < 60; ++i) pairs += "," + std::to_string(i);
   const Case cases[] = {
       {nested("[", "]", 100, ""), true, "[]"},
       {nested("[", "]", 101, ""), false, "[]"},
@@ -168,6 +237,10 @@ TEST(SceneParse, ArraysAndObjectsShareTheNestingLimit) {
       {R"({"scene": {"materials": [1], "g": )" + nested("[", "]", 98, "") + "}}", true, R"({"scene":{"materials":[1]}})"},
       {R"({"scene": {"materials": [1], "g": )" + nested(R"({"a":)", "}", 99, "1") + "}}", false,
        R"({"scene":{"materials":[1]}})"},
+      // Long runs of short arrays at the deepest level, read a block at a time.
+      {R"({"g": )" + nested("[", "]", 98, pairs) + R"(, "scene": 2})", true, R"({"scene":2})"},
+      {R"({"g": )" + nested("[", "]", 99, pairs) + R"(, "scene": 2})", false, "{}"},
+      {R"({"g": )" + nested("[", "]", 98, "[" + pairs + "]") + R"(, "scene": 2})", false, "{}"},
       {std::string(200000, '{'), false, "{}"},
       {std::string(200000, '['), false, "[]"},
       {R"({"g": )" + std::string(200000, '['), false, "{}"},

@@ -157,4 +157,46 @@ TEST_F(StreamedImport, PiecesOfAnySizeGiveTheSameImport) {
   session.files().useStore(host::FileStore::disk());
 }
 
+// Long meshes, read past a block of text at a time, cut by the pieces
+// anywhere: the import is the same as in one piece, and a mesh damaged far
+// inside still fails it in every case.
+TEST_F(StreamedImport, MeshesCutByThePiecesAnywhere) {
+  std::string mesh = "[";
+  for (int i = 0; i < 150; ++i) {
+    const std::string n = std::to_string(i);
+    mesh += (i ? ",[" : "[") + n + ".125,-" + n + "0.5," + n + "]";
+    if (i % 20 == 7) mesh += " ,\n [ " + n + " ,\t" + n + ".5 ]";
+  }
+  mesh += "]";
+  // Kept strings with escapes, read a run of plain bytes at a time.
+  const std::string tail = R"(, "material_library": [{"id": "L\u00e9\"q\\/", "d": {"channel": {"id": "diffuse",)"
+                           R"( "current_value": [0.5, 0.25, 1], "image_file": "/Runtime/T\u00e9x/a b\ud83d\ude00.png"}}}]})";
+  const size_t middle = mesh.size() / 2 + 3;
+  const std::string texts[] = {
+      R"({"geometry": )" + mesh + tail,
+      R"({"geometry": [)" + mesh + ", " + mesh + "]" + tail,
+      R"({"geometry": )" + mesh.substr(0, middle) + "1.2.3" + mesh.substr(middle) + tail,
+      R"({"geometry": )" + mesh.substr(0, middle) + "[" + mesh.substr(middle) + tail,
+      R"({"geometry": )" + mesh + tail.substr(0, 32) + "\x01" + tail.substr(32),
+  };
+  host::MemoryFileStore store;
+  session.files().useStore(store);
+  for (size_t t = 0; t < std::size(texts); ++t) {
+    ASSERT_TRUE(store.addFile("/m/mesh" + std::to_string(t) + ".qmx", texts[t]));
+    const TMCString path(("/m/mesh" + std::to_string(t) + ".qmx").c_str());
+    std::string whole;
+    for (size_t piece : {0, 1, 13, 63, 64, 65, 100, 127, 128, 129, 500, 1000}) {
+      store.setReadLimit(piece);
+      const MCErr status = creator->importSceneFile(path);
+      picojson::array list(creator->materials().begin(), creator->materials().end());
+      const std::string imported =
+          std::to_string(status) + picojson::value(list).serialize() + creator->table().serialize();
+      if (piece == 0) whole = imported;
+      EXPECT_EQ(imported, whole) << t << " " << piece;
+    }
+    EXPECT_EQ(whole.rfind("0[", 0) == 0, t < 2) << t << " " << whole;
+  }
+  session.files().useStore(host::FileStore::disk());
+}
+
 }  // namespace
