@@ -8,6 +8,14 @@ using pbr::f32x4;
 using pbr::float3;
 using pbr::LanePath;
 using pbr::vec3;
+// One copy of a function for every caller: GCC would otherwise clone it per
+// constant argument (clang does not know the attribute).
+#if defined(__GNUC__) && !defined(__clang__)
+#define PBR_ONE_COPY __attribute__((noclone))
+#else
+#define PBR_ONE_COPY
+#endif
+
 namespace brdf = pbr::brdf;
 
 namespace {
@@ -110,7 +118,7 @@ class LightBatch {
   // group of two or three repeat its first light (their results are
   // dropped). One copy for every call site: the one-light evaluation is
   // then inlined into it.
-  __attribute__((noclone)) void flush(LightSums& sums, const LightingConstants& k, LanePath path, int count) const {
+  PBR_ONE_COPY void flush(LightSums& sums, const LightingConstants& k, LanePath path, int count) const {
 #if PBR_LANES8
     if (path == LanePath::avx2 && count > kGroup) {
       flushEightAtATime(sums, k, count);
