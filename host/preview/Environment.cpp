@@ -88,23 +88,21 @@ class Stream {
 };
 constexpr uint64_t kLightSeed = 20;
 
-// The bits of i in reverse order: the radical inverse in base 2, as a
-// 32-bit binary fraction.
-uint32_t reversedBits(uint32_t i) {
+float radicalInverse(uint32_t i) {
   i = (i << 16) | (i >> 16);
   i = ((i & 0x00FF00FFu) << 8) | ((i & 0xFF00FF00u) >> 8);
   i = ((i & 0x0F0F0F0Fu) << 4) | ((i & 0xF0F0F0F0u) >> 4);
   i = ((i & 0x33333333u) << 2) | ((i & 0xCCCCCCCCu) >> 2);
-  return ((i & 0x55555555u) << 1) | ((i & 0xAAAAAAAAu) >> 1);
+  i = ((i & 0x55555555u) << 1) | ((i & 0xAAAAAAAAu) >> 1);
+  return static_cast<float>(i >> 8) * (1.0f / 16777216.0f);
 }
 
-// The digital shift of set s of 2^d sets: bit p of the fraction (from the
-// top) is bit p mod d of s, so that any d bits in a row of the shifts of
-// the 2^d sets take each value once.
-uint32_t setShift(uint32_t s, int d) {
-  uint32_t shift = 0;
-  for (int p = 0; p < 32 && d > 0; ++p) shift |= ((s >> (p % d)) & 1u) << (31 - p);
-  return shift;
+// The bits of j folded into d bits: bit r is the parity of j's bits at
+// r, r + d, r + 2d, ...
+uint32_t foldedBits(uint32_t j, int d) {
+  uint32_t f = 0;
+  for (int p = 0; j != 0 && d > 0; ++p, j >>= 1) f ^= (j & 1u) << (p % d);
+  return f;
 }
 
 // The first index whose cumulative share exceeds xi.
@@ -461,20 +459,18 @@ std::vector<std::vector<Environment::Sample>> Environment::sampleSets(int sets, 
   const int fromSun = hasSun() ? static_cast<int>(std::lround(kSunShare * static_cast<float>(perSet))) : 0;
   const bool split = fromSun > 0 && std::fabs(static_cast<float>(fromSun) / static_cast<float>(perSet) - kSunShare) < 1e-6f;
   Stream stream(kLightSeed);
+  const float rotation = stream.next();
+  // All the lights together: stratified in rows, a rotated radical inverse
+  // along them. Light i goes to set (i mod n) XOR the bits of i / n folded
+  // into as many bits as n has (n a power of 2; else to set i mod n). Each
+  // run of n lights then gives each set one light, and every set alone
+  // spreads along the rows too (a (0,m,2)-net for counts of powers of 2):
+  // i mod n alone would fix the radical inverse's top digits, so that each
+  // set saw one n-th of every row.
   const size_t n = out.size();
-  // Light i is light j = i / n of set s = i mod n. Rows: stratum i of all
-  // the lights, so stratum j of its own set's. Along the row: the radical
-  // inverse of j, shifted digit by digit by the set's own shift and by one
-  // shift of all. Each set alone is then a shifted Hammersley pattern over
-  // the whole probe, and with 2^d sets, any d digits in a row of the
-  // place along the row tell the sets apart, so the lights of all sets
-  // together are stratified as finely as their count allows (for counts
-  // of powers of 2, each set is a (0,m,2)-net and all of them one too).
   int digits = 0;
   while (digits < 16 && (size_t{1} << digits) < n) ++digits;
-  const uint32_t shared = static_cast<uint32_t>(stream.next() * 16777216.0f) << 8;
-  std::vector<uint32_t> shifts(n);
-  for (size_t s = 0; s < n; ++s) shifts[s] = setShift(static_cast<uint32_t>(s), digits) ^ shared;
+  const bool folded = (size_t{1} << digits) == n;
   const auto draw = [&](const Distribution& d, size_t count, float share) {
     for (size_t i = 0; i < count; ++i) {
       double xiRow = (static_cast<double>(i) + stream.next()) / static_cast<double>(count);
@@ -483,8 +479,8 @@ std::vector<std::vector<Environment::Sample>> Environment::sampleSets(int sets, 
         from = xiRow < kSunShare ? &fSun : &fRest;
         xiRow = xiRow < kSunShare ? xiRow / kSunShare : (xiRow - kSunShare) / (1.0 - kSunShare);
       }
-      const uint32_t column = reversedBits(static_cast<uint32_t>(i / n)) ^ shifts[i % n];
-      const float xiColumn = static_cast<float>(column >> 8) * (1.0f / 16777216.0f);
+      float xiColumn = radicalInverse(static_cast<uint32_t>(i)) + rotation;
+      xiColumn -= std::floor(xiColumn);
       const size_t y = pick(from->rows, 0, h, xiRow);
       const size_t x = pick(from->inRow, y * w, w, xiColumn);
       const float u = (static_cast<float>(x) + stream.next()) / static_cast<float>(w);
@@ -494,7 +490,8 @@ std::vector<std::vector<Environment::Sample>> Environment::sampleSets(int sets, 
       const f4 texel = level.rgba[y * w + x];
       sample.radiance = {texel[0], texel[1], texel[2]};
       sample.density = fDensity[y * w + x];
-      out[i % out.size()].push_back(sample);
+      const size_t set = folded ? (i % n) ^ foldedBits(static_cast<uint32_t>(i / n), digits) : i % n;
+      out[set].push_back(sample);
     }
   };
   if (split) {

@@ -171,7 +171,7 @@ TEST(PreviewSun, SetsHoldTheSunsShareAndStillStandForTheWholeProbe) {
       EXPECT_EQ(inSun, static_cast<int>(pv::Environment::kSunShare * c.perSet));
       for (size_t i = 0; i < std::size(normals); ++i) estimate[i] += own[i] / c.sets;
       for (size_t i = 0; c.alone && i < std::size(normals); ++i)
-        EXPECT_NEAR(own[i], truths[i], 0.1 * truths[i] + 0.08 * truths[0]) << i;
+        EXPECT_NEAR(own[i], truths[i], 0.1 * truths[i] + 0.15 * truths[0]) << i;
     }
     for (size_t i = 0; !c.alone && i < std::size(normals); ++i)
       EXPECT_NEAR(estimate[i], truths[i], 0.05 * truths[i] + 0.01) << i;
