@@ -201,13 +201,11 @@ Vec3 Environment::Level::at(float u, float v) const {
     const f4 bottom = t01 + (t11 - t01) * ax[lane];
     colors[lane] = top + (bottom - top) * ay[lane];
   }
-  __m128 c0 = std::bit_cast<__m128>(colors[0]), c1 = std::bit_cast<__m128>(colors[1]);
-  __m128 c2 = std::bit_cast<__m128>(colors[2]), c3 = std::bit_cast<__m128>(colors[3]);
-  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-  r = std::bit_cast<f4>(c0);
-  g = std::bit_cast<f4>(c1);
-  b = std::bit_cast<f4>(c2);
-  density = std::bit_cast<f4>(c3);
+  transpose(colors[0], colors[1], colors[2], colors[3]);
+  r = colors[0];
+  g = colors[1];
+  b = colors[2];
+  density = colors[3];
 }
 
 void Environment::build(int width, int height, std::vector<Vec3> radiance) {

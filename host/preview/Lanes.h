@@ -1,12 +1,19 @@
 // Four floats at a time, in the compilers' vector extension (SSE on
 // x86-64): the studio weighs, fades and looks up the lights of a sample
-// four at a time.
+// four at a time. This is the preview's one way to four lanes: what the
+// extension does not say (rounding, masks, transposes, storing a light's
+// record) is named here, and no other file of the preview reaches for the
+// instruction set itself.
 #pragma once
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "RenderRecords.h"
 
 namespace host::preview {
 
@@ -37,6 +44,51 @@ inline f4 abs4(f4 x) { return std::bit_cast<f4>(std::bit_cast<i4>(x) & 0x7ffffff
 inline i4 finite4(f4 x) { return (x == x) & (abs4(x) <= 3.40282347e38f); }
 inline f4 sqrt4(f4 x) { return std::bit_cast<f4>(_mm_sqrt_ps(std::bit_cast<__m128>(x))); }
 inline f4 dot4(f4 x, f4 y, f4 z, float vx, float vy, float vz) { return x * vx + y * vy + z * vz; }
+
+// To the nearest integer, ties to even; out of range or not a number is
+// INT32_MIN.
+inline i4 roundToInt(f4 x) { return std::bit_cast<i4>(_mm_cvtps_epi32(std::bit_cast<__m128>(x))); }
+// Bit n set where lane n of `mask` is (its sign bit is).
+inline int laneMask(i4 mask) { return _mm_movemask_ps(std::bit_cast<__m128>(mask)); }
+// Rows to columns: afterwards a holds the first lanes of a, b, c, d, and so on.
+inline void transpose(f4& a, f4& b, f4& c, f4& d) {
+  __m128 r0 = std::bit_cast<__m128>(a), r1 = std::bit_cast<__m128>(b);
+  __m128 r2 = std::bit_cast<__m128>(c), r3 = std::bit_cast<__m128>(d);
+  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+  a = std::bit_cast<f4>(r0);
+  b = std::bit_cast<f4>(r1);
+  c = std::bit_cast<f4>(r2);
+  d = std::bit_cast<f4>(r3);
+}
+// Four lanes picked from the eight of a (0 to 3) and b (4 to 7). Two of a
+// then two of b is one instruction; other picks may take several.
+template <int L0, int L1, int L2, int L3>
+inline f4 pick(f4 a, f4 b) {
+  static_assert(L0 >= 0 && L0 < 8 && L1 >= 0 && L1 < 8 && L2 >= 0 && L2 < 8 && L3 >= 0 && L3 < 8);
+  if constexpr (L0 < 4 && L1 < 4 && L2 >= 4 && L3 >= 4) {
+    return std::bit_cast<f4>(_mm_shuffle_ps(std::bit_cast<__m128>(a), std::bit_cast<__m128>(b),
+                                            _MM_SHUFFLE(L3 - 4, L2 - 4, L1, L0)));
+  } else {
+    return __builtin_shufflevector(a, b, L0, L1, L2, L3);
+  }
+}
+// Lane `L` of x in all four.
+template <int L>
+inline f4 broadcast(f4 x) { return pick<L, L, L, L>(x, x); }
+
+// A light's record as ten floats: colour and alternative colour's red;
+// alternative green and blue, then direction x and y; direction z, then
+// the flag and its padding as the bits of the next lane (0 for flag 0).
+// Written as bytes (two four-lane stores and one of two lanes).
+static_assert(sizeof(LightSample) == 40 && offsetof(LightSample, altColor) == 12 &&
+              offsetof(LightSample, direction) == 24 && offsetof(LightSample, flag) == 36);
+inline void storeLight(LightSample& to, f4 first, f4 second, f4 last) {
+  unsigned char bytes[sizeof(LightSample)];
+  std::memcpy(bytes, &first, 16);
+  std::memcpy(bytes + 16, &second, 16);
+  std::memcpy(bytes + 32, &last, 8);
+  std::memcpy(&to, bytes, sizeof bytes);
+}
 
 // atan2 to within 1e-5 radians, without a call into the maths library (a
 // minimax polynomial of atan on [0, 1]); 0 where both are 0.

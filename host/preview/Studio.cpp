@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
-#include <cstring>
 
 namespace host::preview {
 
@@ -34,7 +33,7 @@ f4 dot4(f4 x, f4 y, f4 z, Vec3 v) { return preview::dot4(x, y, z, v.x, v.y, v.z)
 // rest, in [-0.5, 0.5].
 f4 exp4(f4 x) {
   const f4 t = x * 1.44269504f;
-  const i4 n = std::bit_cast<i4>(_mm_cvtps_epi32(std::bit_cast<__m128>(t)));  // to the nearest
+  const i4 n = roundToInt(t);
   const f4 f = t - __builtin_convertvector(n, f4);
   const f4 p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f +
                                            f * (0.00133335581f + f * 0.000154035304f)))));
@@ -46,50 +45,41 @@ f4 exp4(f4 x) {
 // `scale`; those scaled by 0 (or less, or not a number) are left out, and
 // so are the dark lanes past a set's last light (no light falls on them
 // above a horizon).
-static_assert(sizeof(LightSample) == 40 && offsetof(LightSample, altColor) == 12 &&
-              offsetof(LightSample, direction) == 24 && offsetof(LightSample, flag) == 36);
 [[gnu::always_inline]] inline void emit(f4 x, f4 y, f4 z, f4 r, f4 g, f4 b, f4 scale, SampleLights& out) {
-  int lanes = _mm_movemask_ps(std::bit_cast<__m128>(scale > 0.0f));
+  const int lanes = laneMask(scale > 0.0f);
   if (!lanes) return;
   // Each light's record from two transposed blocks: (r, g, b, x) and
   // (y, z, 0, 0) a lane.
-  __m128 c0 = std::bit_cast<__m128>(r * scale), c1 = std::bit_cast<__m128>(g * scale);
-  __m128 c2 = std::bit_cast<__m128>(b * scale), c3 = std::bit_cast<__m128>(x);
-  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-  __m128 d0 = std::bit_cast<__m128>(y), d1 = std::bit_cast<__m128>(z), d2 = _mm_setzero_ps(), d3 = _mm_setzero_ps();
-  _MM_TRANSPOSE4_PS(d0, d1, d2, d3);
-  const __m128 colorAndX[4] = {c0, c1, c2, c3}, yz[4] = {d0, d1, d2, d3};
+  f4 c[4] = {r * scale, g * scale, b * scale, x}, d[4] = {y, z, splat(0.0f), splat(0.0f)};
+  transpose(c[0], c[1], c[2], c[3]);
+  transpose(d[0], d[1], d[2], d[3]);
   // Every lane's record is written at the next place, and the count moves
   // on past it only if the lane is lit (no branch to guess; a sample's
   // columns are never more than its list holds, so the records written
   // past its last light stay within it).
+  // (x and y through (x, x, y, y): two picks of one instruction each.)
   for (int lane = 0; lane < 4; ++lane) {
-    const __m128 c = colorAndX[lane], d = yz[lane];
-    float* record = reinterpret_cast<float*>(&out.lights[out.count]);
-    const __m128 xy = _mm_shuffle_ps(c, d, _MM_SHUFFLE(0, 0, 3, 3));
-    _mm_storeu_ps(record, _mm_shuffle_ps(c, c, _MM_SHUFFLE(0, 2, 1, 0)));       // color, altColor red
-    _mm_storeu_ps(record + 4, _mm_shuffle_ps(c, xy, _MM_SHUFFLE(2, 0, 2, 1)));  // altColor green, blue, x, y
-    _mm_storel_pi(reinterpret_cast<__m64*>(record + 8), _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 3, 2, 1)));  // z, flag 0
+    const f4 xy = pick<3, 3, 4, 4>(c[lane], d[lane]);
+    storeLight(out.lights[out.count], pick<0, 1, 6, 4>(c[lane], c[lane]),  // color, altColor red
+               pick<1, 2, 4, 6>(c[lane], xy),                              // altColor green, blue, x, y
+               pick<1, 2, 7, 7>(d[lane], d[lane]));                        // z, flag 0
     out.count += (lanes >> lane) & 1;
   }
 }
 // The same for the lights of a set, whose records are made once: each is
 // copied with its colours scaled by its lane of `scale`.
 [[gnu::always_inline]] inline void emit(const Studio::LightColumns& c, f4 scale, SampleLights& out) {
-  const int lanes = _mm_movemask_ps(std::bit_cast<__m128>(scale > 0.0f));
+  const int lanes = laneMask(scale > 0.0f);
   if (!lanes) return;
-  const __m128 scales = std::bit_cast<__m128>(scale), one = _mm_set1_ps(1.0f);
-  const auto copy = [&](int lane, __m128 s) {
-    float* record = reinterpret_cast<float*>(&out.lights[out.count]);
-    _mm_storeu_ps(record, _mm_mul_ps(std::bit_cast<__m128>(c.records[lane][0]), s));
-    _mm_storeu_ps(record + 4, _mm_mul_ps(std::bit_cast<__m128>(c.records[lane][1]), _mm_movelh_ps(s, one)));
-    _mm_storel_pi(reinterpret_cast<__m64*>(record + 8), std::bit_cast<__m128>(c.records[lane][2]));
+  const auto copy = [&](int lane, f4 s) {
+    storeLight(out.lights[out.count], c.records[lane][0] * s, c.records[lane][1] * pick<0, 1, 4, 5>(s, splat(1.0f)),
+               c.records[lane][2]);
     out.count += (lanes >> lane) & 1;
   };
-  copy(0, _mm_shuffle_ps(scales, scales, _MM_SHUFFLE(0, 0, 0, 0)));
-  copy(1, _mm_shuffle_ps(scales, scales, _MM_SHUFFLE(1, 1, 1, 1)));
-  copy(2, _mm_shuffle_ps(scales, scales, _MM_SHUFFLE(2, 2, 2, 2)));
-  copy(3, _mm_shuffle_ps(scales, scales, _MM_SHUFFLE(3, 3, 3, 3)));
+  copy(0, broadcast<0>(scale));
+  copy(1, broadcast<1>(scale));
+  copy(2, broadcast<2>(scale));
+  copy(3, broadcast<3>(scale));
 }
 
 // Environment samples in columns of four, a colour (in the records) and a
