@@ -97,6 +97,14 @@ float radicalInverse(uint32_t i) {
   return static_cast<float>(i >> 8) * (1.0f / 16777216.0f);
 }
 
+// The bits of j folded into d bits: bit r is the parity of j's bits at
+// r, r + d, r + 2d, ...
+uint32_t foldedBits(uint32_t j, int d) {
+  uint32_t f = 0;
+  for (int p = 0; j != 0 && d > 0; ++p, j >>= 1) f ^= (j & 1u) << (p % d);
+  return f;
+}
+
 // The first index whose cumulative share exceeds xi.
 size_t pick(const std::vector<double>& cumulative, size_t first, size_t count, double xi) {
   const auto begin = cumulative.begin() + static_cast<std::ptrdiff_t>(first);
@@ -450,9 +458,19 @@ std::vector<std::vector<Environment::Sample>> Environment::sampleSets(int sets, 
   const bool split = fromSun > 0 && std::fabs(static_cast<float>(fromSun) / static_cast<float>(perSet) - kSunShare) < 1e-6f;
   Stream stream(kLightSeed);
   const float rotation = stream.next();
+  // All the lights together: stratified in rows, a rotated radical inverse
+  // along them. Light i goes to set (i mod n) XOR the bits of i / n folded
+  // into as many bits as n has (n a power of 2; else to set i mod n). Each
+  // run of n lights then gives each set one light, and every set alone
+  // spreads along the rows too (a (0,m,2)-net for counts of powers of 2):
+  // i mod n alone would fix the radical inverse's top digits, so that each
+  // set saw one n-th of every row.
+  const size_t n = out.size();
+  int digits = 0;
+  while (digits < 16 && (size_t{1} << digits) < n) ++digits;
+  const bool folded = (size_t{1} << digits) == n;
   const auto draw = [&](const Distribution& d, size_t count, float share) {
     for (size_t i = 0; i < count; ++i) {
-      // Stratified in rows, a rotated radical inverse along them.
       double xiRow = (static_cast<double>(i) + stream.next()) / static_cast<double>(count);
       const Distribution* from = &d;
       if (share < 1.0f) {  // the mixture: the sun's share of the strata first
@@ -470,10 +488,10 @@ std::vector<std::vector<Environment::Sample>> Environment::sampleSets(int sets, 
       const f4 texel = level.rgba[y * w + x];
       sample.radiance = {texel[0], texel[1], texel[2]};
       sample.density = fDensity[y * w + x];
-      out[i % out.size()].push_back(sample);
+      const size_t set = folded ? (i % n) ^ foldedBits(static_cast<uint32_t>(i / n), digits) : i % n;
+      out[set].push_back(sample);
     }
   };
-  const size_t n = out.size();
   if (split) {
     draw(fRest, n * static_cast<size_t>(perSet - fromSun), 1.0f);
     draw(fSun, n * static_cast<size_t>(fromSun), 1.0f);

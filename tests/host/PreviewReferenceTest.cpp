@@ -106,8 +106,8 @@ TEST_F(PreviewReference, ReferenceStaysPutWhenMadeFiner) {
 // A probe's sun is found and drawn as such: every set of lights holds its
 // share of it (spread over its disc), the rest of each set lights the sky,
 // and together they still stand for the whole probe (their irradiance,
-// with the densities they carry, is the probe's). The studio's boxes are
-// no sun.
+// with the densities they carry, is the probe's), as does each of the
+// default's sets alone, more loosely. The studio's boxes are no sun.
 TEST(PreviewSun, SetsHoldTheSunsShareAndStillStandForTheWholeProbe) {
   EXPECT_FALSE(pv::Environment::studio()->hasSun());
   const std::shared_ptr<const pv::Environment> probe = preview_test::sunProbe();
@@ -141,10 +141,16 @@ TEST(PreviewSun, SetsHoldTheSunsShareAndStillStandForTheWholeProbe) {
   }
   const double sunLuminance = pv::Environment::kSunFactor * lit / sphere;
   const pv::Vec3 normals[] = {sun, {0, 1, 0}, {0, 0, 1}, {0.6f, -0.8f, 0}};
+  std::vector<double> truths;
+  for (const pv::Vec3& n : normals) truths.push_back(irradiance(n));
+  // Many sets together; and the default's four, each alone (each used to
+  // see one quarter of the probe, at the normal facing the sun 2.2 to 4.5
+  // against 3.2).
   struct Case {
     int sets, perSet;
+    bool alone;
   };
-  for (const Case c : {Case{64, 12}, Case{64, 8}}) {
+  for (const Case c : {Case{64, 12, false}, Case{64, 8, false}, Case{4, 12, true}, Case{4, 8, true}}) {
     SCOPED_TRACE(c.sets * 100 + c.perSet);
     const auto sets = probe->sampleSets(c.sets, c.perSet);
     ASSERT_EQ(sets.size(), static_cast<size_t>(c.sets));
@@ -164,11 +170,11 @@ TEST(PreviewSun, SetsHoldTheSunsShareAndStillStandForTheWholeProbe) {
       }
       EXPECT_EQ(inSun, static_cast<int>(pv::Environment::kSunShare * c.perSet));
       for (size_t i = 0; i < std::size(normals); ++i) estimate[i] += own[i] / c.sets;
+      for (size_t i = 0; c.alone && i < std::size(normals); ++i)
+        EXPECT_NEAR(own[i], truths[i], 0.1 * truths[i] + 0.15 * truths[0]) << i;
     }
-    for (size_t i = 0; i < std::size(normals); ++i) {
-      const double truth = irradiance(normals[i]);
-      EXPECT_NEAR(estimate[i], truth, 0.05 * truth + 0.01) << i;
-    }
+    for (size_t i = 0; !c.alone && i < std::size(normals); ++i)
+      EXPECT_NEAR(estimate[i], truths[i], 0.05 * truths[i] + 0.01) << i;
   }
 }
 
