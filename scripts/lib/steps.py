@@ -7,6 +7,9 @@
     steps.py windows-cases             after `ctest windows`: the distinct test cases that
                                        passed under wine against those of asan; they, not
                                        the executables, count
+    steps.py wine-prefix               makes the wine prefix ($WINEPREFIX; a new one if the
+                                       first start fails) and starts the one server the
+                                       Windows tests share
     steps.py fuzz SECONDS              every target of build-fuzz/fuzz-targets.txt on its
                                        seeds for SECONDS
     steps.py done NAME SECONDS [RESULT [TESTS]]
@@ -130,6 +133,49 @@ def windows_cases():
     set_pending(result, len(windows))
 
 
+def wine_prefix():
+    """The prefix and one persistent server for every Windows test run."""
+    import time
+
+    start = time.monotonic()
+    prefix = os.environ.get("WINEPREFIX") or die("wine-prefix: WINEPREFIX is not set")
+    log_path = os.path.join(preset_dir("windows"), "wineboot.log")
+
+    def init():
+        # The first start under root in a container can take minutes.
+        try:
+            with open(log_path, "w") as log:
+                if subprocess.run(["wineboot", "--init"], stdin=subprocess.DEVNULL, stdout=log,
+                                  stderr=subprocess.STDOUT, timeout=900).returncode:
+                    return False
+            return subprocess.run(["wineserver", "-w"], timeout=300).returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
+
+    if not init():
+        note(f"wineboot failed (see {relative(log_path)}); retrying with a new prefix")
+        subprocess.run(["wineserver", "-k"], stderr=subprocess.DEVNULL)
+        shutil.rmtree(prefix, ignore_errors=True)
+        if not init():
+            with open(log_path, errors="replace") as log:
+                print(log.read())
+            die("wine prefix set-up failed")
+    # One server for all test runs instead of one per executable. Its helper
+    # processes (services.exe and friends) start now, with no terminal or
+    # pipe: started by a test they would hold ctest's output pipe open until
+    # the server exits.
+    subprocess.run(["wineserver", "-p"], check=True)
+    try:
+        started = subprocess.run(["wine", "cmd.exe", "/c", "exit"], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 timeout=300).returncode == 0
+    except subprocess.TimeoutExpired:
+        started = False
+    if not started:
+        die("wine does not start")
+    note(f"wine prefix ready in {elapsed(time.monotonic() - start)}")
+
+
 def fuzz(seconds):
     listing = os.path.join(ROOT, "build-fuzz", "fuzz-targets.txt")
     try:
@@ -205,6 +251,8 @@ def main(argv):
         run_ctest(args[0], args[1:])
     elif command == "windows-cases":
         windows_cases()
+    elif command == "wine-prefix":
+        wine_prefix()
     elif command == "fuzz" and args:
         fuzz(args[0])
     elif command == "done" and len(args) >= 2:
