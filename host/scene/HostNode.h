@@ -37,7 +37,10 @@ std::string codeText(uint32 code);
 // surface (0: not known), by which bump slopes are measured; and how
 // textures are read between their pixels: bilinear, smooth (a bump's height,
 // whose slope must not step from pixel to pixel of the texture) or from the
-// nearest pixel alone.
+// nearest pixel alone. The host's texture nodes leave in `texelsRead` the
+// widest extent they were read over, in pixels of the texture's full size
+// (left as it was when no texture is read), so that the one reading can
+// tell a texture magnified under the sample from one finer than it.
 struct SurfaceFrame {
   TVector3 tangent;
   TVector3 bitangent;
@@ -46,6 +49,7 @@ struct SurfaceFrame {
   real32 lengthOfU = 0;
   real32 lengthOfV = 0;
   enum class Filter : uint8 { Bilinear, Smooth, Nearest } filter = Filter::Bilinear;
+  mutable real32 texelsRead = -1;
 };
 
 // The host's readings of an input node (its own calls: neither counted nor

@@ -20,6 +20,10 @@ constexpr real32 kBumpStep = 1.0f / 1024.0f;
 // rounding: a shortfall within it is no spread of normals.
 constexpr real32 kNormalPrecision = 0.006f;
 
+// A sample's extent across fewer of a normal map's pixels than this: the map
+// is magnified under it, and read once over the whole extent.
+constexpr real32 kMagnifiedTexels = 1.0f;
+
 // The glossiness of a lobe widened by a spread of normals of `variance` (the
 // mean squared angle, radians): the squared width of the lobe (alpha, the
 // square of the roughness) grows by it.
@@ -113,37 +117,49 @@ MCErr SurfaceNode::doShade(ShadingResult& result, ShadingInput& input, void*) {
     SurfaceFrame quarter = *frame;
     ShadingInput at = input;
     at.hostData = &quarter;
-    // The length of the map's own normal at the middle (its nearest pixel):
-    // what the averaged ones fall short of.
-    quarter.footprintU = quarter.footprintV = 0.0f;
-    quarter.filter = SurfaceFrame::Filter::Nearest;
-    TVector3 atPoint{0, 0, 1};
-    sampleNodeVector(normalInput, atPoint, &at);
-    const real32 ownLength = std::sqrt(atPoint.x * atPoint.x + atPoint.y * atPoint.y + atPoint.z * atPoint.z);
-    const real32 unit = ownLength > 0.0f && std::isfinite(ownLength) ? ownLength : 1.0f;
-    quarter.footprintU = 0.5f * frame->footprintU;
-    quarter.footprintV = 0.5f * frame->footprintV;
-    quarter.filter = frame->filter;
-    TVector3 sum{0, 0, 0};
-    real32 shortfall = 0.0f;
-    int read = 0;
-    for (int k = 0; k < 4; ++k) {
-      at.u = input.u + ((k & 1) ? 0.25f : -0.25f) * frame->footprintU;
-      at.v = input.v + ((k & 2) ? 0.25f : -0.25f) * frame->footprintV;
-      TVector3 m{0, 0, 1};
-      if (!sampleNodeVector(normalInput, m, &at)) continue;
-      ++read;
-      const real32 l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
-      if (std::isfinite(l)) shortfall += std::max(0.0f, 1.0f - l / unit - kNormalPrecision);
-      const TVector3 b = unitOr(bend(m), n);
-      sum = {sum.x + b.x, sum.y + b.y, sum.z + b.z};
-    }
-    if (read > 0) {
+    // First the normal over the whole extent, as any texture is read. When
+    // no texture was read (a constant, a jitter) or the map is magnified
+    // under the sample, its quarters would all read about this normal: it
+    // stands alone, with no spread.
+    quarter.texelsRead = -1.0f;
+    TVector3 whole{0, 0, 1};
+    const bool readWhole = sampleNodeVector(normalInput, whole, &at);
+    if (readWhole && quarter.texelsRead < kMagnifiedTexels) {
       mapped = true;
-      s.normal = unitOr(sum, n);
-      const real32 share = 1.0f / static_cast<real32>(read);
-      const real32 mean = std::min(1.0f, share * std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z));
-      s.glossiness = widenedGlossiness(s.glossiness, 2.0f * (1.0f - mean) + 2.0f * shortfall * share);
+      s.normal = unitOr(bend(whole), n);
+    } else if (readWhole) {
+      // The length of the map's own normal at the middle (its nearest pixel):
+      // what the averaged ones fall short of.
+      quarter.footprintU = quarter.footprintV = 0.0f;
+      quarter.filter = SurfaceFrame::Filter::Nearest;
+      TVector3 atPoint{0, 0, 1};
+      sampleNodeVector(normalInput, atPoint, &at);
+      const real32 ownLength = std::sqrt(atPoint.x * atPoint.x + atPoint.y * atPoint.y + atPoint.z * atPoint.z);
+      const real32 unit = ownLength > 0.0f && std::isfinite(ownLength) ? ownLength : 1.0f;
+      quarter.footprintU = 0.5f * frame->footprintU;
+      quarter.footprintV = 0.5f * frame->footprintV;
+      quarter.filter = frame->filter;
+      TVector3 sum{0, 0, 0};
+      real32 shortfall = 0.0f;
+      int read = 0;
+      for (int k = 0; k < 4; ++k) {
+        at.u = input.u + ((k & 1) ? 0.25f : -0.25f) * frame->footprintU;
+        at.v = input.v + ((k & 2) ? 0.25f : -0.25f) * frame->footprintV;
+        TVector3 m{0, 0, 1};
+        if (!sampleNodeVector(normalInput, m, &at)) continue;
+        ++read;
+        const real32 l = std::sqrt(m.x * m.x + m.y * m.y + m.z * m.z);
+        if (std::isfinite(l)) shortfall += std::max(0.0f, 1.0f - l / unit - kNormalPrecision);
+        const TVector3 b = unitOr(bend(m), n);
+        sum = {sum.x + b.x, sum.y + b.y, sum.z + b.z};
+      }
+      if (read > 0) {
+        mapped = true;
+        s.normal = unitOr(sum, n);
+        const real32 share = 1.0f / static_cast<real32>(read);
+        const real32 mean = std::min(1.0f, share * std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z));
+        s.glossiness = widenedGlossiness(s.glossiness, 2.0f * (1.0f - mean) + 2.0f * shortfall * share);
+      }
     }
   } else if (TVector3 t{0, 0, 1}; sampleNodeVector(normalInput, t, context)) {
     mapped = true;

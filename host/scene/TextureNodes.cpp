@@ -1,5 +1,8 @@
 #include "scene/TextureNodes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/FaultPlan.h"
 #include "files/HostFiles.h"
 
@@ -38,6 +41,11 @@ bool sampleTextureAt(const HostTexture* texture, void* context, bool asColor, TC
   if (!texture || !texture->pixels) return false;
   const auto* input = static_cast<const ShadingInput*>(context);
   const auto* frame = input ? static_cast<const SurfaceFrame*>(input->hostData) : nullptr;
+  if (frame) {
+    const real32 texels = std::max(frame->footprintU * static_cast<real32>(texture->pixels->width()),
+                                   frame->footprintV * static_cast<real32>(texture->pixels->height()));
+    frame->texelsRead = std::max(frame->texelsRead, std::isfinite(texels) ? texels : 0.0f);
+  }
   out = sampleTexture(*texture->pixels, input ? input->u : 0.0f, input ? input->v : 0.0f,
                       frame ? frame->footprintU : 0.0f, frame ? frame->footprintV : 0.0f, asColor, texture->invert(),
                       !frame                                               ? TextureFilter::Bilinear
