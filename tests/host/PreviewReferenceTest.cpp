@@ -17,9 +17,8 @@
 namespace {
 
 namespace pv = host::preview;
-using preview_test::StressMaterial;
 
-class PreviewReference : public preview_test::PreviewSessionTest {
+class PreviewReference : public preview_test::StressSessionTest {
  protected:
   // Coarser than the default, for the tests' time.
   static pv::ReferenceQuality quick() {
@@ -38,14 +37,6 @@ class PreviewReference : public preview_test::PreviewSessionTest {
         << problem;
     return images.empty() ? pv::LinearImage{} : images.front();
   }
-  IHostShaderNode* stress(const std::string& name) {
-    if (materials.empty()) materials = preview_test::stressMaterials(tree);
-    for (const StressMaterial& m : materials)
-      if (m.name == name) return m.root;
-    ADD_FAILURE() << "no stress material " << name;
-    return nullptr;
-  }
-  std::vector<StressMaterial> materials;
 };
 
 int largestChange(const pv::LinearImage& a, const pv::LinearImage& b) {

@@ -16,20 +16,9 @@
 namespace {
 
 namespace pv = host::preview;
-using preview_test::StressMaterial;
 using preview_test::TreeMaker;
 
-class PreviewSurfaceFilter : public preview_test::PreviewSessionTest {
- protected:
-  IHostShaderNode* stress(const std::string& name) {
-    if (materials.empty()) materials = preview_test::stressMaterials(tree);
-    for (const StressMaterial& m : materials)
-      if (m.name == name) return m.root;
-    ADD_FAILURE() << "no stress material " << name;
-    return nullptr;
-  }
-  std::vector<StressMaterial> materials;
-};
+class PreviewSurfaceFilter : public preview_test::StressSessionTest {};
 
 // The displayed codes of an image, and whether a pixel lies well inside the
 // ball (its outline and the last pixels before it left out).
